@@ -1,0 +1,7 @@
+// The models and benchmarks of zelvanchess-bench, one entry point each.
+#pragma once
+
+// Each prints its figures and returns the process exit status.
+int bench_perft_frontend(const char* fen, int depth);
+int bench_perft_adapter(const char* fen, int depth);
+int bench_perft_engine(const char* fen, int depth);

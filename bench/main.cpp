@@ -1,0 +1,26 @@
+// zelvanchess-bench: speed figures of the move generators and the search.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "bench/bench.h"
+
+static int usage() {
+  fprintf(stderr,
+          "usage: zelvanchess-bench perft frontend|adapter|engine FEN DEPTH\n");
+  return 2;
+}
+
+int main(int argc, char* argv[]) {
+  if (argc >= 2 && strcmp(argv[1], "perft") == 0) {
+    if (argc != 5) return usage();
+    const char* model = argv[2];
+    const char* fen = argv[3];
+    int depth = atoi(argv[4]);
+    if (strcmp(model, "frontend") == 0) return bench_perft_frontend(fen, depth);
+    if (strcmp(model, "adapter") == 0) return bench_perft_adapter(fen, depth);
+    if (strcmp(model, "engine") == 0) return bench_perft_engine(fen, depth);
+    return usage();
+  }
+  return usage();
+}

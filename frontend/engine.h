@@ -1,0 +1,35 @@
+// The front end's side of the pipes: polling reads, the user-line and adapter-line
+// handlers, the per-line control setters and the UCI pass-through.
+#pragma once
+
+constexpr int BUF_SIZE = 4096;
+
+extern char userinputbuf[BUF_SIZE];
+extern char engineinputbuf[BUF_SIZE];
+extern char inputstr[BUF_SIZE];
+extern char dataToEngine[BUF_SIZE];
+extern char zerochar[BUF_SIZE];
+
+extern int answerFromEngineExpected;
+extern int userInputIsAMove;
+extern int changeColor;
+extern int autoGo;
+
+// Prompt state: index of the last move as the prompt counts it, and the side it names.
+extern int RealGameCnt;
+extern short RealSide;
+
+int SendToEngine(char* line);
+void ReadFromUser();
+int ReadFromEngine();
+void NextUserCmd();
+void NextEngineCmd();
+void SetDataToEngine(const char* text);
+void ExpectAnswerFromEngine(int on);
+void SetUserInputValidMove(int on);
+void ChangeColor(int on);
+void SetAutoGo(int on);
+int GetAutoGo();
+void InitFrontend();
+void ForwardUserInputToEngine();
+void ForwardEngineOutputToUser();

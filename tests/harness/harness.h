@@ -1,0 +1,50 @@
+// Drives the real zelvanchess binary: starts it on pipes or on a pseudo-terminal in a
+// scratch directory, writes lines to it and waits, with a time-out, for exact output.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct proc_t {
+  int pid = -1;
+  int in_fd = -1;   // we write the program's standard input here
+  int out_fd = -1;  // the program's standard output and standard error
+  bool pty = false;
+  std::string out;  // everything read so far
+  size_t seen = 0;  // how much of `out` earlier expectations have consumed
+  int status = -1;  // exit status once reaped, 128 + signal when killed
+  bool exited = false;
+};
+
+// A fresh empty directory under the system's temporary directory.
+std::string harness_tempdir();
+
+// Starts the binary with `args` (not including argv[0]) in `dir` (a fresh temp dir when
+// empty). `env` holds extra NAME=VALUE entries. With `pty` the program's standard input and
+// output are a pseudo-terminal; otherwise pipes, with standard error joined to output.
+proc_t harness_start(const std::vector<std::string>& args, bool pty = false, std::string dir = "",
+                     const std::vector<std::string>& env = {});
+
+// Writes text as is (no newline is added).
+void harness_send(proc_t& p, const std::string& text);
+// Closes the program's standard input (end of input).
+void harness_close_input(proc_t& p);
+
+// Waits until the output after the last expectation contains `text`; on success consumes
+// the output up to and including it and returns true.
+bool harness_expect(proc_t& p, const std::string& text, int timeout_ms = 10000);
+// Reads whatever arrives within `ms` milliseconds.
+void harness_drain(proc_t& p, int ms);
+// Waits for the program to end, reading its output; returns its exit status, or -1 on
+// time-out (the program is then killed).
+int harness_wait(proc_t& p, int timeout_ms = 10000);
+// Kills the program if it still runs.
+void harness_kill(proc_t& p);
+
+// Runs the binary to completion with `input` on standard input; returns the exit status
+// and fills `output` with standard output and error.
+int harness_run(const std::vector<std::string>& args, const std::string& input, std::string& output,
+                int timeout_ms = 10000, std::string dir = "");
+
+// The output not yet consumed by an expectation.
+std::string harness_rest(const proc_t& p);
