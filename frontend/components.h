@@ -40,6 +40,7 @@ extern int pipefd_e2a[2];
 extern pthread_t input_thread;
 extern pthread_t adapter_thread;
 extern pthread_t engine_thread;
+extern bool input_thread_started;
 
 void InitAdapter();
 void InitEngine();

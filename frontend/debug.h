@@ -1,0 +1,6 @@
+// The front end's trace sink. It is switched off: every call does nothing.
+#pragma once
+
+int dbg_open(const char* name);
+int dbg_printf(const char* fmt, ...);
+int dbg_close();

@@ -1,0 +1,30 @@
+// The front end's process-wide state: the mode word, the log stream and the pipe and
+// thread handles that start-up fills in.
+#include "frontend/components.h"
+#include "frontend/debug.h"
+
+volatile int flags = 0;
+int preanalyze_flags = 0;
+FILE* ofp = nullptr;
+const char* progname = "zelvanchess";
+
+int pipefd_i2f[2] = {-1, -1};
+int pipefd_f2a[2] = {-1, -1};
+int pipefd_a2f[2] = {-1, -1};
+int pipefd_a2e[2] = {-1, -1};
+int pipefd_e2a[2] = {-1, -1};
+
+pthread_t input_thread;
+pthread_t adapter_thread;
+pthread_t engine_thread;
+bool input_thread_started = false;
+
+void SET(int bit) {
+  flags = flags | bit;
+  dbg_printf("Set   0x%x\n", bit);
+}
+
+void CLEAR(int bit) {
+  flags = flags & ~bit;
+  dbg_printf("Clear 0x%x\n", bit);
+}
