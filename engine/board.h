@@ -1,0 +1,62 @@
+// The engine's position: a 16 x 16 mailbox with piece and pawn lists, running piece-square
+// sums and the position, pawn and material keys.
+#pragma once
+
+#include <cstdint>
+
+namespace engine {
+
+// Moves made on one board since its set-up: the longest position command (4096 moves), the
+// largest half-move clock kept from a FEN (101) and the deepest search line.
+constexpr int STACK_SIZE = 4096 + 101 + 256;
+// Half-move clocks above this value all mean the same (a draw), so FEN values are clamped to it.
+constexpr int REVERSIBLE_MAX = 101;
+
+constexpr int FLAG_WHITE_KING_SIDE = 1;
+constexpr int FLAG_WHITE_QUEEN_SIDE = 2;
+constexpr int FLAG_BLACK_KING_SIDE = 4;
+constexpr int FLAG_BLACK_QUEEN_SIDE = 8;
+
+struct board_t {
+  int squares[256];
+  int list_index[256];
+  int piece_list[2][32];
+  int piece_count[2];
+  int pawn_list[2][16];
+  int pawn_count[2];
+  int total_count;
+  int kind_count[12];
+  int pawn_files[2][16];
+  int turn;
+  int castle_flags;
+  int ep_square;
+  int reversible_plies;
+  int stack_size;
+  int tactical_square;
+  int opening;
+  int endgame;
+  uint64_t key;
+  uint64_t pawn_key;
+  uint64_t material_key;
+  uint64_t key_stack[STACK_SIZE];
+};
+
+void board_clear(board_t* board);
+void board_copy(board_t* dst, const board_t* src);
+void board_init_list(board_t* board);
+
+bool board_is_ok(const board_t* board);
+bool board_is_check(const board_t* board);
+bool board_is_legal(const board_t* board);
+bool board_is_mate(board_t* board);
+bool board_is_stalemate(board_t* board);
+bool board_is_repetition(board_t* board);
+
+int board_opening(const board_t* board);
+int board_endgame(const board_t* board);
+
+inline int king_pos(const board_t* board, int colour) {
+  return board->piece_list[colour][0];
+}
+
+}  // namespace engine

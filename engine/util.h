@@ -1,0 +1,28 @@
+// Small utilities of the engine: output lines, line input, the fatal path, memory, strings,
+// random numbers.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+namespace engine {
+
+// The engine's protocol streams; output goes to standard output until they are set.
+extern FILE* EngineInput;
+extern FILE* EngineOutput;
+
+void send(const char format[], ...) __attribute__((format(printf, 1, 2)));
+bool my_file_read_line(FILE* file, char string[], int size);
+[[noreturn]] void my_fatal(const char format[], ...) __attribute__((format(printf, 1, 2)));
+
+void* my_malloc(size_t size);
+void my_free(void* address);
+
+void my_string_set(const char** variable, const char string[]);
+bool my_string_equal(const char string_1[], const char string_2[]);
+int64_t my_atoll(const char string[]);
+
+void my_random_init();
+int my_random(int n);
+
+}  // namespace engine
