@@ -5,7 +5,7 @@
 
 volatile int flags = 0;
 int preanalyze_flags = 0;
-FILE* ofp = nullptr;
+FILE* ofp = stdout;
 const char* progname = "zelvanchess";
 
 int pipefd_i2f[2] = {-1, -1};

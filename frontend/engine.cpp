@@ -1,0 +1,277 @@
+// The front end's side of the pipes: polling reads into the pending buffers, the user-line
+// and adapter-line handlers, and the raw pass-through of UCI mode.
+#include "frontend/engine.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/select.h>
+#include <unistd.h>
+
+#include "frontend/cmd.h"
+#include "frontend/common.h"
+#include "frontend/components.h"
+#include "frontend/debug.h"
+#include "frontend/input.h"
+#include "frontend/move.h"
+#include "frontend/output.h"
+#include "frontend/util.h"
+
+char userinputbuf[BUF_SIZE];
+char engineinputbuf[BUF_SIZE];
+char inputstr[BUF_SIZE];
+char dataToEngine[BUF_SIZE];
+char zerochar[BUF_SIZE];
+
+int answerFromEngineExpected = 0;
+int userInputIsAMove = 0;
+int changeColor = 0;
+int autoGo = 0;
+
+int RealGameCnt = -1;
+short RealSide = 0;
+
+// A pending buffer and whether the rest of an over-long line is being thrown away.
+struct pending_t {
+  char* buf;
+  bool discarding;
+};
+static pending_t user_pending = {userinputbuf, false};
+static pending_t engine_pending = {engineinputbuf, false};
+
+static void write_or_die(int fd, const char* text, size_t len) {
+  while (len > 0) {
+    ssize_t n = write(fd, text, len);
+    if (n <= 0) {
+      printf("Error sending message to engine.\n");
+      fflush(stdout);
+      abort();
+    }
+    text += n;
+    len -= (size_t)n;
+  }
+}
+
+int SendToEngine(char* line) {
+  size_t len = strlen(line);
+  if (len > BUF_SIZE - 2) {
+    printf("Command too long, not sent.\n");
+    return 0;
+  }
+  line[len] = '\n';
+  line[len + 1] = '\0';
+  write_or_die(pipefd_f2a[1], line, len + 1);
+  return 1;
+}
+
+// Returns the select result: -1 on error, 0 when nothing is ready, 1 when data is ready.
+static int poll_fd(int fd) {
+  fd_set set;
+  FD_ZERO(&set);
+  FD_SET(fd, &set);
+  struct timeval tv = {0, 0};
+  return select(fd + 1, &set, nullptr, nullptr, &tv);
+}
+
+// Reads what is ready into the pending buffer, at most its free space. A buffer filled by
+// one line without a newline is dropped, and the rest of that line with it.
+static int read_into(pending_t& p, int fd, const char* error) {
+  int ready = poll_fd(fd);
+  if (ready < 0) {
+    printf("%s\n", error);
+    return ready;
+  }
+  if (ready == 0) return 0;
+  size_t used = strlen(p.buf);
+  char chunk[BUF_SIZE];
+  ssize_t n = read(fd, chunk, BUF_SIZE - 1 - used);
+  if (n <= 0) return ready;
+  chunk[n] = '\0';
+  char* text = chunk;
+  if (p.discarding) {
+    char* nl = strchr(text, '\n');
+    if (nl == nullptr) return ready;
+    text = nl + 1;
+    p.discarding = false;
+  }
+  size_t add = strlen(text);
+  memcpy(p.buf + used, text, add + 1);
+  used += add;
+  if (used == BUF_SIZE - 1 && strchr(p.buf, '\n') == nullptr) {
+    printf("Line too long.\n");
+    p.buf[0] = '\0';
+    p.discarding = true;
+  }
+  return ready;
+}
+
+void ReadFromUser() { read_into(user_pending, pipefd_i2f[0], "Error reading user input."); }
+
+int ReadFromEngine() {
+  return read_into(engine_pending, pipefd_a2f[0], "Error reading engine input.");
+}
+
+// Moves the first complete line of `pending` into `line`; false if there is none.
+static bool take_line(char* pending, char* line) {
+  char* nl = strchr(pending, '\n');
+  if (nl == nullptr) return false;
+  size_t len = (size_t)(nl - pending) + 1;
+  memcpy(line, pending, len);
+  line[len] = '\0';
+  memmove(pending, pending + len, strlen(pending + len) + 1);
+  return true;
+}
+
+void NextUserCmd() {
+  if (userinputbuf[0] == '\0') return;
+  if (flags & XBOARD) fflush(stdout);
+  char line[BUF_SIZE];
+  if (!take_line(userinputbuf, line)) return;
+  strcpy(inputstr, line);
+  dbg_printf("USER >: %s\n", inputstr);
+  parse_input();
+  if (dataToEngine[0] != '\0') {
+    dbg_printf("> ENGINE: %s\n", dataToEngine);
+    SendToEngine(dataToEngine);
+    if (autoGo && userInputIsAMove) {
+      // The automatic go goes in front of whatever the user has typed ahead.
+      size_t rest = strlen(userinputbuf);
+      if (rest + 3 < BUF_SIZE) {
+        memmove(userinputbuf + 3, userinputbuf, rest + 1);
+        memcpy(userinputbuf, "go\n", 3);
+      }
+      autoGo = 0;
+    }
+  }
+  if (((flags & MANUAL) && userInputIsAMove) || changeColor) {
+    RealGameCnt = GameCnt;
+    RealSide = board.side;
+  }
+  if ((flags & MANUAL) || !answerFromEngineExpected) input_wakeup();
+}
+
+// Thinking, kibitz and statistics lines come while the program is still to move; they
+// must not bring the prompt back.
+static bool is_progress_line(const char* line) {
+  if (strncmp(line, "stat01:", 7) == 0) return true;
+  int a, b, c, d;
+  if (sscanf(line, "%d %d %d %d", &a, &b, &c, &d) == 4) return true;
+  return strstr(line, " depth=") != nullptr && strstr(line, " pv=\"") != nullptr;
+}
+
+void NextEngineCmd() {
+  if (engineinputbuf[0] == '\0') return;
+  char line[BUF_SIZE];
+  if (!take_line(engineinputbuf, line)) return;
+  dbg_printf("< ENGINE: %s\n", line);
+  if (strncmp(line, "move", 4) == 0) {
+    char movetext[BUF_SIZE];
+    movetext[0] = '\0';
+    sscanf(line, "move %4095s", movetext);
+    leaf* ptr = ValidateMove(movetext);
+    if (ptr == nullptr) {
+      dbg_printf("Bad move from engine\n");
+      if (answerFromEngineExpected) input_wakeup();
+      return;
+    }
+    dbg_printf("Engine move: <%s> (%d,%d)\n", movetext, ptr->move, ptr->score);
+    SANMove(ptr->move, 1);
+    MakeMove(board.side, &ptr->move);
+    strcpy(Game[GameCnt].san, SANmv);
+    if (flags & XBOARD) {
+      printf("%d. ... %s\n", GameCnt / 2 + 1, movetext);
+      fflush(stdout);
+      printf("My move is : %s\n", movetext);
+      fflush(stdout);
+    } else {
+      ShowBoard();
+      printf("\nMy move is : %s\n", SANmv);
+      fflush(stdout);
+    }
+    dbg_printf("USER <: %d. ... %s\n", GameCnt / 2 + 1, movetext);
+    dbg_printf("USER <: My move is : %s\n", movetext);
+    RealGameCnt = GameCnt;
+    if (changeColor) RealSide = board.side;
+    input_wakeup();
+    return;
+  }
+  dbg_printf("USER <: %s\n", line);
+  fputs(line, stdout);
+  fflush(stdout);
+  if (answerFromEngineExpected && !is_progress_line(line)) input_wakeup();
+}
+
+void SetDataToEngine(const char* text) {
+  size_t len = strlen(text);
+  if (len > BUF_SIZE - 3) len = BUF_SIZE - 3;
+  memcpy(dataToEngine, text, len);
+  dataToEngine[len] = '\0';
+}
+
+void ExpectAnswerFromEngine(int on) { answerFromEngineExpected = on; }
+void SetUserInputValidMove(int on) { userInputIsAMove = on; }
+void ChangeColor(int on) { changeColor = on; }
+void SetAutoGo(int on) { autoGo = on; }
+int GetAutoGo() { return autoGo; }
+
+void InitFrontend() {
+  memset(zerochar, 0, BUF_SIZE);
+  InitInput();
+  if (!(flags & UCI)) InitInputThread();
+}
+
+// UCI pass-through. The bytes go to the engine unchanged; a small line splitter only looks
+// for a complete "quit" line, after which the front end stops.
+static char uci_line[BUF_SIZE];
+static size_t uci_line_len = 0;
+
+static void watch_for_quit(const char* text, size_t len) {
+  for (size_t i = 0; i < len; i++) {
+    if (text[i] == '\n') {
+      uci_line[uci_line_len] = '\0';
+      if (uci_line_len > 0 && uci_line[uci_line_len - 1] == '\r') uci_line[--uci_line_len] = '\0';
+      if (strcmp(uci_line, "quit") == 0) SET(QUIT);
+      uci_line_len = 0;
+    } else if (uci_line_len < BUF_SIZE - 1) {
+      uci_line[uci_line_len++] = text[i];
+    }
+  }
+}
+
+void ForwardUserInputToEngine() {
+  int ready = poll_fd(0);
+  if (ready < 0) {
+    printf("Error reading user input.\n");
+    return;
+  }
+  if (ready == 0) return;
+  char chunk[BUF_SIZE];
+  ssize_t n = read(0, chunk, BUF_SIZE - 3);
+  if (n <= 0) {
+    // End of input: the engine is told to quit, as a user would.
+    if (uci_line_len > 0) write_or_die(pipefd_a2e[1], "\n", 1);
+    write_or_die(pipefd_a2e[1], "quit\n", 5);
+    SET(QUIT);
+    return;
+  }
+  write_or_die(pipefd_a2e[1], chunk, (size_t)n);
+  watch_for_quit(chunk, (size_t)n);
+}
+
+void ForwardEngineOutputToUser() {
+  int ready = poll_fd(pipefd_e2a[0]);
+  if (ready < 0) {
+    printf("Error reading engine input.\n");
+    return;
+  }
+  if (ready == 0) return;
+  char chunk[BUF_SIZE];
+  ssize_t n = read(pipefd_e2a[0], chunk, BUF_SIZE - 2);
+  if (n <= 0) return;
+  ssize_t done = 0;
+  while (done < n) {
+    ssize_t w = write(1, chunk + done, (size_t)(n - done));
+    if (w <= 0) return;
+    done += w;
+  }
+}

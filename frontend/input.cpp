@@ -1,0 +1,93 @@
+// The input thread and its prompt hand-shake with the front end.
+#include "frontend/input.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "frontend/components.h"
+#include "frontend/engine.h"
+
+char userinputstr[128];
+void (*get_line)(char* prompt) = nullptr;
+pthread_mutex_t input_mutex = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t input_cond = PTHREAD_COND_INITIALIZER;
+int wait_for_input = 1;
+
+// Set by getline_standard when standard input has ended.
+static bool input_ended = false;
+// Set by getline_standard when the piece just read ends its line (or the input).
+static bool line_complete = true;
+
+static void write_to_frontend(const char* text, size_t len) {
+  while (len > 0) {
+    ssize_t n = write(pipefd_i2f[1], text, len);
+    if (n <= 0) {
+      printf("Error sending message to frontend.\n");
+      fflush(stdout);
+      abort();
+    }
+    text += n;
+    len -= (size_t)n;
+  }
+}
+
+static void unlock_input_mutex(void*) { pthread_mutex_unlock(&input_mutex); }
+
+void* input_func(void*) {
+  char prompt[64];
+  bool at_line_start = true;
+  for (;;) {
+    if (flags & QUIT) break;
+    // A line longer than the read buffer arrives in pieces; only the first piece of a line
+    // waits for the front end's wake-up and shows the prompt.
+    if (!(flags & XBOARD) && at_line_start) {
+      pthread_mutex_lock(&input_mutex);
+      pthread_cleanup_push(unlock_input_mutex, nullptr);
+      while (wait_for_input != 1) pthread_cond_wait(&input_cond, &input_mutex);
+      wait_for_input = 0;
+      pthread_cleanup_pop(1);
+      snprintf(prompt, sizeof prompt, "%s (%d) : ", RealSide == 0 ? "White" : "Black",
+               (RealGameCnt + 1) / 2 + 1);
+    } else {
+      prompt[0] = '\0';
+    }
+    bool first_piece = at_line_start;
+    if (!at_line_start || (flags & XBOARD)) prompt[0] = '\0';
+    get_line(prompt);
+    if (input_ended) {
+      // End of input acts as quit: the lines already passed on are handled first.
+      if (!first_piece) write_to_frontend("\n", 1);
+      write_to_frontend("quit\n", 5);
+      break;
+    }
+    write_to_frontend(userinputstr, strlen(userinputstr));
+    at_line_start = line_complete;
+    if (first_piece && strncmp(userinputstr, "quit", 4) == 0) break;
+  }
+  return nullptr;
+}
+
+void getline_standard(char* prompt) {
+  if (!(flags & XBOARD) && prompt[0] != '\0') {
+    fputs(prompt, stdout);
+    fflush(stdout);
+  }
+  if (fgets(userinputstr, sizeof userinputstr, stdin) == nullptr) {
+    userinputstr[0] = '\0';
+    input_ended = true;
+    return;
+  }
+  size_t len = strlen(userinputstr);
+  line_complete = len > 0 && userinputstr[len - 1] == '\n';
+}
+
+void input_wakeup() {
+  pthread_mutex_lock(&input_mutex);
+  wait_for_input = 1;
+  pthread_cond_signal(&input_cond);
+  pthread_mutex_unlock(&input_mutex);
+}
+
+void InitInput() { get_line = getline_standard; }

@@ -1,0 +1,16 @@
+// The input thread: reads the terminal a line at a time, prints the prompt, and hands each
+// line to the front end through pipefd_i2f.
+#pragma once
+
+#include <pthread.h>
+
+extern char userinputstr[128];
+extern void (*get_line)(char* prompt);
+extern pthread_mutex_t input_mutex;
+extern pthread_cond_t input_cond;
+extern int wait_for_input;
+
+void* input_func(void* arg);
+void getline_standard(char* prompt);
+void input_wakeup();
+void InitInput();

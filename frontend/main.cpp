@@ -1,0 +1,224 @@
+// Start-up of zelvanchess: the command line, the threads and the front end's main loop.
+#include <errno.h>
+#include <getopt.h>
+#include <limits.h>
+#include <locale.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "frontend/cmd.h"
+#include "frontend/components.h"
+#include "frontend/debug.h"
+#include "frontend/engine.h"
+#include "frontend/init.h"
+#include "frontend/output.h"
+
+static constexpr int MAX_BOOK_NAME = 128;
+
+static volatile sig_atomic_t interrupted = 0;
+static struct termios saved_termios;
+static bool have_termios = false;
+
+// SIGINT: only a flag here; the main loop restores the terminal and ends the process.
+static void EndProg(int) { interrupted = 1; }
+
+static void EndOnInterrupt() {
+  if (!interrupted) return;
+  if (have_termios) tcsetattr(0, TCSANOW, &saved_termios);
+  fflush(stdout);
+  if (ofp != nullptr && ofp != stdout) fclose(ofp);
+  _exit(0);
+}
+
+static void PrintNotice() {
+  printf("Copyright (C) the Zelvan Chess developers.\n");
+  printf("This is free software: you are free to change and redistribute it.\n");
+  printf("There is NO WARRANTY, to the extent permitted by law.\n");
+  printf("Type 'help' for the list of commands.\n");
+}
+
+static void ScanBareWords(int argc, char* argv[]) {
+  for (int i = 0; i < argc; i++) {
+    if (strcmp(argv[i], "xboard") == 0) SET(XBOARD);
+    if (strcmp(argv[i], "post") == 0) SET(POST);
+  }
+}
+
+int main(int argc, char* argv[]) {
+  setlocale(LC_ALL, "");
+
+  int opt_help = 0, opt_version = 0, opt_quiet = 0, opt_easy = 0, opt_manual = 0;
+  int opt_post = 0, opt_xboard = 0, opt_uci = 0, opt_memory = 0;
+  const char* opt_addbook = nullptr;
+  progname = argv[0];
+  graphicmodeoutput = 0;
+
+  static const struct option longopts[] = {
+      {"quiet", no_argument, nullptr, 'q'},   {"silent", no_argument, nullptr, 'q'},
+      {"easy", no_argument, nullptr, 'e'},    {"help", no_argument, nullptr, 'h'},
+      {"manual", no_argument, nullptr, 'm'},  {"post", no_argument, nullptr, 'p'},
+      {"version", no_argument, nullptr, 'v'}, {"xboard", no_argument, nullptr, 'x'},
+      {"graphic", no_argument, nullptr, 'g'}, {"memory", required_argument, nullptr, 'M'},
+      {"uci", no_argument, nullptr, 'u'},     {"addbook", required_argument, nullptr, 'a'},
+      {nullptr, 0, nullptr, 0}};
+  int opt_graphic = 0;
+  for (;;) {
+    int c = getopt_long(argc, argv, "qehmpvxgM:ua:", longopts, nullptr);
+    if (c == -1) break;
+    switch (c) {
+      case 'q': opt_quiet = 1; break;
+      case 'e': opt_easy = 1; break;
+      case 'h': opt_help = 1; break;
+      case 'm': opt_manual = 1; break;
+      case 'p': opt_post = 1; break;
+      case 'v': opt_version = 1; break;
+      case 'x': opt_xboard = 1; break;
+      case 'g': opt_graphic = 1; break;
+      case 'u': opt_uci = 1; break;
+      case 'M': {
+        errno = 0;
+        char* end = nullptr;
+        long value = strtol(optarg, &end, 10);
+        // The size is kept in an int, so values beyond its range are refused too.
+        if (errno != 0 || end == optarg || *end != '\0' || value > INT_MAX || value < INT_MIN) {
+          puts("Memory out of Range or Invalid");
+          return 1;
+        }
+        opt_memory = (int)value;
+        break;
+      }
+      case 'a':
+        if (strlen(optarg) > MAX_BOOK_NAME) {
+          printf("File name is too long (max = %d)\n", MAX_BOOK_NAME);
+          return 1;
+        }
+        opt_addbook = optarg;
+        break;
+      case '?': opt_help = 1; break;
+      default:
+        printf("Option Processing Failed\n");
+        abort();
+    }
+  }
+
+  srand((unsigned)time(nullptr));
+  flags = 0;
+  ofp = stdout;
+  ScanBareWords(argc, argv);
+  if (opt_xboard) SET(XBOARD);
+  if (opt_uci) SET(UCI);
+  if (opt_post) SET(POST);
+  if (opt_manual) SET(MANUAL);
+
+  cmd_version();
+  fflush(stdout);
+  if (opt_version) return 0;
+  if (!(flags & XBOARD) && !opt_quiet && !(flags & UCI)) PrintNotice();
+  if (opt_help) {
+    cmd_usage();
+    return 1;
+  }
+
+  dbg_open(nullptr);
+  if (isatty(0) && tcgetattr(0, &saved_termios) == 0) have_termios = true;
+  struct sigaction sa;
+  memset(&sa, 0, sizeof sa);
+  sa.sa_handler = EndProg;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;
+  sigaction(SIGINT, &sa, nullptr);
+  // A closed reader of standard output must not kill the process silently.
+  signal(SIGPIPE, SIG_IGN);
+
+  Initialize();
+  InitFrontend();
+  if (flags & UCI)
+    InitEngine();
+  else
+    InitAdapter();
+
+  char line[BUF_SIZE];
+  if (!(flags & UCI)) {
+    if (opt_addbook != nullptr) {
+      snprintf(line, sizeof line, "book add %s\nquit", opt_addbook);
+      SendToEngine(line);
+      SET(QUIT);
+    }
+    if (opt_easy) {
+      strcpy(line, "easy");
+      SendToEngine(line);
+    } else {
+      SET(PONDER);
+    }
+    if (opt_memory > 0) {
+      snprintf(line, sizeof line, "memory %d", opt_memory);
+      SendToEngine(line);
+    }
+    if (opt_post) {
+      SET(POST);
+      strcpy(line, "post");
+      SendToEngine(line);
+    }
+    if (opt_manual) {
+      SET(MANUAL);
+      strcpy(line, "force");
+      SendToEngine(line);
+    }
+  } else {
+    if (!opt_easy) SET(PONDER);
+    if (opt_addbook != nullptr) {
+      // No adapter runs in UCI mode, so there is nobody to build the book; the engine is
+      // told to quit so that shutdown can join it.
+      printf("Option -a has no effect in UCI mode.\n");
+      fflush(stdout);
+      SET(QUIT);
+      char quit[] = "quit\n";
+      if (write(pipefd_a2e[1], quit, strlen(quit)) < 0) perror("write");
+    }
+  }
+  ScanBareWords(argc, argv);
+  if (opt_graphic) graphicmodeoutput = 1;
+
+  while (!(flags & QUIT)) {
+    EndOnInterrupt();
+    if (flags & UCI) {
+      ForwardUserInputToEngine();
+      ForwardEngineOutputToUser();
+    } else {
+      NextUserCmd();
+      if ((flags & (THINK | MANUAL | BOARD_WRONG)) == THINK) {
+        if (!(flags & XBOARD)) {
+          printf("Thinking...\n");
+          fflush(stdout);
+        }
+        CLEAR(THINK);
+      }
+      NextEngineCmd();
+      ReadFromUser();
+      ReadFromEngine();
+    }
+    usleep(100);
+  }
+
+  dbg_close();
+  TerminateAdapterEngine();
+  if (flags & UCI) {
+    // Whatever the engine wrote before it ended still goes to the user.
+    while (true) {
+      fd_set set;
+      FD_ZERO(&set);
+      FD_SET(pipefd_e2a[0], &set);
+      struct timeval tv = {0, 0};
+      if (select(pipefd_e2a[0] + 1, &set, nullptr, nullptr, &tv) <= 0) break;
+      ForwardEngineOutputToUser();
+    }
+  }
+  TerminateInput();
+  fflush(stdout);
+  return 0;
+}
