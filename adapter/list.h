@@ -1,0 +1,44 @@
+// Move lists: moves with a value each.
+#pragma once
+
+#include <cstdint>
+
+#include "adapter/board.h"
+
+namespace adapter {
+
+constexpr int LIST_SIZE = 256;
+
+struct list_t {
+  int16_t size;
+  uint16_t move[LIST_SIZE];
+  int16_t value[LIST_SIZE];
+};
+
+bool list_is_ok(const list_t* list);
+inline void list_clear(list_t* list) {
+  list->size = 0;
+}
+void list_add(list_t* list, int move, int value = 0);
+void list_remove(list_t* list, int index);
+inline bool list_is_empty(const list_t* list) {
+  return list->size == 0;
+}
+inline int list_size(const list_t* list) {
+  return list->size;
+}
+inline int list_move(const list_t* list, int index) {
+  return list->move[index];
+}
+inline int list_value(const list_t* list, int index) {
+  return list->value[index];
+}
+void list_copy(list_t* dst, const list_t* src);
+bool list_contain(const list_t* list, int move);
+void list_move_to_front(list_t* list, int index);
+void list_note(list_t* list);
+void list_sort(list_t* list);
+bool list_equal(list_t* list_1, list_t* list_2);
+void list_disp(const list_t* list, const board_t* board);
+
+}  // namespace adapter
