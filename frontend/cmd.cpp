@@ -1,0 +1,678 @@
+// The user command interpreter: the command table, the help and usage texts, the move
+// input path and the game, book and option commands.
+#include "frontend/cmd.h"
+
+#include <ctype.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "frontend/components.h"
+#include "frontend/debug.h"
+#include "frontend/engine.h"
+
+char* token[3] = {inputstr, inputstr, inputstr};
+
+short pgnloaded = 0;
+int pgncnt = 0;
+
+int myrating = 0, opprating = 0;
+int TCMove = 0, TCinc = 0;
+float TCTime = 0;
+
+static int game_over = 0;
+
+static const char* const PRODUCT = "Zelvan Chess";
+
+const command_t commands[] = {
+    {"?", cmd_movenow},
+    {"accepted", cmd_accepted},
+    {"activate", cmd_activate},
+    {"analyze", cmd_analyze},
+    {"bk", cmd_bk},
+    {"black", cmd_black},
+    {"book", cmd_book},
+    {"depth", cmd_depth},
+    {"easy", cmd_easy},
+    {"edit", cmd_edit},
+    {"epdload", cmd_load},
+    {"epdsave", cmd_save},
+    {"exit", cmd_exit},
+    {"force", cmd_force},
+    {"go", cmd_go},
+    {"graphic", cmd_graphic},
+    {"hard", cmd_hard},
+    {"hash", cmd_hash},
+    {"help", cmd_help},
+    {"hint", cmd_hint},
+    {"ics", cmd_ics},
+    {"last", cmd_last},
+    {"level", cmd_level},
+    {"list", cmd_list},
+    {"load", cmd_load},
+    {"manual", cmd_manual},
+    {"memory", cmd_memory},
+    {"name", cmd_name},
+    {"new", cmd_new},
+    {"next", cmd_next},
+    {"n", cmd_next},
+    {"nographic", cmd_nographic},
+    {"nopost", cmd_nopost},
+    {"null", cmd_null},
+    {"otim", cmd_otim},
+    {"pgnload", cmd_pgnload},
+    {"pgnreplay", cmd_pgnreplay},
+    {"pgnsave", cmd_pgnsave},
+    {"ping", cmd_ping},
+    {"post", cmd_post},
+    {"previous", cmd_previous},
+    {"p", cmd_previous},
+    {"first", cmd_first},
+    {"protover", cmd_protover},
+    {"quit", cmd_quit},
+    {"random", cmd_random},
+    {"rating", cmd_rating},
+    {"rejected", cmd_rejected},
+    {"remove", cmd_remove},
+    {"result", cmd_result},
+    {"save", cmd_save},
+    {"setboard", cmd_setboard},
+    {"show", cmd_show},
+    {"solve", cmd_solve},
+    {"solveepd", cmd_solve},
+    {"st", cmd_st},
+    {"switch", cmd_switch},
+    {"test", cmd_test},
+    {"time", cmd_time},
+    {"undo", cmd_undo},
+    {"usage", cmd_usage},
+    {"usermove", cmd_usermove},
+    {"variant", cmd_variant},
+    {"version", cmd_version},
+    {"white", cmd_white},
+    {"xboard", cmd_xboard},
+    {"coords", cmd_coords},
+    {"nocoords", cmd_nocoords},
+    {nullptr, nullptr},
+};
+
+const char* const helpstr[] = {
+    "quit",
+    " Quits the program.",
+    "exit",
+    " In analysis mode this stops analysis, otherwise it quits the program.",
+    "help",
+    " Produces a help blurb corresponding to this list of commands.",
+    "book",
+    " add - compiles book.bin from a pgn book file",
+    " on - enables use of book (default)",
+    " off - disables use of book",
+    " worst - plays worst move from book",
+    " best - plays best move from book",
+    " prefer - same as 'book on' (default)",
+    " random - plays any move from book",
+    "version",
+    " Prints out the version of this program.",
+    "previous",
+    "p",
+    " Backs up one move in pgn loaded game.",
+    "pgnsave FILENAME",
+    " Saves the game so far from memory to the file.",
+    "pgnload FILENAME",
+    " Loads the game in the file into memory.",
+    "pgnreplay FILENAME",
+    " Loads the game in the file into memory, and enables\n"
+    " the commands 'first', 'last', 'next', 'previous'.",
+    "next",
+    "n",
+    " Advances one move in pgn loaded game.",
+    "first",
+    " Goes to begin position of pgn loaded game.",
+    "last",
+    " Goes to end position of pgn loaded game.",
+    "force",
+    "manual",
+    " Makes the program stop moving. You may now enter moves\n"
+    " to reach some position in the future.",
+    " ",
+    "white",
+    " Program plays white.",
+    "black",
+    " Program plays black.",
+    "go",
+    " Computer takes whichever side is on move and begins its\n"
+    " thinking immediately.",
+    "post",
+    " Arranges for verbose thinking output showing variation, score,\n"
+    " time, depth, etc.",
+    "nopost",
+    " Turns off verbose thinking output.",
+    "name NAME",
+    " Lets you input your name. Also writes the log.nnn and\n"
+    " corresponding game.nnn files. For details please see\n"
+    " the auxiliary file format sections.",
+    "result",
+    " Mostly used by Internet Chess Server.",
+    "activate",
+    " This command reactivates a game that has been terminated automatically\n"
+    " due to checkmate or no more time on the clock. However, it does not\n"
+    " alter those conditions. So you would have to undo a move or two, or\n"
+    " add time to the clock with 'level' or 'time'.",
+    "rating COMPUTERRATING OPPONENTRATING",
+    " Inputs the estimated rating for computer and for its opponent.",
+    "new",
+    " Sets up a new game (i.e. pieces in original positions).",
+    "time",
+    " Inputs time left in game for computer in hundredths of a second.\n"
+    " Mostly used by Internet Chess Server.",
+    "hash",
+    " on - enables using the memory hash table to speed up search",
+    " off - disables the memory hash table",
+    "memory N",
+    " Sets the hash table to permit storage of N MB.",
+    "null",
+    " on - enables using the null-move heuristic to speed up search",
+    " off - disables using the null-move heuristic",
+    "xboard",
+    " on - enables use of xboard/winboard",
+    " off - disables use of xboard/winboard",
+    "depth N",
+    " Sets the program to look N ply (half-moves) deep for every\n"
+    " search it performs. If there is a checkmate or other condition\n"
+    " that does not allow that depth, then it will not be.",
+    "level MOVES MINUTES INCREMENT",
+    " Sets time control to be MOVES in MINUTES, with each move giving\n"
+    " an INCREMENT (in seconds, i.e. a Fischer-style clock).",
+    "load",
+    "epdload",
+    " Loads a position in EPD format from disk into memory.",
+    "save",
+    "epdsave",
+    " Saves game position into EPD format from memory to disk.",
+    "switch",
+    " Switches side to move.",
+    "solve FILENAME",
+    "solveepd FILENAME",
+    " Solves the positions in FILENAME.",
+    "remove",
+    " Backs up two moves in game history.",
+    "undo",
+    " Backs up one move in game history.",
+    "usage",
+    " Displays command line syntax.",
+    "show",
+    " board - displays the current board",
+    " time - displays the time settings",
+    " moves - shows all moves using one call to routine",
+    " escape - shows moves that escape from check using one call to routine",
+    " noncapture - shows non-capture moves",
+    " capture - shows capture moves",
+    " eval [or score] - shows the evaluation per piece and overall",
+    " game - shows moves in game history",
+    " pin - shows pinned pieces",
+    "test",
+    " movelist - reads in an epd file and shows legal moves for its entries",
+    " capture - reads in an epd file and shows legal captures for its entries",
+    " movegenspeed - tests speed of move generator",
+    " capturespeed - tests speed of capture move generator",
+    " eval - reads in an epd file and shows evaluation for its entries",
+    " evalspeed - tests speed of the evaluator",
+    "bk",
+    " Shows moves from opening book.",
+    "graphic",
+    " Enables display board in graphic mode.",
+    "nographic",
+    " Disables graphic mode and display classical view.",
+    "coords",
+    " Displays the chessboard rank and file in both graphic and classical views.",
+    "nocoords",
+    " Does not display the chessboard rank nor file in either mode (graphic nor classical)",
+    nullptr,
+};
+
+static bool is_blank(char c) {
+  return isspace((unsigned char)c) != 0;
+}
+
+bool WordMatch(const char* word, const char* name) {
+  for (;; word++, name++) {
+    bool word_end = *word == '\0' || is_blank(*word);
+    bool name_end = *name == '\0' || is_blank(*name);
+    if (word_end || name_end) return word_end && name_end;
+    if (*word != *name) return false;
+  }
+}
+
+void SetGameOver(int on) {
+  game_over = on;
+}
+int GameOver() {
+  return game_over;
+}
+
+// Sets the text for the adapter, refusing text that would not fit with its newline.
+static void send(const char* text) {
+  if (strlen(text) > BUF_SIZE - 3) {
+    puts("Command too long, not sent.");
+    return;
+  }
+  SetDataToEngine(text);
+}
+
+static void send_line() {
+  send(token[0]);
+}
+
+// Commands whose work is not built yet say so, naming the word typed.
+static void not_available() {
+  int len = (int)strcspn(token[0], " \t");
+  printf("Command '%.*s' is not available yet.\n", len, token[0]);
+}
+
+static void move_path(const char* movetext);
+
+void parse_input() {
+  dbg_printf("parse_input() called, inputstr = *%s*\n", inputstr);
+  dataToEngine[0] = '\0';
+  ExpectAnswerFromEngine(0);
+  SetUserInputValidMove(0);
+  ChangeColor(0);
+
+  char* p = inputstr;
+  for (int i = 0; i < 3; i++) {
+    while (*p != '\0' && is_blank(*p)) p++;
+    token[i] = p;
+    while (*p != '\0' && !is_blank(*p)) p++;
+  }
+  size_t len = strlen(inputstr);
+  while (len > 0 && is_blank(inputstr[len - 1])) len--;
+  inputstr[len] = '\0';
+
+  // An empty line does nothing; the prompt simply comes back.
+  if (token[0][0] == '\0') return;
+
+  for (const command_t* c = commands; c->name != nullptr; c++) {
+    if (WordMatch(token[0], c->name)) {
+      c->handler();
+      return;
+    }
+  }
+  move_path(token[0]);
+}
+
+static void move_path(const char* movetext) {
+  (void)movetext;
+  // The position model is not linked in yet.
+  if (flags & XBOARD) {
+    send_line();
+    return;
+  }
+  printf("Invalid move: %s\n", movetext);
+  fflush(stdout);
+}
+
+void cmd_usermove() {
+  move_path(token[1]);
+}
+
+// Commands that reach the adapter as typed.
+void cmd_accepted() {
+  send_line();
+}
+void cmd_easy() {
+  send_line();
+}
+void cmd_hard() {
+  send_line();
+}
+void cmd_hint() {
+  send_line();
+}
+void cmd_ics() {
+  send_line();
+}
+void cmd_otim() {
+  send_line();
+}
+void cmd_protover() {
+  send_line();
+}
+void cmd_time() {
+  send_line();
+}
+void cmd_bk() {
+  send("bk");
+}
+void cmd_movenow() {
+  send("?");
+}
+
+void cmd_activate() {
+  puts("Command 'activate' is currently not supported.");
+}
+void cmd_black() {
+  puts("Command 'black' is currently not supported.");
+}
+void cmd_white() {
+  puts("Command 'white' is currently not supported.");
+}
+void cmd_switch() {
+  puts("Command 'switch' is currently not supported.");
+}
+void cmd_test() {
+  puts("Command 'test' is currently not supported.");
+}
+void cmd_random() {
+  puts("Command 'random' is currently not supported.");
+  send_line();
+}
+void cmd_rejected() {}
+void cmd_variant() {}
+
+void cmd_edit() {
+  if (flags & XBOARD) {
+    puts("tellusererror command 'edit' not implemented");
+    fflush(stdout);
+  }
+}
+
+void cmd_analyze() {
+  preanalyze_flags = flags;
+  SET(ANALYZE);
+  send("hard\npost\nanalyze");
+}
+
+void cmd_force() {
+  SET(MANUAL);
+  send_line();
+}
+
+void cmd_manual() {
+  SET(MANUAL);
+  ExpectAnswerFromEngine(0);
+  send("force");
+}
+
+void cmd_nopost() {
+  CLEAR(POST);
+  ExpectAnswerFromEngine(0);
+  send_line();
+}
+
+void cmd_post() {
+  SET(POST);
+  ExpectAnswerFromEngine((flags & XBOARD) ? 1 : 0);
+  send_line();
+}
+
+// In xboard mode only the adapter answers, once it has handled everything sent before.
+void cmd_ping() {
+  send_line();
+  if (!(flags & XBOARD)) {
+    printf("pong %s\n", token[1]);
+    fflush(stdout);
+  }
+}
+
+void cmd_quit() {
+  SET(QUIT);
+}
+
+void cmd_help() {
+  const char* arg = token[1];
+  if (arg[0] != '\0') {
+    size_t n = strlen(arg);
+    int i = 0;
+    while (helpstr[i] != nullptr && strncmp(helpstr[i], arg, n) != 0) i++;
+    if (helpstr[i] != nullptr) {
+      puts(helpstr[i]);
+      i++;
+      while (helpstr[i] != nullptr && !is_blank(helpstr[i][0])) i++;
+      while (helpstr[i] != nullptr && is_blank(helpstr[i][0])) puts(helpstr[i++]);
+      return;
+    }
+    printf("Help for command %s not found\n\n", arg);
+  }
+  puts("List of commands: (help COMMAND to get more help)");
+  int width = 0;
+  for (int i = 0; helpstr[i] != nullptr; i++) {
+    int len = (int)strcspn(helpstr[i], " ");
+    if (len == 0) continue;
+    width += printf("%.*s  ", len, helpstr[i]);
+    if (width > 60) {
+      putchar('\n');
+      width = 0;
+    }
+  }
+  putchar('\n');
+}
+
+void cmd_usage() {
+  printf("\n");
+  printf("Usage: %s [OPTION]...\n\n", progname);
+  printf("Play the game of chess\n\n");
+  printf("Options:\n");
+  printf(" -h, --help         display this help and exit\n");
+  printf(" -v, --version      display version information and exit\n");
+  printf(" -q, --quiet        make the program silent on startup\n");
+  printf("     --silent       same as -q\n");
+  printf("\n");
+  printf(" -x, --xboard       start in engine mode\n");
+  printf(" -p, --post         start up showing thinking\n");
+  printf(" -e, --easy         disable thinking in opponents time\n");
+  printf(" -m, --manual       enable manual mode\n");
+  printf(" -u, --uci          enable UCI protocol (externally behave as UCI engine)\n");
+  printf(" -M size, --memory=size   specify memory usage in MB for hashtable\n");
+  printf(" -a filename, --addbook=filename   compile book.bin from pgn book 'filename'\n");
+  printf(" -g, --graphic      enable graphic mode\n");
+  printf("\n");
+  printf(
+      " Options xboard and post are accepted without leading dashes\n"
+      " for backward compatibility.\n\n");
+  printf(
+      " Moves are accepted either in standard algebraic notation (SAN) or\n"
+      " in coordinate algebraic notation.\n\n");
+  printf(
+      " The file 'zelvanchess.ini' allows setting config options. See\n"
+      " 'info zelvanchess' for details. The file will be looked up in the current\n"
+      " directory or, if not found there, in the directory pointed to by\n"
+      " environment variable ZELVANCHESS_PKGDATADIR.\n\n");
+  printf("Report bugs to <%s>.\n\n", ZELVAN_BUGREPORT);
+}
+
+void cmd_version() {
+  if (flags & XBOARD)
+    puts("Chess");
+  else
+    printf("%s %s\n", PRODUCT, ZELVAN_VERSION);
+}
+
+// Game control.
+
+void cmd_go() {
+  not_available();
+}
+void cmd_new() {
+  not_available();
+}
+
+void cmd_exit() {
+  if (flags & ANALYZE) {
+    flags = preanalyze_flags;
+    dbg_printf("Set   0x%x\n", flags);
+    send_line();
+    // The adapter now plays neither side: unless the user keeps force mode, the next
+    // move is followed by go.
+    SetAutoGo((flags & MANUAL) ? 0 : 1);
+  } else {
+    SET(QUIT);
+  }
+}
+
+void cmd_undo() {
+  not_available();
+}
+void cmd_remove() {
+  not_available();
+}
+
+// Settings.
+
+void cmd_depth() {
+  int n = atoi(token[1]);
+  char buf[32];
+  snprintf(buf, sizeof buf, "sd %d", n);
+  send(buf);
+  printf("Search to a depth of %d\n", n);
+}
+
+void cmd_level() {
+  not_available();
+}
+void cmd_st() {
+  not_available();
+}
+
+void cmd_memory() {
+  if (token[1][0] == '\0') {
+    ExpectAnswerFromEngine(1);
+    send("memory");
+    return;
+  }
+  int n;
+  if (sscanf(token[1], "%d", &n) == 1) {
+    char buf[48];
+    snprintf(buf, sizeof buf, "memory %d\nmemory", n);
+    send(buf);
+  }
+}
+
+void cmd_hash() {
+  if (WordMatch(token[1], "off")) {
+    CLEAR(USEHASH);
+    send("hashoff");
+  } else if (WordMatch(token[1], "on")) {
+    SET(USEHASH);
+    send("hashon");
+  }
+  puts((flags & USEHASH) ? "Hashing is on." : "Hashing is off.");
+}
+
+void cmd_null() {
+  if (WordMatch(token[1], "off")) {
+    CLEAR(USENULL);
+    send("nulloff");
+  } else if (WordMatch(token[1], "on")) {
+    SET(USENULL);
+    send("nullon");
+  }
+  puts((flags & USENULL) ? "Null-move heuristic is on." : "Null-move heuristic is off.");
+}
+
+void cmd_xboard() {
+  send("xboard");
+  if (WordMatch(token[1], "off"))
+    CLEAR(XBOARD);
+  else
+    SET(XBOARD);
+}
+
+void cmd_rating() {
+  myrating = atoi(token[1]);
+  opprating = atoi(token[2]);
+  fprintf(ofp, "my rating = %d, opponent rating = %d\n", myrating, opprating);
+}
+
+void cmd_book() {
+  const char* word = token[1];
+  if (WordMatch(word, "add")) {
+    if (token[2][0] != '\0' && access(token[2], F_OK) == 0) {
+      char buf[BUF_SIZE];
+      snprintf(buf, sizeof buf, "book add %s", token[2]);
+      send(buf);
+    } else {
+      // Nothing is sent: the adapter would only answer with an error line.
+      puts("The syntax to add a new book is:\n\n\tbook add file.pgn");
+    }
+  } else if (WordMatch(word, "on") || WordMatch(word, "prefer")) {
+    puts("book is now on");
+    send("book on");
+  } else if (WordMatch(word, "off")) {
+    puts("book is now off");
+    send("book off");
+  } else if (WordMatch(word, "best")) {
+    puts("book is now best");
+    send("book best");
+  } else if (WordMatch(word, "worst")) {
+    puts("book is now worst");
+    send("book worst");
+  } else if (WordMatch(word, "random")) {
+    puts("book is now random");
+    send("book random");
+  } else {
+    puts("Incorrect book option");
+  }
+}
+
+void cmd_show() {
+  not_available();
+}
+
+void cmd_graphic() {
+  not_available();
+}
+void cmd_nographic() {
+  not_available();
+}
+void cmd_coords() {
+  not_available();
+}
+void cmd_nocoords() {
+  not_available();
+}
+
+// Commands of the game records, positions and solve mode.
+
+void cmd_load() {
+  not_available();
+}
+void cmd_save() {
+  not_available();
+}
+void cmd_last() {
+  not_available();
+}
+void cmd_list() {
+  not_available();
+}
+void cmd_name() {
+  not_available();
+}
+void cmd_next() {
+  not_available();
+}
+void cmd_pgnload() {
+  not_available();
+}
+void cmd_pgnreplay() {
+  not_available();
+}
+void cmd_pgnsave() {
+  not_available();
+}
+void cmd_previous() {
+  not_available();
+}
+void cmd_first() {
+  not_available();
+}
+void cmd_result() {
+  not_available();
+}
+void cmd_setboard() {
+  not_available();
+}
+void cmd_solve() {
+  not_available();
+}
