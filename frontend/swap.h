@@ -1,0 +1,7 @@
+// Static exchange evaluation on one square.
+#pragma once
+
+#include "frontend/common.h"
+
+int SwapOff(int move);
+void AddXrayPiece(int target, int sq, int side, BitBoard* first, BitBoard* second);
