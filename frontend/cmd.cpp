@@ -8,20 +8,30 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "frontend/common.h"
 #include "frontend/components.h"
 #include "frontend/debug.h"
 #include "frontend/engine.h"
+#include "frontend/genmove.h"
+#include "frontend/init.h"
+#include "frontend/move.h"
+#include "frontend/output.h"
 
 char* token[3] = {inputstr, inputstr, inputstr};
 
 short pgnloaded = 0;
 int pgncnt = 0;
 
+int computer = 1;
+float SearchTime = 5.0f;
 int myrating = 0, opprating = 0;
 int TCMove = 0, TCinc = 0;
 float TCTime = 0;
 
 static int game_over = 0;
+
+// The seconds per move of the last `st`.
+static int st_seconds = 0;
 
 static const char* const PRODUCT = "Zelvan Chess";
 
@@ -270,7 +280,7 @@ static void not_available() {
   printf("Command '%.*s' is not available yet.\n", len, token[0]);
 }
 
-static void move_path(const char* movetext);
+static void move_path(const char* movetext, const char* prefix);
 
 void parse_input() {
   dbg_printf("parse_input() called, inputstr = *%s*\n", inputstr);
@@ -298,22 +308,69 @@ void parse_input() {
       return;
     }
   }
-  move_path(token[0]);
+  move_path(token[0], "");
 }
 
-static void move_path(const char* movetext) {
-  (void)movetext;
-  // The position model is not linked in yet.
-  if (flags & XBOARD) {
-    send_line();
+// The coordinate form of a move, with a lower-case promotion letter: the one notation the
+// adapter reads for every move the front end accepts.
+static void coordinate_text(int move, char* out) {
+  int from = (move >> 6) & 63, to = move & 63, promotion = (move >> 12) & 7;
+  out[0] = (char)('a' + (from & 7));
+  out[1] = (char)('1' + (from >> 3));
+  out[2] = (char)('a' + (to & 7));
+  out[3] = (char)('1' + (to >> 3));
+  out[4] = promotion ? " pnbrqk"[promotion] : '\0';
+  out[5] = '\0';
+}
+
+// A user move: validated and played on the front end's position at once, then passed on
+// to the adapter. `prefix` is "usermove " when the move came with that command.
+static void move_path(const char* movetext, const char* prefix) {
+  char text[BUF_SIZE];
+  snprintf(text, sizeof text, "%s", movetext);
+  leaf* ptr = ValidateMove(text);
+  if (ptr == nullptr) {
+    if (flags & XBOARD) {
+      // A GUI line the front end does not know goes to the adapter, which answers it.
+      send_line();
+      return;
+    }
+    printf("Invalid move: %s\n", movetext);
+    fflush(stdout);
     return;
   }
-  printf("Invalid move: %s\n", movetext);
+  if (GameCnt + 1 >= MAXGAMEDEPTH) {
+    printf("Game too long: no more moves can be recorded.\n");
+    fflush(stdout);
+    return;
+  }
+  SetUserInputValidMove(1);
+  char coord[6], line[32];
+  coordinate_text(ptr->move, coord);
+  snprintf(line, sizeof line, "%s%s", prefix, coord);
+  send(line);
+  pgnloaded = 0;
+  // Once the game is over, or while analysing, the adapter sends no move to wait for.
+  ExpectAnswerFromEngine((game_over || (flags & ANALYZE)) ? 0 : 1);
+
+  SANMove(ptr->move, 1);
+  MakeMove(board.side, &ptr->move);
+  strcpy(Game[GameCnt].san, SANmv);
+
+  printf("%d. ", GameCnt / 2 + 1);
+  printf("%s\n", movetext);
   fflush(stdout);
+  if (ofp != stdout) {
+    fprintf(ofp, "%d. ", GameCnt / 2 + 1);
+    fprintf(ofp, "%s\n", movetext);
+    fflush(ofp);
+  }
+  if (!(flags & XBOARD)) ShowBoard();
+  SET(THINK);
 }
 
 void cmd_usermove() {
-  move_path(token[1]);
+  move_path(token[1], "usermove ");
 }
 
 // Commands that reach the adapter as typed.
@@ -491,10 +548,23 @@ void cmd_version() {
 // Game control.
 
 void cmd_go() {
-  not_available();
+  SET(THINK);
+  CLEAR(MANUAL);
+  CLEAR(BOARD_WRONG);
+  computer = board.side;
+  ExpectAnswerFromEngine(game_over ? 0 : 1);
+  ChangeColor(1);
+  send_line();
+  pgnloaded = 0;
 }
 void cmd_new() {
-  not_available();
+  InitVars();
+  NewPosition();
+  if (!(flags & ANALYZE)) CLEAR(MANUAL);
+  CLEAR(THINK);
+  myrating = opprating = 0;
+  game_over = 0;
+  send_line();
 }
 
 void cmd_exit() {
@@ -511,10 +581,30 @@ void cmd_exit() {
 }
 
 void cmd_undo() {
-  not_available();
+  send("force\nundo");
+  ChangeColor(1);
+  SetAutoGo((flags & MANUAL) ? 0 : 1);
+  if (GameCnt < 0) {
+    puts("No moves to undo!");
+  } else {
+    UnmakeMove(board.side, &Game[GameCnt].move);
+    game_over = 0;
+  }
+  if (!(flags & XBOARD)) ShowBoard();
 }
+// Takes back a move of each side. With fewer than two moves nothing is taken back: the
+// adapter ignores the command then, and the two positions must stay the same.
 void cmd_remove() {
-  not_available();
+  send_line();
+  if (GameCnt < 1) {
+    puts("No moves to undo!");
+    return;
+  }
+  CLEAR(BOARD_WRONG);
+  UnmakeMove(board.side, &Game[GameCnt].move);
+  UnmakeMove(board.side, &Game[GameCnt].move);
+  game_over = 0;
+  if (!(flags & XBOARD)) ShowBoard();
 }
 
 // Settings.
@@ -528,10 +618,30 @@ void cmd_depth() {
 }
 
 void cmd_level() {
-  not_available();
+  send_line();
+  sscanf(token[1], "%d %f %d", &TCMove, &TCTime, &TCinc);
+  if (TCMove == 0) {
+    TCMove = 35;
+    printf("TCMove = %d\n", TCMove);
+  }
+  if (TCTime != 0) {
+    if (!(flags & XBOARD)) {
+      printf("Time Control: %d moves in %.2f secs\n", TCMove - (GameCnt + 1) / 2, TCTime * 60);
+      printf("Fischer increment of %d seconds\n", TCinc);
+    }
+  } else {
+    SearchTime = TCinc * 0.5f;
+    printf("Fischer increment of %d seconds\n", TCinc);
+  }
 }
+// The time per move is kept apart from the increment of `level`, so that `st` does not
+// change what `level` reports.
 void cmd_st() {
-  not_available();
+  sscanf(token[1], "%d", &st_seconds);
+  SearchTime = st_seconds * 0.9f;
+  char buf[32];
+  snprintf(buf, sizeof buf, "st %d", atoi(token[1]));
+  send(buf);
 }
 
 void cmd_memory() {
@@ -615,21 +725,62 @@ void cmd_book() {
   }
 }
 
+// Lists the moves one generator (and the legality filter, when asked) gives for the side
+// to move, with the count of moves generated.
+static void show_generated(void (*generate)(int), bool filter) {
+  GenCnt = 0;
+  TreePtr[2] = TreePtr[1];
+  generate(1);
+  if (filter) FilterIllegalMoves(1);
+  ShowMoveList(1);
+  printf("No. of moves generated = %ld\n", (long)GenCnt);
+}
+
+static void gen_check_escapes(int ply) {
+  GenCheckEscapes(ply);
+}
+
 void cmd_show() {
-  not_available();
+  const char* word = token[1];
+  if (WordMatch(word, "board")) {
+    ShowBoard();
+  } else if (WordMatch(word, "rating")) {
+    printf("My rating = %d\n", myrating);
+    printf("Opponent rating = %d\n", opprating);
+  } else if (WordMatch(word, "time")) {
+    ShowTime();
+  } else if (WordMatch(word, "moves")) {
+    show_generated(GenMoves, false);
+  } else if (WordMatch(word, "escape")) {
+    show_generated(gen_check_escapes, false);
+  } else if (WordMatch(word, "noncapture")) {
+    show_generated(GenNonCaptures, true);
+  } else if (WordMatch(word, "capture")) {
+    show_generated(GenCaptures, true);
+  } else if (WordMatch(word, "eval") || WordMatch(word, "score")) {
+    puts("Command 'show eval/score' is currently not supported.");
+  } else if (WordMatch(word, "game")) {
+    ShowGame();
+  } else if (WordMatch(word, "pin")) {
+    puts("Command 'show pin' is currently not supported.");
+  }
 }
 
 void cmd_graphic() {
-  not_available();
+  graphicmodeoutput = 1;
+  puts("Graphic mode is enabled.");
 }
 void cmd_nographic() {
-  not_available();
+  graphicmodeoutput = 0;
+  puts("Graphic mode is disabled.");
 }
 void cmd_coords() {
-  not_available();
+  puts("Coordinate display enabled.");
+  coords = 1;
 }
 void cmd_nocoords() {
-  not_available();
+  puts("Coordinate display disabled.");
+  coords = 0;
 }
 
 // Commands of the game records, positions and solve mode.

@@ -20,6 +20,11 @@ extern char* token[3];
 extern short pgnloaded;
 extern int pgncnt;
 
+// The side the program plays (0 white, 1 black) and the seconds per move of solve mode;
+// both are reset by InitVars.
+extern int computer;
+extern float SearchTime;
+
 // Settings kept by the game and option commands.
 extern int myrating, opprating;
 extern int TCMove, TCinc;
