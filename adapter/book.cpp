@@ -1,0 +1,255 @@
+// The adapter's opening book: lookup, choice, listing and learning over a file kept open.
+#include "adapter/book.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "adapter/move.h"
+#include "adapter/move_legal.h"
+#include "adapter/san.h"
+#include "adapter/util.h"
+
+namespace adapter {
+
+constexpr int WORST_COUNT_LIMIT = 10000;  // the worst choice ignores weights from here up
+constexpr int LEARN_MAX = 65535;          // learning counters saturate instead of wrapping
+
+static FILE* BookFile = nullptr;
+static int BookSize = 0;
+static bool BookWritable = false;
+
+static int find_pos(uint64_t key);
+
+uint64_t read_integer(FILE* file, int size) {
+  uint64_t n = 0;
+  for (int i = 0; i < size; i++) {
+    int b = fgetc(file);
+    if (b == EOF) {
+      if (feof(file)) my_fatal("read_integer(): fgetc(): EOF reached\n");
+      my_fatal("read_integer(): fgetc(): %s\n", strerror(errno));
+    }
+    n = (n << 8) | (uint64_t)b;
+  }
+  return n;
+}
+
+void write_integer(FILE* file, int size, uint64_t n) {
+  for (int i = size - 1; i >= 0; i--) {
+    if (fputc((int)((n >> (8 * i)) & 0xFF), file) == EOF) {
+      my_fatal("write_integer(): fputc(): %s\n", strerror(errno));
+    }
+  }
+}
+
+void read_entry(FILE* file, entry_t* entry, int n) {
+  if (fseek(file, (long)n * ENTRY_SIZE, SEEK_SET) == -1) {
+    my_fatal("read_entry(): fseek(): %s\n", strerror(errno));
+  }
+  entry->key = read_integer(file, 8);
+  entry->move = (uint16_t)read_integer(file, 2);
+  entry->count = (uint16_t)read_integer(file, 2);
+  entry->n = (uint16_t)read_integer(file, 2);
+  entry->sum = (uint16_t)read_integer(file, 2);
+}
+
+void write_entry(FILE* file, const entry_t* entry, int n) {
+  if (fseek(file, (long)n * ENTRY_SIZE, SEEK_SET) == -1) {
+    my_fatal("write_entry(): fseek(): %s\n", strerror(errno));
+  }
+  write_integer(file, 8, entry->key);
+  write_integer(file, 2, entry->move);
+  write_integer(file, 2, entry->count);
+  write_integer(file, 2, entry->n);
+  write_integer(file, 2, entry->sum);
+}
+
+void book_clear() {
+  BookFile = nullptr;
+  BookSize = 0;
+  BookWritable = false;
+}
+
+void book_open(const char* file_name, int mode) {
+  char error[512];
+  if (!book_try_open(file_name, mode, error, sizeof error)) my_fatal("%s", error);
+}
+
+bool book_try_open(const char* file_name, int mode, char* error, int size) {
+  if (BookFile != nullptr) book_close();
+
+  // The current directory first, then the package data directory.
+  char full_name[MAX_FILE_NAME_SIZE + 1];
+  if (access(file_name, F_OK) == 0 || file_name[0] == '/') {
+    if ((int)strlen(file_name) > MAX_FILE_NAME_SIZE) {
+      snprintf(error, size, "book_open(): file name too long\n");
+      return false;
+    }
+    strcpy(full_name, file_name);
+  } else if (!my_path_join(full_name, sizeof full_name, compute_pkgdatadir(), file_name)) {
+    snprintf(error, size, "book_open(): file name too long\n");
+    return false;
+  }
+
+  bool writable = mode == BOOK_READ_WRITE;
+  FILE* file = fopen(full_name, writable ? "rb+" : "rb");
+  if (file == nullptr) {
+    int code = errno;
+    FILE* readable = writable ? fopen(full_name, "rb") : nullptr;
+    if (readable != nullptr) {
+      fclose(readable);
+      snprintf(error, size, "book_open(): file \"%s\" is read only\n", full_name);
+    } else {
+      snprintf(error, size, "book_open(): can't open file \"%s\": %s\n", full_name, strerror(code));
+    }
+    return false;
+  }
+
+  if (fseek(file, 0, SEEK_END) == -1) {
+    snprintf(error, size, "book_open(): fseek(): %s\n", strerror(errno));
+    fclose(file);
+    return false;
+  }
+  long bytes = ftell(file);
+  int entries = bytes < 0 ? 0 : (int)(bytes / ENTRY_SIZE);
+  if (entries <= 0) {
+    snprintf(error, size, "book_open(): empty file\n");
+    fclose(file);
+    return false;
+  }
+
+  BookFile = file;
+  BookSize = entries;
+  BookWritable = writable;
+  return true;
+}
+
+bool book_is_open() {
+  return BookFile != nullptr;
+}
+
+bool book_is_writable() {
+  return BookFile != nullptr && BookWritable;
+}
+
+void book_close() {
+  if (BookFile == nullptr) return;
+  FILE* file = BookFile;
+  book_clear();
+  if (fclose(file) == EOF) my_fatal("book_close(): fclose(): %s\n", strerror(errno));
+}
+
+bool is_in_book(const board_t* board) {
+  if (BookFile == nullptr) return false;
+  entry_t entry[1];
+  int pos = find_pos(board->key);
+  if (pos >= BookSize) return false;
+  read_entry(BookFile, entry, pos);
+  return entry->key == board->key;
+}
+
+int book_move(const board_t* board, bool random) {
+  return book_move(board, random, false);
+}
+
+int book_move(const board_t* board, bool random, bool worst) {
+  if (BookFile == nullptr) return MoveNone;
+  int best_move = MoveNone;
+  int best_count = worst ? WORST_COUNT_LIMIT : 0;
+  int total = 0;
+  entry_t entry[1];
+
+  for (int pos = find_pos(board->key); pos < BookSize; pos++) {
+    read_entry(BookFile, entry, pos);
+    if (entry->key != board->key) break;
+    int move = entry->move;
+    int count = entry->count;
+    if (move == MoveNone || !move_is_legal(move, board)) continue;
+    if (worst) {
+      if (count < best_count) {
+        best_move = move;
+        best_count = count;
+      }
+    } else if (random) {
+      total += count;
+      if (my_random_int(total) < count) best_move = move;
+    } else if (count > best_count) {
+      best_move = move;
+      best_count = count;
+    }
+  }
+  return best_move;
+}
+
+bool book_list(const board_t* board, char* string, int size) {
+  if (size <= 0) return false;
+  string[0] = '\0';
+  if (BookFile == nullptr) return true;
+  int first = find_pos(board->key);
+  entry_t entry[1];
+  double total = 0.0;
+  for (int pos = first; pos < BookSize; pos++) {
+    read_entry(BookFile, entry, pos);
+    if (entry->key != board->key) break;
+    total += entry->count;
+  }
+  int len = 0;
+  for (int pos = first; pos < BookSize; pos++) {
+    read_entry(BookFile, entry, pos);
+    if (entry->key != board->key) break;
+    int move = entry->move;
+    if (entry->count == 0 || move == MoveNone || !move_is_legal(move, board)) continue;
+    char san[SAN_SIZE + 8];
+    if (!move_to_san(move, board, san, sizeof san)) continue;
+    int n = snprintf(string + len, size - len, " %s (%.0f%%)\n", san, 100.0 * entry->count / total);
+    if (n < 0 || n >= size - len) return false;
+    len += n;
+  }
+  return true;
+}
+
+void book_disp(const board_t* board) {
+  char string[8192];
+  book_list(board, string, sizeof string);
+  printf("%s\n", string);
+  fflush(stdout);
+}
+
+void book_learn_move(const board_t* board, int move, int result) {
+  if (!book_is_writable()) return;
+  entry_t entry[1];
+  for (int pos = find_pos(board->key); pos < BookSize; pos++) {
+    read_entry(BookFile, entry, pos);
+    if (entry->key != board->key) break;
+    if (entry->move != move) continue;
+    int points = result > 0 ? 2 : result == 0 ? 1 : 0;
+    if (entry->n < LEARN_MAX) entry->n++;
+    entry->sum = (uint16_t)(entry->sum + points > LEARN_MAX ? LEARN_MAX : entry->sum + points);
+    write_entry(BookFile, entry, pos);
+    return;
+  }
+}
+
+void book_flush() {
+  if (BookFile == nullptr) return;
+  if (fflush(BookFile) == EOF) my_fatal("book_flush(): fflush(): %s\n", strerror(errno));
+}
+
+// The first entry whose key is not below the given key; BookSize when all are below.
+static int find_pos(uint64_t key) {
+  int lo = 0, hi = BookSize - 1;
+  entry_t entry[1];
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    read_entry(BookFile, entry, mid);
+    if (entry->key < key)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  read_entry(BookFile, entry, lo);
+  return entry->key < key ? BookSize : lo;
+}
+
+}  // namespace adapter

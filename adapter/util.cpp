@@ -1,0 +1,239 @@
+// Adapter utilities: fatal-error path, log, memory, strings, files, random numbers and timers.
+#include "adapter/util.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "adapter/posix.h"
+
+namespace adapter {
+
+bool Error = false;
+int HashSize = 0;
+
+static FILE* LogFile = nullptr;
+static void (*FatalHook)() = nullptr;
+
+static void write_stderr(const char* text) {
+  size_t len = strlen(text);
+  while (len > 0) {
+    ssize_t n = write(STDERR_FILENO, text, len);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text += n;
+    len -= (size_t)n;
+  }
+}
+
+void util_init() {
+  Error = false;
+  LogFile = nullptr;
+}
+
+void my_log_open(const char* file_name) {
+  my_log_close();
+  LogFile = fopen(file_name, "a");
+  if (LogFile != nullptr) setvbuf(LogFile, nullptr, _IOLBF, 0);
+}
+
+void my_log_close() {
+  if (LogFile != nullptr) fclose(LogFile);
+  LogFile = nullptr;
+}
+
+bool my_log_is_open() {
+  return LogFile != nullptr;
+}
+
+void my_log(const char* format, ...) {
+  if (LogFile == nullptr) return;
+  va_list ap;
+  va_start(ap, format);
+  vfprintf(LogFile, format, ap);
+  va_end(ap);
+}
+
+void my_fatal_hook(void (*hook)()) {
+  FatalHook = hook;
+}
+
+// Every fatal error ends the whole process with status 1: an adapter that stopped while the
+// front end keeps running would leave the user facing a program that never answers. _exit
+// skips the atexit handlers and static destructors, which other threads may still be using.
+void my_fatal(const char* format, ...) {
+  char message[4096];
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(message, sizeof message, format, ap);
+  va_end(ap);
+
+  write_stderr(message);
+  my_log("%s", message);
+
+  if (Error) {
+    my_log("VANTOR *** RECURSIVE ERROR ***\n");
+    if (LogFile != nullptr) fflush(LogFile);
+    _exit(1);
+  }
+  Error = true;
+
+  if (FatalHook != nullptr) FatalHook();
+  fflush(stdout);
+  if (LogFile != nullptr) fflush(LogFile);
+  _exit(1);
+}
+
+void* my_malloc(size_t size) {
+  void* address = malloc(size == 0 ? 1 : size);
+  if (address == nullptr) my_fatal("my_malloc(): malloc(): %s\n", strerror(errno));
+  return address;
+}
+
+void* my_realloc(void* address, size_t size) {
+  void* result = realloc(address, size == 0 ? 1 : size);
+  if (result == nullptr) my_fatal("my_realloc(): realloc(): %s\n", strerror(errno));
+  return result;
+}
+
+void my_free(void* address) {
+  free(address);
+}
+
+char* my_strdup(const char* string) {
+  size_t size = strlen(string) + 1;
+  char* copy = (char*)my_malloc(size);
+  memcpy(copy, string, size);
+  return copy;
+}
+
+bool my_string_empty(const char* string) {
+  return string == nullptr || string[0] == '\0';
+}
+
+bool my_string_equal(const char* string_1, const char* string_2) {
+  return strcmp(string_1, string_2) == 0;
+}
+
+bool my_string_case_equal(const char* string_1, const char* string_2) {
+  for (;; string_1++, string_2++) {
+    int c1 = tolower((unsigned char)*string_1);
+    int c2 = tolower((unsigned char)*string_2);
+    if (c1 != c2) return false;
+    if (c1 == '\0') return true;
+  }
+}
+
+void my_string_set(const char** variable, const char* string) {
+  char* copy = my_strdup(string);  // copied first: string may be the old value itself
+  my_free((void*)*variable);
+  *variable = copy;
+}
+
+void my_string_clear(const char** variable) {
+  my_free((void*)*variable);
+  *variable = nullptr;
+}
+
+int64_t my_atoll(const char* string) {
+  long long n = 0;
+  if (sscanf(string, "%lld", &n) != 1) return 0;
+  return n;
+}
+
+int my_round(double x) {
+  return (int)floor(x + 0.5);
+}
+
+bool my_file_read_line(FILE* file, char* string, int size) {
+  if (fgets(string, size, file) == nullptr) {
+    if (feof(file)) return false;
+    my_fatal("my_file_read_line(): fgets(): %s\n", strerror(errno));
+  }
+  char* dst = string;
+  for (const char* src = string; *src != '\0'; src++) {
+    if (*src != '\r' && *src != '\n') *dst++ = *src;
+  }
+  *dst = '\0';
+  return true;
+}
+
+void my_random_init() {
+  srand((unsigned)time(nullptr));
+}
+
+// RAND_MAX + 1 rather than 2^31: with a smaller RAND_MAX the values would crowd near 0.
+double my_random_double() {
+  return rand() / ((double)RAND_MAX + 1.0);
+}
+
+int my_random_int(int n) {
+  if (n <= 0) return 0;
+  int r = (int)floor(my_random_double() * n);
+  return r < n ? r : n - 1;
+}
+
+const char* compute_pkgdatadir() {
+  const char* dir = getenv("ZELVANCHESS_PKGDATADIR");
+  return dir != nullptr ? dir : "/usr/share/zelvanchess";
+}
+
+bool my_path_join(char* path, int size, const char* dir, const char* name) {
+  int limit = size < MAX_FILE_NAME_SIZE + 1 ? size : MAX_FILE_NAME_SIZE + 1;
+  int len = snprintf(path, limit, "%s/%s", dir, name);
+  if (len < 0 || len >= limit) {
+    if (size > 0) path[0] = '\0';
+    return false;
+  }
+  return true;
+}
+
+void my_timer_reset(my_timer_t* timer) {
+  timer->start_real = 0.0;
+  timer->start_cpu = 0.0;
+  timer->elapsed_real = 0.0;
+  timer->elapsed_cpu = 0.0;
+  timer->running = false;
+}
+
+void my_timer_start(my_timer_t* timer) {
+  timer->running = true;
+  timer->start_real = now_real();
+  timer->start_cpu = now_cpu();
+}
+
+void my_timer_stop(my_timer_t* timer) {
+  timer->elapsed_real += now_real() - timer->start_real;
+  timer->elapsed_cpu += now_cpu() - timer->start_cpu;
+  timer->start_real = 0.0;
+  timer->start_cpu = 0.0;
+  timer->running = false;
+}
+
+double my_timer_elapsed_real(const my_timer_t* timer) {
+  double elapsed = timer->elapsed_real;
+  if (timer->running) elapsed += now_real() - timer->start_real;
+  return elapsed < 0.0 ? 0.0 : elapsed;
+}
+
+double my_timer_elapsed_cpu(const my_timer_t* timer) {
+  double elapsed = timer->elapsed_cpu;
+  if (timer->running) elapsed += now_cpu() - timer->start_cpu;
+  return elapsed < 0.0 ? 0.0 : elapsed;
+}
+
+double my_timer_cpu_usage(const my_timer_t* timer) {
+  double real = my_timer_elapsed_real(timer);
+  double cpu = my_timer_elapsed_cpu(timer);
+  if (real <= 0.0 || cpu <= 0.0) return 0.0;
+  double usage = cpu / real;
+  return usage > 1.0 ? 1.0 : usage;
+}
+
+}  // namespace adapter

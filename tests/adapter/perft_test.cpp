@@ -1,0 +1,105 @@
+// Perft of the adapter's move generator against the published counts, and the notation round
+// trips over the same trees.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "adapter/fen.h"
+#include "adapter/list.h"
+#include "adapter/move.h"
+#include "adapter/move_do.h"
+#include "adapter/move_gen.h"
+#include "adapter/move_legal.h"
+#include "adapter/option.h"
+#include "adapter/san.h"
+#include "support.h"
+
+using namespace adapter;
+using adapter_test::perft;
+
+namespace {
+
+struct perft_case {
+  std::string fen;
+  int depth;
+  uint64_t nodes;
+};
+
+std::vector<perft_case> read_perft_table() {
+  std::vector<perft_case> cases;
+  std::ifstream in(ZELVAN_TEST_DATA "/perft.tsv");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#' || line.rfind("fen\t", 0) == 0) continue;
+    std::istringstream fields(line);
+    perft_case c;
+    std::string depth, nodes;
+    std::getline(fields, c.fen, '\t');
+    std::getline(fields, depth, '\t');
+    std::getline(fields, nodes, '\t');
+    c.depth = std::stoi(depth);
+    c.nodes = std::stoull(nodes);
+    cases.push_back(c);
+  }
+  return cases;
+}
+
+// Counts kept small enough for a quick suite; deeper runs belong to the bench.
+constexpr uint64_t QUICK_NODES = 1000000;
+
+TEST(AdapterPerft, StandardPositionsMatchPublishedCounts) {
+  std::vector<perft_case> cases = read_perft_table();
+  ASSERT_FALSE(cases.empty());
+  int positions = 0;
+  std::string last_fen;
+  for (const perft_case& c : cases) {
+    if (c.nodes > QUICK_NODES) continue;
+    board_t board = adapter_test::board_of(c.fen.c_str());
+    EXPECT_EQ(perft(&board, c.depth), c.nodes) << c.fen << " depth " << c.depth;
+    if (c.fen != last_fen) positions++;
+    last_fen = c.fen;
+  }
+  EXPECT_EQ(positions, 6);
+}
+
+// Every legal move of every node to the given depth is written in SAN and in coordinates, and
+// both texts read back as the same move.
+void check_round_trips(const board_t* board, int depth, int* checked) {
+  list_t list[1];
+  gen_legal_moves(list, board);
+  for (int i = 0; i < list_size(list); i++) {
+    int move = list_move(list, i);
+    char san[16], can[16];
+    ASSERT_TRUE(move_to_san(move, board, san, sizeof san));
+    ASSERT_TRUE(move_to_can(move, board, can, sizeof can));
+    char fen[FEN_SIZE];
+    board_to_fen(board, fen, sizeof fen);
+    ASSERT_EQ(move_from_san(san, board), move) << fen << " SAN " << san;
+    ASSERT_EQ(move_from_can(can, board), move) << fen << " coordinates " << can;
+    ASSERT_EQ(move_from_san(can, board), move) << fen << " coordinates as SAN " << can;
+    (*checked)++;
+    if (depth > 1) {
+      board_t copy = *board;
+      move_do(&copy, move);
+      check_round_trips(&copy, depth - 1, checked);
+    }
+  }
+}
+
+TEST(AdapterNotation, RoundTripsOverPerftTrees) {
+  std::vector<perft_case> cases = read_perft_table();
+  std::string last_fen;
+  for (const perft_case& c : cases) {
+    if (c.fen == last_fen) continue;
+    last_fen = c.fen;
+    board_t board = adapter_test::board_of(c.fen.c_str());
+    int checked = 0;
+    check_round_trips(&board, 2, &checked);
+    EXPECT_GT(checked, 0) << c.fen;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,21 @@
+// Shared helpers of the adapter tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "adapter/board.h"
+
+namespace adapter_test {
+
+// Legal-move tree size below the board.
+uint64_t perft(const adapter::board_t* board, int depth);
+
+// Reads a FEN that must be valid.
+adapter::board_t board_of(const char* fen);
+
+// Plays SAN moves separated by spaces from the board; fails the test on a move that is no legal
+// move.
+adapter::board_t play(const adapter::board_t& board, const std::string& moves);
+
+}  // namespace adapter_test
