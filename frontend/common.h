@@ -20,6 +20,7 @@ constexpr int KING = 6;
 constexpr int BPAWN = 7;
 
 // Squares: a1 = 0 ... h8 = 63, rank-major.
+// clang-format off
 enum {
   A1, B1, C1, D1, E1, F1, G1, H1,
   A2, B2, C2, D2, E2, F2, G2, H2,
@@ -30,9 +31,14 @@ enum {
   A7, B7, C7, D7, E7, F7, G7, H7,
   A8, B8, C8, D8, E8, F8, G8, H8
 };
+// clang-format on
 
-inline int RANK(int sq) { return sq >> 3; }
-inline int FILE_OF(int sq) { return sq & 7; }
+inline int RANK(int sq) {
+  return sq >> 3;
+}
+inline int FILE_OF(int sq) {
+  return sq & 7;
+}
 
 // Castling rights in `board.castling`.
 constexpr int WKINGCASTLE = 1;
@@ -44,11 +50,21 @@ constexpr int BQUEENCASTLE = 8;
 // type (filled in by MakeMove), bit 21 castling, bit 22 en passant.
 constexpr int CASTLING = 0x200000;
 constexpr int ENPASSANT = 0x400000;
-inline int TOSQ(int m) { return m & 0x3f; }
-inline int FROMSQ(int m) { return (m >> 6) & 0x3f; }
-inline int PROMOTEPIECE(int m) { return (m >> 12) & 7; }
-inline int CAPTUREPIECE(int m) { return (m >> 15) & 7; }
-inline int MOVE(int from, int to) { return (from << 6) | to; }
+inline int TOSQ(int m) {
+  return m & 0x3f;
+}
+inline int FROMSQ(int m) {
+  return (m >> 6) & 0x3f;
+}
+inline int PROMOTEPIECE(int m) {
+  return (m >> 12) & 7;
+}
+inline int CAPTUREPIECE(int m) {
+  return (m >> 15) & 7;
+}
+inline int MOVE(int from, int to) {
+  return (from << 6) | to;
+}
 
 // Capacities: game records, move entries, move-list levels.
 constexpr int MAXGAMEDEPTH = 600;
@@ -148,7 +164,15 @@ inline int nbits(BitBoard b) {
 }
 
 // Highest square of a bitboard (its least significant set bit).
-inline int trailz_square(BitBoard b) { return leadz(b & (0 - b)); }
+inline int trailz_square(BitBoard b) {
+  return leadz(b & (0 - b));
+}
+
+// The square of `b` nearest to the start of a ray in direction index `d`: the steps of
+// indexes 2, 3, 6 and 7 raise the square number, the others lower it.
+inline int NearestOnRay(BitBoard b, int d) {
+  return (0xCC >> d) & 1 ? leadz(b) : trailz_square(b);
+}
 
 inline BitBoard BishopAttack(int sq) {
   return Bishop45Atak[sq][(board.occupied_r45 >> Shift45[sq]) & Mask45[sq]] |
@@ -160,4 +184,6 @@ inline BitBoard RookAttack(int sq) {
          Rook90Atak[sq][(board.occupied_r90 >> Shift90[sq]) & 0xff];
 }
 
-inline BitBoard QueenAttack(int sq) { return BishopAttack(sq) | RookAttack(sq); }
+inline BitBoard QueenAttack(int sq) {
+  return BishopAttack(sq) | RookAttack(sq);
+}

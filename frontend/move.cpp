@@ -1,0 +1,413 @@
+// Make and unmake on the front end's position with the game record, SAN output and the
+// lenient move reader.
+#include "frontend/move.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "frontend/atak.h"
+#include "frontend/common.h"
+#include "frontend/components.h"
+#include "frontend/genmove.h"
+#include "frontend/output.h"
+#include "frontend/util.h"
+
+GameRecord Game[MAXGAMEDEPTH + 4];
+int GameCnt = -1;
+char SANmv[8];
+
+static inline void RotatedClear(int sq) {
+  board.occupied_r90 &= NotBitPosArray[r90[sq]];
+  board.occupied_r45 &= NotBitPosArray[r45[sq]];
+  board.occupied_r315 &= NotBitPosArray[r315[sq]];
+}
+
+static inline void RotatedSet(int sq) {
+  board.occupied_r90 |= BitPosArray[r90[sq]];
+  board.occupied_r45 |= BitPosArray[r45[sq]];
+  board.occupied_r315 |= BitPosArray[r315[sq]];
+}
+
+// Moves a man of `side` from `from` to the empty square `to`, in every representation.
+static inline void Relocate(int side, int piece, int from, int to) {
+  board.pieces[side][piece] = (board.pieces[side][piece] & NotBitPosArray[from]) | BitPosArray[to];
+  RotatedClear(from);
+  RotatedSet(to);
+  cboard[from] = EMPTY;
+  cboard[to] = piece;
+}
+
+static inline void Remove(int side, int piece, int sq) {
+  board.pieces[side][piece] &= NotBitPosArray[sq];
+  RotatedClear(sq);
+  cboard[sq] = EMPTY;
+}
+
+static inline void Put(int side, int piece, int sq) {
+  board.pieces[side][piece] |= BitPosArray[sq];
+  RotatedSet(sq);
+  cboard[sq] = piece;
+}
+
+// The right that belongs to a rook on each corner.
+static int CornerRight(int sq) {
+  switch (sq) {
+    case A1:
+      return WQUEENCASTLE;
+    case H1:
+      return WKINGCASTLE;
+    case A8:
+      return BQUEENCASTLE;
+    case H8:
+      return BKINGCASTLE;
+  }
+  return 0;
+}
+
+void MakeMove(int side, int* move) {
+  int m = *move;
+  int f = FROMSQ(m), t = TOSQ(m);
+  int piece = cboard[f], captured = cboard[t];
+  int xside = 1 ^ side;
+
+  // The destination stays occupied on a capture, so only the origin leaves the rotated boards.
+  board.pieces[side][piece] = (board.pieces[side][piece] & NotBitPosArray[f]) | BitPosArray[t];
+  RotatedClear(f);
+  RotatedSet(t);
+  cboard[f] = EMPTY;
+  cboard[t] = piece;
+
+  GameRecord& r = Game[++GameCnt];
+  r.ep_square = board.ep_square;
+  r.castling = board.castling;
+  r.comments = nullptr;
+
+  if (piece == KING) board.king_square[side] = t;
+
+  m &= ~(7 << 15);
+  if (captured) {
+    board.pieces[xside][captured] &= NotBitPosArray[t];
+    m |= captured << 15;
+  }
+  *move = m;
+
+  if (PROMOTEPIECE(m)) {
+    board.pieces[side][PROMOTEPIECE(m)] |= BitPosArray[t];
+    board.pieces[side][PAWN] &= NotBitPosArray[t];
+    cboard[t] = PROMOTEPIECE(m);
+  }
+
+  if (m & ENPASSANT) Remove(xside, PAWN, side == WHITE ? t - 8 : t + 8);
+
+  if (m & CASTLING) {
+    if (t & 4)
+      Relocate(side, ROOK, t + 1, t - 1);
+    else
+      Relocate(side, ROOK, t - 2, t + 1);
+  }
+
+  if (board.castling) {
+    int own = side == WHITE ? WKINGCASTLE | WQUEENCASTLE : BKINGCASTLE | BQUEENCASTLE;
+    int lost = 0;
+    if (piece == KING) lost |= own;
+    if (piece == ROOK) lost |= CornerRight(f) & own;
+    if (captured == ROOK) lost |= CornerRight(t) & ~own;
+    board.castling &= ~lost;
+  }
+
+  if (piece == PAWN && (t - f == 16 || f - t == 16))
+    board.ep_square = (f + t) / 2;
+  else
+    board.ep_square = -1;
+
+  board.side = xside;
+  UpdateFriends();
+  r.move = m;
+}
+
+void UnmakeMove(int side, int* move) {
+  int m = *move;
+  int f = FROMSQ(m), t = TOSQ(m);
+  int mover = 1 ^ side;
+  const GameRecord& r = Game[GameCnt];
+
+  int piece = cboard[t];
+  Relocate(mover, piece, t, f);
+  if (piece == KING) board.king_square[mover] = f;
+
+  if (CAPTUREPIECE(m)) Put(side, CAPTUREPIECE(m), t);
+
+  if (PROMOTEPIECE(m)) {
+    board.pieces[mover][PROMOTEPIECE(m)] &= NotBitPosArray[f];
+    board.pieces[mover][PAWN] |= BitPosArray[f];
+    cboard[f] = PAWN;
+  }
+
+  if (m & ENPASSANT) Put(side, PAWN, mover == WHITE ? r.ep_square - 8 : r.ep_square + 8);
+
+  if (m & CASTLING) {
+    if (t & 4)
+      Relocate(mover, ROOK, t - 1, t + 1);
+    else
+      Relocate(mover, ROOK, t + 1, t - 2);
+  }
+
+  UpdateFriends();
+  board.side = mover;
+  board.ep_square = r.ep_square;
+  board.castling = r.castling;
+  GameCnt--;
+}
+
+void SANMove(int move, int ply) {
+  int f = FROMSQ(move), t = TOSQ(move);
+  int side = board.side;
+  int piece = cboard[f];
+  char text[16];
+  int n = 0;
+
+  if (move & CASTLING) {
+    strcpy(SANmv, (t == G1 || t == G8) ? "O-O" : "O-O-O");
+    return;
+  }
+
+  if (piece == PAWN) {
+    if (cboard[t] || t == board.ep_square) {
+      text[n++] = algbrfile[FILE_OF(f)];
+      text[n++] = 'x';
+    }
+    text[n++] = algbr[t][0];
+    text[n++] = algbr[t][1];
+    if (PROMOTEPIECE(move)) {
+      text[n++] = '=';
+      text[n++] = notation[PROMOTEPIECE(move)];
+    }
+  } else {
+    text[n++] = notation[piece];
+    if (nbits(board.pieces[side][piece]) > 1) {
+      // The standard rule: the origin's file if no rival shares it, else its rank if no
+      // rival shares that, else both.
+      bool rival = false, same_file = false, same_rank = false;
+      for (leaf* p = TreePtr[ply]; p < TreePtr[ply + 1]; p++) {
+        int of = FROMSQ(p->move);
+        if (TOSQ(p->move) != t || of == f || cboard[of] != piece) continue;
+        rival = true;
+        if (FILE_OF(of) == FILE_OF(f)) same_file = true;
+        if (RANK(of) == RANK(f)) same_rank = true;
+      }
+      if (rival) {
+        if (!same_file) {
+          text[n++] = algbr[f][0];
+        } else if (!same_rank) {
+          text[n++] = algbr[f][1];
+        } else {
+          text[n++] = algbr[f][0];
+          text[n++] = algbr[f][1];
+        }
+      }
+    }
+    if (cboard[t]) text[n++] = 'x';
+    text[n++] = algbr[t][0];
+    text[n++] = algbr[t][1];
+  }
+
+  int copy = move;
+  MakeMove(side, &copy);
+  if (SqAtakd(board.king_square[1 ^ side], side)) {
+    TreePtr[ply + 2] = TreePtr[ply + 1];
+    int escapes = GenCheckEscapes(ply + 1);
+    text[n++] = escapes == 0 ? '#' : '+';
+    GenCnt -= escapes;
+  }
+  UnmakeMove(1 ^ side, &copy);
+
+  // Seven characters are the most any SAN text needs ("Qa1xb2#", "exd8=Q+").
+  if (n > (int)sizeof SANmv - 1) n = sizeof SANmv - 1;
+  memcpy(SANmv, text, n);
+  SANmv[n] = '\0';
+}
+
+const char* AlgbrMove(int move) {
+  static char text[6];
+  int f = FROMSQ(move), t = TOSQ(move);
+  text[0] = algbr[f][0];
+  text[1] = algbr[f][1];
+  text[2] = algbr[t][0];
+  text[3] = algbr[t][1];
+  text[4] = '\0';
+  if (PROMOTEPIECE(move)) {
+    text[4] = FLAG(XBOARD) ? lnotation[PROMOTEPIECE(move)] : notation[PROMOTEPIECE(move)];
+    text[5] = '\0';
+  }
+  return text;
+}
+
+leaf* IsInMoveList(int ply, int from, int to, char letter) {
+  int key = MOVE(from, to);
+  char want = (char)toupper((unsigned char)letter);
+  for (leaf* p = TreePtr[ply]; p < TreePtr[ply + 1]; p++)
+    if ((p->move & 0xfff) == key && notation[PROMOTEPIECE(p->move)] == want) return p;
+  return nullptr;
+}
+
+static bool IsFileChar(char c) {
+  return c >= 'a' && c <= 'h';
+}
+static bool IsRankChar(char c) {
+  return c >= '1' && c <= '8';
+}
+static int SquareOf(char file, char rank) {
+  return (rank - '1') * 8 + (file - 'a');
+}
+static int PieceOfLetter(char c) {
+  const char* p = c ? strchr(notation + 1, c) : nullptr;
+  return p ? (int)(p - notation) : 0;
+}
+
+static leaf* Ambiguous(const char* text, const char* s) {
+  printf("Ambiguous move: %s %s\n", text, s);
+  ShowBoard();
+  return nullptr;
+}
+
+// A pawn move given by files only ("ed"): the one capture from file `from_file` onto a
+// neighbouring file.
+static leaf* PawnCaptureByFiles(const char* text, const char* s, int len) {
+  int side = board.side;
+  int f1 = s[0] - 'a', f2 = s[1] - 'a';
+  if (f1 - f2 != 1 && f2 - f1 != 1) return nullptr;
+  int fwd = side == WHITE ? 8 : -8;
+  BitBoard targets = board.friends[1 ^ side];
+  if (board.ep_square >= 0) targets |= BitPosArray[board.ep_square];
+  BitBoard pawns = board.pieces[side][PAWN] & FileBit[f1];
+  int found = 0, to = -1;
+  while (pawns) {
+    int sq = leadz(pawns);
+    pawns &= NotBitPosArray[sq];
+    int t = sq + fwd + (f2 - f1);
+    if (t < 0 || t > 63 || !(targets & BitPosArray[t])) continue;
+    found++;
+    to = t;
+  }
+  if (found == 0) return nullptr;
+  if (found > 1) return Ambiguous(text, s);
+  return IsInMoveList(1, to + (f1 - f2) - fwd, to, len == 3 ? s[2] : ' ');
+}
+
+static leaf* PawnMove(const char* text, const char* s, int len) {
+  int side = board.side;
+  int fwd = side == WHITE ? 8 : -8;
+  if (IsRankChar(s[1])) {
+    if (IsFileChar(s[2]) && IsRankChar(s[3]))
+      return IsInMoveList(1, SquareOf(s[0], s[1]), SquareOf(s[2], s[3]), len == 5 ? s[4] : ' ');
+    int to = SquareOf(s[0], s[1]);
+    BitBoard pawns = board.pieces[side][PAWN];
+    int from = to - fwd;
+    if (from >= 1 && from <= 63 && (pawns & BitPosArray[from]))
+      return IsInMoveList(1, from, to, len >= 3 ? s[2] : ' ');
+    from = to - 2 * fwd;
+    if (from < 1 || from > 63 || !(pawns & BitPosArray[from])) return nullptr;
+    return IsInMoveList(1, from, to, ' ');
+  }
+  if (IsFileChar(s[1]) && IsRankChar(s[2])) {
+    int to = SquareOf(s[1], s[2]);
+    int from_rank = RANK(to) - (side == WHITE ? 1 : -1);
+    if (from_rank < 0 || from_rank > 7) return nullptr;
+    return IsInMoveList(1, from_rank * 8 + (s[0] - 'a'), to, len == 4 ? s[3] : ' ');
+  }
+  if (IsFileChar(s[1])) return PawnCaptureByFiles(text, s, len);
+  return nullptr;
+}
+
+// "NxB": every own piece of the first type against every enemy man of the second,
+// tracing each pair tried.
+static leaf* PieceTakesPiece(const char* text, const char* s, int len) {
+  if (len > 2 && (!PieceOfLetter(s[2]) || len != 3)) return nullptr;
+  int side = board.side;
+  BitBoard own = board.pieces[side][PieceOfLetter(s[0])];
+  leaf* match = nullptr;
+  int count = 0;
+  while (own) {
+    int f = leadz(own);
+    own &= NotBitPosArray[f];
+    BitBoard enemy = board.pieces[1 ^ side][PieceOfLetter(s[1])];
+    while (enemy) {
+      int t = leadz(enemy);
+      enemy &= NotBitPosArray[t];
+      printf("Trying %s: ", AlgbrMove(MOVE(f, t)));
+      leaf* p = IsInMoveList(1, f, t, ' ');
+      if (p) {
+        printf("Y  ");
+        match = p;
+        count++;
+      } else {
+        printf("N  ");
+      }
+    }
+  }
+  if (count > 1) return Ambiguous(text, s);
+  return match;
+}
+
+static leaf* PieceMove(const char* text, const char* s, int len) {
+  if (PieceOfLetter(s[1])) return PieceTakesPiece(text, s, len);
+  int side = board.side;
+  BitBoard candidates = board.pieces[side][PieceOfLetter(s[0])];
+  int to = -1;
+  if (IsRankChar(s[1])) {
+    candidates &= RankBit[s[1] - '1'];
+    if (IsFileChar(s[2]) && IsRankChar(s[3])) to = SquareOf(s[2], s[3]);
+  } else if (IsFileChar(s[1]) && IsFileChar(s[2])) {
+    candidates &= FileBit[s[1] - 'a'];
+    if (IsRankChar(s[3])) to = SquareOf(s[2], s[3]);
+  } else if (IsFileChar(s[1]) && IsRankChar(s[2])) {
+    to = SquareOf(s[1], s[2]);
+  }
+  if (to < 0) return nullptr;
+  leaf* match = nullptr;
+  int count = 0;
+  while (candidates) {
+    int f = leadz(candidates);
+    candidates &= NotBitPosArray[f];
+    leaf* p = IsInMoveList(1, f, to, ' ');
+    if (p) {
+      match = p;
+      count++;
+    }
+  }
+  if (count > 1) return Ambiguous(text, s);
+  return match;
+}
+
+leaf* ValidateMove(const char* input) {
+  char text[128];
+  snprintf(text, sizeof text, "%s", input);
+
+  // Without both kings nothing can be validated, and the records must have room.
+  if (!board.pieces[WHITE][KING] || !board.pieces[BLACK][KING] || GameCnt >= MAXGAMEDEPTH)
+    return nullptr;
+
+  TreePtr[2] = TreePtr[1];
+  GenMoves(1);
+  FilterIllegalMoves(1);
+
+  char s[128];
+  int len = 0;
+  for (const char* c = text; *c; c++) {
+    if (*c == 'x' || *c == '+' || *c == '=' || isspace((unsigned char)*c)) continue;
+    s[len++] = *c;
+  }
+  s[len] = '\0';
+  if (len > 0 && strchr("#+=", s[len - 1])) s[--len] = '\0';
+
+  int side = board.side;
+  if (!strcmp(s, "O-O") || !strcmp(s, "o-o") || !strcmp(s, "0-0"))
+    return side == WHITE ? IsInMoveList(1, E1, G1, ' ') : IsInMoveList(1, E8, G8, ' ');
+  if (!strcmp(s, "O-O-O") || !strcmp(s, "o-o-o") || !strcmp(s, "0-0-0"))
+    return side == WHITE ? IsInMoveList(1, E1, C1, ' ') : IsInMoveList(1, E8, C8, ' ');
+
+  if (IsFileChar(s[0])) return PawnMove(text, s, len);
+  if (PieceOfLetter(s[0])) return PieceMove(text, s, len);
+  return nullptr;
+}

@@ -1,0 +1,66 @@
+// Derived fields of the front end's position, and its consistency check.
+#include "frontend/util.h"
+
+#include "frontend/atak.h"
+#include "frontend/common.h"
+
+void UpdateFriends() {
+  for (int side = WHITE; side <= BLACK; side++) {
+    BitBoard b = 0;
+    for (int piece = PAWN; piece <= KING; piece++) b |= board.pieces[side][piece];
+    board.friends[side] = b;
+  }
+  board.occupied = board.friends[WHITE] | board.friends[BLACK];
+}
+
+void UpdateCBoard() {
+  for (int sq = 0; sq < 64; sq++) cboard[sq] = EMPTY;
+  for (int side = WHITE; side <= BLACK; side++) {
+    for (int piece = PAWN; piece <= KING; piece++) {
+      BitBoard b = board.pieces[side][piece];
+      while (b) {
+        int sq = leadz(b);
+        b &= NotBitPosArray[sq];
+        cboard[sq] = piece;
+      }
+    }
+  }
+}
+
+void UpdateRotatedBoards() {
+  board.occupied_r90 = board.occupied_r45 = board.occupied_r315 = 0;
+  for (int sq = 0; sq < 64; sq++) {
+    if (cboard[sq] == EMPTY) continue;
+    board.occupied_r90 |= BitPosArray[r90[sq]];
+    board.occupied_r45 |= BitPosArray[r45[sq]];
+    board.occupied_r315 |= BitPosArray[r315[sq]];
+  }
+}
+
+static bool HasRook(int side, int sq) {
+  return board.pieces[side][ROOK] & BitPosArray[sq];
+}
+static bool HasKing(int side, int sq) {
+  return board.pieces[side][KING] & BitPosArray[sq];
+}
+
+int ValidateBoard() {
+  if (nbits(board.pieces[WHITE][KING]) != 1 || nbits(board.pieces[BLACK][KING]) != 1) return 0;
+
+  // The king is found from its bitboard, so that a stale king_square cannot mislead.
+  int side = board.side, xside = 1 ^ side;
+  if (SqAtakd(leadz(board.pieces[xside][KING]), side)) return 0;
+
+  if (board.ep_square >= 0) {
+    int sq = side == WHITE ? board.ep_square - 8 : board.ep_square + 8;
+    if (board.ep_square > 63 || sq < 0 || sq > 63) return 0;
+    if (!(board.pieces[xside][PAWN] & BitPosArray[sq])) return 0;
+  }
+
+  int c = board.castling;
+  if ((c & WKINGCASTLE) && !(HasKing(WHITE, E1) && HasRook(WHITE, H1))) return 0;
+  if ((c & WQUEENCASTLE) && !(HasKing(WHITE, E1) && HasRook(WHITE, A1))) return 0;
+  if ((c & BKINGCASTLE) && !(HasKing(BLACK, E8) && HasRook(BLACK, H8))) return 0;
+  if ((c & BQUEENCASTLE) && !(HasKing(BLACK, E8) && HasRook(BLACK, A8))) return 0;
+  return 1;
+}

@@ -1,0 +1,96 @@
+// Test support for the front end's position model.
+#include "position.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "frontend/common.h"
+#include "frontend/components.h"
+#include "frontend/genmove.h"
+#include "frontend/init.h"
+#include "frontend/move.h"
+#include "frontend/util.h"
+
+void SetUpFrontend() {
+  static bool built = false;
+  if (!built) {
+    Initialize();
+    built = true;
+  }
+  InitVars();
+  ofp = stdout;
+}
+
+bool SetFen(const char* fen) {
+  static const char letters[] = "PNBRQKpnbrqk";
+  memset(&board, 0, sizeof board);
+  int rank = 7, file = 0;
+  const char* c = fen;
+  for (; *c && *c != ' '; c++) {
+    if (*c == '/') {
+      rank--;
+      file = 0;
+    } else if (*c >= '1' && *c <= '8') {
+      file += *c - '0';
+    } else {
+      const char* p = strchr(letters, *c);
+      if (!p || file > 7 || rank < 0) return false;
+      int side = (p - letters) / 6, piece = (p - letters) % 6 + 1;
+      int sq = rank * 8 + file++;
+      board.pieces[side][piece] |= BitPosArray[sq];
+      if (piece == KING) board.king_square[side] = sq;
+    }
+  }
+  if (*c++ != ' ') return false;
+  board.side = *c == 'b' ? BLACK : WHITE;
+  c += 2;
+  for (; *c && *c != ' '; c++) {
+    if (*c == 'K') board.castling |= WKINGCASTLE;
+    if (*c == 'Q') board.castling |= WQUEENCASTLE;
+    if (*c == 'k') board.castling |= BKINGCASTLE;
+    if (*c == 'q') board.castling |= BQUEENCASTLE;
+  }
+  board.ep_square = -1;
+  if (*c == ' ' && c[1] >= 'a' && c[1] <= 'h') board.ep_square = (c[2] - '1') * 8 + (c[1] - 'a');
+  UpdateFriends();
+  UpdateCBoard();
+  UpdateRotatedBoards();
+  NewPosition();
+  TreePtr[0] = TreePtr[1] = Tree;
+  return true;
+}
+
+uint64_t Perft(int depth, int ply) {
+  TreePtr[ply + 1] = TreePtr[ply];
+  GenMoves(ply);
+  FilterIllegalMoves(ply);
+  if (depth <= 1) return TreePtr[ply + 1] - TreePtr[ply];
+  uint64_t nodes = 0;
+  for (leaf* p = TreePtr[ply]; p < TreePtr[ply + 1]; p++) {
+    int side = board.side;
+    MakeMove(side, &p->move);
+    nodes += Perft(depth - 1, ply + 1);
+    UnmakeMove(1 ^ side, &p->move);
+  }
+  return nodes;
+}
+
+std::string CaptureStdout(void (*show)()) {
+  fflush(stdout);
+  FILE* tmp = tmpfile();
+  int saved = dup(fileno(stdout));
+  dup2(fileno(tmp), fileno(stdout));
+  show();
+  fflush(stdout);
+  dup2(saved, fileno(stdout));
+  close(saved);
+  std::string text;
+  rewind(tmp);
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, tmp)) > 0) text.append(buf, n);
+  fclose(tmp);
+  return text;
+}
