@@ -14,5 +14,6 @@ void gen_quiet_moves(list_t* list, const board_t* board);
 
 void add_pawn_move(list_t* list, int from, int to);
 void add_promote(list_t* list, int move);
+void add_castle_moves(list_t* list, const board_t* board);
 
 }  // namespace engine

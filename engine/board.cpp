@@ -1,0 +1,209 @@
+// The engine's position: set-up of the derived fields, consistency, and the check, mate,
+// stalemate and repetition predicates.
+#include "engine/board.h"
+
+#include <cstring>
+
+#include "engine/attack.h"
+#include "engine/colour.h"
+#include "engine/hash.h"
+#include "engine/list.h"
+#include "engine/move_evasion.h"
+#include "engine/move_gen.h"
+#include "engine/move_legal.h"
+#include "engine/piece.h"
+#include "engine/pst.h"
+#include "engine/square.h"
+#include "engine/util.h"
+
+namespace engine {
+
+static void illegal_position();
+static int checker_count(const board_t* board);
+static bool promoted_material_is_possible(const board_t* board, int colour);
+
+void board_clear(board_t* board) {
+  for (int sq = 0; sq < SQUARE_NB; sq++) board->squares[sq] = EDGE;
+  for (int i = 0; i < 64; i++) board->squares[SquareFrom64[i]] = EMPTY;
+  board->turn = -1;
+  board->castle_flags = 0;
+  board->ep_square = SQUARE_NONE;
+  board->reversible_plies = 0;
+}
+
+void board_copy(board_t* dst, const board_t* src) {
+  memcpy(dst, src, sizeof(board_t));
+}
+
+void board_init_list(board_t* board) {
+  for (int sq = 0; sq < SQUARE_NB; sq++) board->list_index[sq] = -1;
+  board->total_count = 0;
+  for (int kind = 0; kind < 12; kind++) board->kind_count[kind] = 0;
+
+  for (int colour = 0; colour < 2; colour++) {
+    int flag = colour_flag(colour);
+
+    int n = 0;
+    for (int i = 0; i < 64; i++) {
+      int sq = SquareFrom64[i];
+      int piece = board->squares[sq];
+      if (piece == EMPTY) continue;
+      if (!piece_is_ok(piece)) illegal_position();
+      if ((piece & flag) == 0 || piece_is_pawn(piece)) continue;
+      if (n >= 16) illegal_position();
+      board->piece_list[colour][n] = sq;
+      board->list_index[sq] = n++;
+      board->total_count++;
+      board->kind_count[PieceTo12[piece]]++;
+    }
+    if (board->kind_count[PieceTo12[KING_FLAG | flag]] != 1) illegal_position();
+    board->piece_list[colour][n] = SQUARE_NONE;
+    board->piece_count[colour] = n;
+
+    // Stable insertion sort by descending kind order: king, queens, rooks, bishops, knights.
+    int* list = board->piece_list[colour];
+    for (int i = 1; i < n; i++) {
+      int sq = list[i];
+      int order = PieceOrder[board->squares[sq]];
+      int j = i;
+      for (; j > 0 && PieceOrder[board->squares[list[j - 1]]] < order; j--) {
+        list[j] = list[j - 1];
+        board->list_index[list[j]] = j;
+      }
+      list[j] = sq;
+      board->list_index[sq] = j;
+    }
+
+    for (int file = 0; file < 16; file++) board->pawn_files[colour][file] = 0;
+    n = 0;
+    for (int i = 0; i < 64; i++) {
+      int sq = SquareFrom64[i];
+      int piece = board->squares[sq];
+      if (piece != PawnMake[colour]) continue;
+      if (n >= 8 || SquareIsPromote[sq]) illegal_position();
+      board->pawn_list[colour][n] = sq;
+      board->list_index[sq] = n++;
+      board->total_count++;
+      board->kind_count[PieceTo12[piece]]++;
+      board->pawn_files[colour][square_file(sq)] |= 1 << (square_rank_rel(sq, colour) - RANK_1);
+    }
+    board->pawn_list[colour][n] = SQUARE_NONE;
+    board->pawn_count[colour] = n;
+    if (board->pawn_count[colour] + board->piece_count[colour] > 16) illegal_position();
+    // More promoted pieces than missing pawns would allow more moves than a list holds.
+    if (!promoted_material_is_possible(board, colour)) illegal_position();
+  }
+
+  board->tactical_square = SQUARE_NONE;
+  board->opening = board_opening(board);
+  board->endgame = board_endgame(board);
+
+  // Repetition checks never look before the set-up position; the clamp keeps the stack bounded.
+  if (board->reversible_plies > REVERSIBLE_MAX) board->reversible_plies = REVERSIBLE_MAX;
+  if (board->reversible_plies < 0) board->reversible_plies = 0;
+  for (int i = 0; i < board->reversible_plies; i++) board->key_stack[i] = 0;
+  board->stack_size = board->reversible_plies;
+
+  board->key = hash_key(board);
+  board->pawn_key = hash_pawn_key(board);
+  board->material_key = hash_material_key(board);
+
+  if (!board_is_legal(board)) illegal_position();
+  // No move can give more than a double check; three checkers would also overrun attack_t.
+  if (checker_count(board) > 2) illegal_position();
+}
+
+bool board_is_ok(const board_t* board) {
+  return board != nullptr;
+}
+
+bool board_is_check(const board_t* board) {
+  return is_attacked(board, king_pos(board, board->turn), board->turn ^ 1);
+}
+
+bool board_is_legal(const board_t* board) {
+  return !is_attacked(board, king_pos(board, board->turn ^ 1), board->turn);
+}
+
+bool board_is_mate(board_t* board) {
+  attack_t attack;
+  attack_set(&attack, board);
+  return attack.checker_count != 0 && !legal_evasion_exist(board, &attack);
+}
+
+bool board_is_stalemate(board_t* board) {
+  if (board_is_check(board)) return false;
+  list_t list;
+  gen_moves(&list, board);
+  for (int i = 0; i < list.move_count; i++) {
+    if (pseudo_is_legal(list.moves[i], board)) return false;
+  }
+  return true;
+}
+
+bool board_is_repetition(board_t* board) {
+  int n = board->reversible_plies;
+  if (n > 100) return true;
+  if (n == 100) {
+    // A mate given with the hundredth reversible ply stands.
+    attack_t attack;
+    attack_set(&attack, board);
+    return attack.checker_count == 0 || legal_evasion_exist(board, &attack);
+  }
+  if (n < 4) return false;
+  for (int i = 4; i <= n; i += 2) {
+    if (board->key_stack[board->stack_size - i] == board->key) return true;
+  }
+  return false;
+}
+
+static int pst_sum(const board_t* board, int stage) {
+  int sum = 0;
+  for (int colour = 0; colour < 2; colour++) {
+    for (const int* ptr = board->piece_list[colour]; *ptr != SQUARE_NONE; ptr++) {
+      sum += Pst[PieceTo12[board->squares[*ptr]]][SquareTo64[*ptr]][stage];
+    }
+    for (const int* ptr = board->pawn_list[colour]; *ptr != SQUARE_NONE; ptr++) {
+      sum += Pst[PieceTo12[board->squares[*ptr]]][SquareTo64[*ptr]][stage];
+    }
+  }
+  return sum;
+}
+
+int board_opening(const board_t* board) {
+  return pst_sum(board, OPENING);
+}
+
+int board_endgame(const board_t* board) {
+  return pst_sum(board, ENDGAME);
+}
+
+static void illegal_position() {
+  my_fatal("board_init_list(): illegal position\n");
+}
+
+static int checker_count(const board_t* board) {
+  int me = board->turn;
+  int opp = me ^ 1;
+  int king = king_pos(board, me);
+  int inc = PawnMoveInc[opp];
+  int n = 0;
+  if (board->squares[king - inc + 1] == PawnMake[opp]) n++;
+  if (board->squares[king - inc - 1] == PawnMake[opp]) n++;
+  for (const int* ptr = &board->piece_list[opp][1]; *ptr != SQUARE_NONE; ptr++) {
+    if (piece_attack(board, board->squares[*ptr], *ptr, king)) n++;
+  }
+  return n;
+}
+
+static bool promoted_material_is_possible(const board_t* board, int colour) {
+  static const int initial[5] = {0, 2, 2, 2, 1};  // pawn slot unused, knight, bishop, rook, queen
+  int promoted = 0;
+  for (int order = 1; order <= 4; order++) {
+    int count = board->kind_count[2 * order + colour];
+    if (count > initial[order]) promoted += count - initial[order];
+  }
+  return promoted <= 8 - board->pawn_count[colour];
+}
+
+}  // namespace engine

@@ -1,0 +1,319 @@
+// Making and unmaking moves and null moves, with every derived field kept exact.
+#include "engine/move_do.h"
+
+#include "engine/hash.h"
+#include "engine/move.h"
+#include "engine/piece.h"
+#include "engine/pst.h"
+#include "engine/random.h"
+#include "engine/square.h"
+#include "engine/util.h"
+
+namespace engine {
+
+int CastleMask[256];
+
+static inline void square_clear(board_t* board, int square, int piece, bool update);
+static inline void square_set(board_t* board, int square, int piece, int index, bool update);
+static inline void square_move(board_t* board, int from, int to, int piece, bool update);
+static inline void push_key(board_t* board);
+
+void move_do_init() {
+  for (int sq = 0; sq < 256; sq++) CastleMask[sq] = 0xF;
+  CastleMask[A1] &= ~FLAG_WHITE_QUEEN_SIDE;
+  CastleMask[E1] &= ~(FLAG_WHITE_KING_SIDE | FLAG_WHITE_QUEEN_SIDE);
+  CastleMask[H1] &= ~FLAG_WHITE_KING_SIDE;
+  CastleMask[A8] &= ~FLAG_BLACK_QUEEN_SIDE;
+  CastleMask[E8] &= ~(FLAG_BLACK_KING_SIDE | FLAG_BLACK_QUEEN_SIDE);
+  CastleMask[H8] &= ~FLAG_BLACK_KING_SIDE;
+}
+
+void move_do(board_t* board, int move, undo_t* undo) {
+  int from = move_from(move);
+  int to = move_to(move);
+  int me = board->turn;
+  int opp = me ^ 1;
+  int piece = board->squares[from];
+
+  undo->captured = false;
+  undo->turn = me;
+  undo->castle_flags = board->castle_flags;
+  undo->ep_square = board->ep_square;
+  undo->reversible_plies = board->reversible_plies;
+  undo->tactical_square = board->tactical_square;
+  undo->opening = board->opening;
+  undo->endgame = board->endgame;
+  undo->key = board->key;
+  undo->pawn_key = board->pawn_key;
+  undo->material_key = board->material_key;
+
+  push_key(board);
+
+  board->turn = opp;
+  board->key ^= Random64[RANDOM_TURN];
+
+  int flags = board->castle_flags & CastleMask[from] & CastleMask[to];
+  board->key ^= Castle64[board->castle_flags ^ flags];
+  board->castle_flags = flags;
+
+  if (board->ep_square != SQUARE_NONE) {
+    board->key ^= hash_ep_key(board->ep_square);
+    board->ep_square = SQUARE_NONE;
+  }
+
+  if (piece_is_pawn(piece)) {
+    int delta = to - from;
+    if ((delta == 32 || delta == -32) &&
+        (board->squares[to - 1] == PawnMake[opp] || board->squares[to + 1] == PawnMake[opp])) {
+      board->ep_square = (from + to) / 2;
+      board->key ^= hash_ep_key(board->ep_square);
+    }
+    board->reversible_plies = 0;
+  } else {
+    board->reversible_plies++;
+  }
+
+  board->tactical_square = SQUARE_NONE;
+
+  int capture_square = move_is_en_passant(move) ? to ^ 16 : to;
+  int capture = board->squares[capture_square];
+  if (capture != EMPTY) {
+    undo->captured = true;
+    undo->capture_square = capture_square;
+    undo->capture_piece = capture;
+    undo->capture_index = board->list_index[capture_square];
+    square_clear(board, capture_square, capture, true);
+    board->reversible_plies = 0;
+    board->tactical_square = to;
+  }
+
+  if (move_is_promote(move)) {
+    undo->pawn_index = board->list_index[from];
+    square_clear(board, from, piece, true);
+    int promote = move_promote(move);
+    // The new piece goes behind the last piece whose code is not smaller, keeping the list
+    // ordered king, queens, rooks, bishops, knights.
+    const int* list = board->piece_list[me];
+    int index = board->piece_count[me];
+    while (board->squares[list[index - 1]] < promote) index--;
+    square_set(board, to, promote, index, true);
+    board->tactical_square = to;
+  } else {
+    square_move(board, from, to, piece, true);
+    if (move_is_castle(move)) {
+      int rook = ROOK_FLAG | (me + 1);
+      switch (to) {
+        case G1:
+          square_move(board, H1, F1, rook, true);
+          break;
+        case C1:
+          square_move(board, A1, D1, rook, true);
+          break;
+        case G8:
+          square_move(board, H8, F8, rook, true);
+          break;
+        case C8:
+          square_move(board, A8, D8, rook, true);
+          break;
+      }
+    }
+  }
+}
+
+void move_undo(board_t* board, int move, const undo_t* undo) {
+  int from = move_from(move);
+  int to = move_to(move);
+  int me = undo->turn;
+
+  if (move_is_castle(move)) {
+    int rook = ROOK_FLAG | (me + 1);
+    switch (to) {
+      case G1:
+        square_move(board, F1, H1, rook, false);
+        break;
+      case C1:
+        square_move(board, D1, A1, rook, false);
+        break;
+      case G8:
+        square_move(board, F8, H8, rook, false);
+        break;
+      case C8:
+        square_move(board, D8, A8, rook, false);
+        break;
+    }
+  }
+
+  if (move_is_promote(move)) {
+    square_clear(board, to, board->squares[to], false);
+    square_set(board, from, PawnMake[me], undo->pawn_index, false);
+  } else {
+    square_move(board, to, from, board->squares[to], false);
+  }
+
+  if (undo->captured) {
+    square_set(board, undo->capture_square, undo->capture_piece, undo->capture_index, false);
+  }
+
+  board->turn = undo->turn;
+  board->castle_flags = undo->castle_flags;
+  board->ep_square = undo->ep_square;
+  board->reversible_plies = undo->reversible_plies;
+  board->tactical_square = undo->tactical_square;
+  board->opening = undo->opening;
+  board->endgame = undo->endgame;
+  board->key = undo->key;
+  board->pawn_key = undo->pawn_key;
+  board->material_key = undo->material_key;
+  board->stack_size--;
+}
+
+void move_do_null(board_t* board, undo_t* undo) {
+  undo->turn = board->turn;
+  undo->ep_square = board->ep_square;
+  undo->reversible_plies = board->reversible_plies;
+  undo->tactical_square = board->tactical_square;
+  undo->key = board->key;
+
+  push_key(board);
+
+  board->turn ^= 1;
+  board->key ^= Random64[RANDOM_TURN];
+  if (board->ep_square != SQUARE_NONE) {
+    board->key ^= hash_ep_key(board->ep_square);
+    board->ep_square = SQUARE_NONE;
+  }
+  // Repetition detection never looks back across a null move.
+  board->reversible_plies = 0;
+  board->tactical_square = SQUARE_NONE;
+}
+
+void move_undo_null(board_t* board, const undo_t* undo) {
+  board->turn = undo->turn;
+  board->ep_square = undo->ep_square;
+  board->reversible_plies = undo->reversible_plies;
+  board->tactical_square = undo->tactical_square;
+  board->key = undo->key;
+  board->stack_size--;
+}
+
+static inline void push_key(board_t* board) {
+  // Callers bound the moves they make (position commands and search depth), so this only
+  // stops a runaway caller before it writes past the board.
+  if (board->stack_size >= STACK_SIZE) my_fatal("move_do(): key stack overflow\n");
+  board->key_stack[board->stack_size++] = board->key;
+}
+
+static inline int pawn_file_bit(int square, int colour) {
+  return 1 << (square_rank_rel(square, colour) - RANK_1);
+}
+
+static inline void square_clear(board_t* board, int square, int piece, bool update) {
+  int colour = piece_colour(piece);
+  int index = board->list_index[square];
+  board->squares[square] = EMPTY;
+  board->list_index[square] = -1;
+
+  if (piece_is_pawn(piece)) {
+    int* list = board->pawn_list[colour];
+    int count = --board->pawn_count[colour];
+    for (int i = index; i < count; i++) {
+      list[i] = list[i + 1];
+      board->list_index[list[i]] = i;
+    }
+    list[count] = SQUARE_NONE;
+    board->pawn_files[colour][square_file(square)] ^= pawn_file_bit(square, colour);
+  } else {
+    int* list = board->piece_list[colour];
+    int count = --board->piece_count[colour];
+    for (int i = index; i < count; i++) {
+      list[i] = list[i + 1];
+      board->list_index[list[i]] = i;
+    }
+    list[count] = SQUARE_NONE;
+  }
+
+  int piece_12 = PieceTo12[piece];
+  board->total_count--;
+  int n = --board->kind_count[piece_12];
+
+  if (update) {
+    int sq_64 = SquareTo64[square];
+    board->opening -= Pst[piece_12][sq_64][OPENING];
+    board->endgame -= Pst[piece_12][sq_64][ENDGAME];
+    uint64_t key = hash_piece_key(piece, square);
+    board->key ^= key;
+    if (piece_is_pawn(piece)) board->pawn_key ^= key;
+    board->material_key ^= hash_material_term(piece_12, n);
+  }
+}
+
+static inline void square_set(board_t* board, int square, int piece, int index, bool update) {
+  int colour = piece_colour(piece);
+  board->squares[square] = piece;
+
+  if (piece_is_pawn(piece)) {
+    int* list = board->pawn_list[colour];
+    int count = board->pawn_count[colour]++;
+    for (int i = count; i > index; i--) {
+      list[i] = list[i - 1];
+      board->list_index[list[i]] = i;
+    }
+    list[index] = square;
+    list[count + 1] = SQUARE_NONE;
+    board->pawn_files[colour][square_file(square)] |= pawn_file_bit(square, colour);
+  } else {
+    int* list = board->piece_list[colour];
+    int count = board->piece_count[colour]++;
+    for (int i = count; i > index; i--) {
+      list[i] = list[i - 1];
+      board->list_index[list[i]] = i;
+    }
+    list[index] = square;
+    list[count + 1] = SQUARE_NONE;
+  }
+  board->list_index[square] = index;
+
+  int piece_12 = PieceTo12[piece];
+  board->total_count++;
+  int n = board->kind_count[piece_12]++;
+
+  if (update) {
+    int sq_64 = SquareTo64[square];
+    board->opening += Pst[piece_12][sq_64][OPENING];
+    board->endgame += Pst[piece_12][sq_64][ENDGAME];
+    uint64_t key = hash_piece_key(piece, square);
+    board->key ^= key;
+    if (piece_is_pawn(piece)) board->pawn_key ^= key;
+    board->material_key ^= hash_material_term(piece_12, n);
+  }
+}
+
+static inline void square_move(board_t* board, int from, int to, int piece, bool update) {
+  int colour = piece_colour(piece);
+  int index = board->list_index[from];
+  board->squares[from] = EMPTY;
+  board->squares[to] = piece;
+  board->list_index[from] = -1;
+  board->list_index[to] = index;
+
+  if (piece_is_pawn(piece)) {
+    board->pawn_list[colour][index] = to;
+    board->pawn_files[colour][square_file(from)] ^= pawn_file_bit(from, colour);
+    board->pawn_files[colour][square_file(to)] ^= pawn_file_bit(to, colour);
+  } else {
+    board->piece_list[colour][index] = to;
+  }
+
+  if (update) {
+    int piece_12 = PieceTo12[piece];
+    int from_64 = SquareTo64[from];
+    int to_64 = SquareTo64[to];
+    board->opening += Pst[piece_12][to_64][OPENING] - Pst[piece_12][from_64][OPENING];
+    board->endgame += Pst[piece_12][to_64][ENDGAME] - Pst[piece_12][from_64][ENDGAME];
+    uint64_t key = hash_piece_key(piece, from) ^ hash_piece_key(piece, to);
+    board->key ^= key;
+    if (piece_is_pawn(piece)) board->pawn_key ^= key;
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,195 @@
+// Pseudo-legal move generation in its fixed order, and the legal-move generator.
+#include "engine/move_gen.h"
+
+#include "engine/attack.h"
+#include "engine/move.h"
+#include "engine/move_evasion.h"
+#include "engine/move_legal.h"
+#include "engine/piece.h"
+#include "engine/square.h"
+
+namespace engine {
+
+static void add_en_passant_moves(list_t* list, const board_t* board);
+
+void gen_legal_moves(list_t* list, board_t* board) {
+  attack_t attack;
+  attack_set(&attack, board);
+  if (attack.checker_count != 0) {
+    gen_legal_evasions(list, board, &attack);
+  } else {
+    gen_moves(list, board);
+    list_filter(list, board, &pseudo_is_legal, true);
+  }
+}
+
+void gen_moves(list_t* list, const board_t* board) {
+  const int* squares = board->squares;
+  int me = board->turn;
+  int opp_flag = (me ^ 1) + 1;
+  list->move_count = 0;
+
+  for (const int* ptr = board->piece_list[me]; *ptr != SQUARE_NONE; ptr++) {
+    int from = *ptr;
+    int piece = squares[from];
+    const int* inc = PieceInc[piece];
+    if (piece_is_slider(piece)) {
+      for (; *inc != 0; inc++) {
+        int to = from + *inc;
+        for (; squares[to] == EMPTY; to += *inc) list_add(list, move_make(from, to));
+        if ((squares[to] & opp_flag) != 0) list_add(list, move_make(from, to));
+      }
+    } else {
+      for (; *inc != 0; inc++) {
+        int to = from + *inc;
+        if (squares[to] == EMPTY || (squares[to] & opp_flag) != 0) {
+          list_add(list, move_make(from, to));
+        }
+      }
+    }
+  }
+
+  int inc = PawnMoveInc[me];
+  for (const int* ptr = board->pawn_list[me]; *ptr != SQUARE_NONE; ptr++) {
+    int from = *ptr;
+    if ((squares[from + inc - 1] & opp_flag) != 0) add_pawn_move(list, from, from + inc - 1);
+    if ((squares[from + inc + 1] & opp_flag) != 0) add_pawn_move(list, from, from + inc + 1);
+    if (squares[from + inc] == EMPTY) {
+      add_pawn_move(list, from, from + inc);
+      if (square_rank_rel(from, me) == RANK_2 && squares[from + 2 * inc] == EMPTY) {
+        list_add(list, move_make(from, from + 2 * inc));
+      }
+    }
+  }
+
+  add_en_passant_moves(list, board);
+  add_castle_moves(list, board);
+}
+
+void gen_captures(list_t* list, const board_t* board) {
+  const int* squares = board->squares;
+  int me = board->turn;
+  int opp_flag = (me ^ 1) + 1;
+  list->move_count = 0;
+
+  for (const int* ptr = board->piece_list[me]; *ptr != SQUARE_NONE; ptr++) {
+    int from = *ptr;
+    int piece = squares[from];
+    const int* inc = PieceInc[piece];
+    if (piece_is_slider(piece)) {
+      for (; *inc != 0; inc++) {
+        int to = from + *inc;
+        while (squares[to] == EMPTY) to += *inc;
+        if ((squares[to] & opp_flag) != 0) list_add(list, move_make(from, to));
+      }
+    } else {
+      for (; *inc != 0; inc++) {
+        int to = from + *inc;
+        if ((squares[to] & opp_flag) != 0) list_add(list, move_make(from, to));
+      }
+    }
+  }
+
+  int inc = PawnMoveInc[me];
+  for (const int* ptr = board->pawn_list[me]; *ptr != SQUARE_NONE; ptr++) {
+    int from = *ptr;
+    if ((squares[from + inc - 1] & opp_flag) != 0) add_pawn_move(list, from, from + inc - 1);
+    if ((squares[from + inc + 1] & opp_flag) != 0) add_pawn_move(list, from, from + inc + 1);
+    if (square_rank_rel(from, me) == RANK_7 && squares[from + inc] == EMPTY) {
+      add_promote(list, move_make(from, from + inc));
+    }
+  }
+
+  add_en_passant_moves(list, board);
+}
+
+void gen_quiet_moves(list_t* list, const board_t* board) {
+  const int* squares = board->squares;
+  int me = board->turn;
+  list->move_count = 0;
+
+  for (const int* ptr = board->piece_list[me]; *ptr != SQUARE_NONE; ptr++) {
+    int from = *ptr;
+    int piece = squares[from];
+    const int* inc = PieceInc[piece];
+    if (piece_is_slider(piece)) {
+      for (; *inc != 0; inc++) {
+        for (int to = from + *inc; squares[to] == EMPTY; to += *inc) {
+          list_add(list, move_make(from, to));
+        }
+      }
+    } else {
+      for (; *inc != 0; inc++) {
+        if (squares[from + *inc] == EMPTY) list_add(list, move_make(from, from + *inc));
+      }
+    }
+  }
+
+  int inc = PawnMoveInc[me];
+  for (const int* ptr = board->pawn_list[me]; *ptr != SQUARE_NONE; ptr++) {
+    int from = *ptr;
+    if (square_rank_rel(from, me) == RANK_7 || squares[from + inc] != EMPTY) continue;
+    list_add(list, move_make(from, from + inc));
+    if (square_rank_rel(from, me) == RANK_2 && squares[from + 2 * inc] == EMPTY) {
+      list_add(list, move_make(from, from + 2 * inc));
+    }
+  }
+
+  add_castle_moves(list, board);
+}
+
+void add_pawn_move(list_t* list, int from, int to) {
+  int move = move_make(from, to);
+  if (SquareIsPromote[to]) {
+    add_promote(list, move);
+  } else {
+    list_add(list, move);
+  }
+}
+
+void add_promote(list_t* list, int move) {
+  list_add(list, move | MOVE_PROMOTE_QUEEN);
+  list_add(list, move | MOVE_PROMOTE_KNIGHT);
+  list_add(list, move | MOVE_PROMOTE_ROOK);
+  list_add(list, move | MOVE_PROMOTE_BISHOP);
+}
+
+static void add_en_passant_moves(list_t* list, const board_t* board) {
+  int ep = board->ep_square;
+  if (ep == SQUARE_NONE) return;
+  int me = board->turn;
+  int inc = PawnMoveInc[me];
+  int pawn = PawnMake[me];
+  if (board->squares[ep - inc + 1] == pawn) {
+    list_add(list, move_make_flags(ep - inc + 1, ep, MOVE_EN_PASSANT));
+  }
+  if (board->squares[ep - inc - 1] == pawn) {
+    list_add(list, move_make_flags(ep - inc - 1, ep, MOVE_EN_PASSANT));
+  }
+}
+
+void add_castle_moves(list_t* list, const board_t* board) {
+  const int* squares = board->squares;
+  int flags = board->castle_flags;
+  if (board->turn == 0) {
+    if ((flags & FLAG_WHITE_KING_SIDE) != 0 && squares[F1] == EMPTY && squares[G1] == EMPTY &&
+        !is_attacked(board, F1, 1)) {
+      list_add(list, move_make_flags(E1, G1, MOVE_CASTLE));
+    }
+    if ((flags & FLAG_WHITE_QUEEN_SIDE) != 0 && squares[B1] == EMPTY && squares[C1] == EMPTY &&
+        squares[D1] == EMPTY && !is_attacked(board, D1, 1)) {
+      list_add(list, move_make_flags(E1, C1, MOVE_CASTLE));
+    }
+  } else {
+    if ((flags & FLAG_BLACK_KING_SIDE) != 0 && squares[F8] == EMPTY && squares[G8] == EMPTY &&
+        !is_attacked(board, F8, 0)) {
+      list_add(list, move_make_flags(E8, G8, MOVE_CASTLE));
+    }
+    if ((flags & FLAG_BLACK_QUEEN_SIDE) != 0 && squares[B8] == EMPTY && squares[C8] == EMPTY &&
+        squares[D8] == EMPTY && !is_attacked(board, D8, 0)) {
+      list_add(list, move_make_flags(E8, C8, MOVE_CASTLE));
+    }
+  }
+}
+
+}  // namespace engine
