@@ -11,6 +11,7 @@
 #include "frontend/genmove.h"
 #include "frontend/init.h"
 #include "frontend/move.h"
+#include "frontend/output.h"
 #include "frontend/util.h"
 
 void SetUpFrontend() {
@@ -19,8 +20,11 @@ void SetUpFrontend() {
     Initialize();
     built = true;
   }
-  InitVars();
+  flags = 0;
+  graphicmodeoutput = 0;
+  coords = 0;
   ofp = stdout;
+  InitVars();
 }
 
 bool SetFen(const char* fen) {
@@ -75,6 +79,37 @@ uint64_t Perft(int depth, int ply) {
     UnmakeMove(1 ^ side, &p->move);
   }
   return nodes;
+}
+
+std::vector<int> LegalMoves() {
+  TreePtr[2] = TreePtr[1];
+  GenMoves(1);
+  FilterIllegalMoves(1);
+  std::vector<int> moves;
+  for (leaf* p = TreePtr[1]; p < TreePtr[2]; p++) moves.push_back(p->move);
+  return moves;
+}
+
+void ForEachPosition(int depth, const std::function<void()>& visit) {
+  visit();
+  if (depth == 0) return;
+  for (int move : LegalMoves()) {
+    int side = board.side;
+    MakeMove(side, &move);
+    ForEachPosition(depth - 1, visit);
+    UnmakeMove(1 ^ side, &move);
+  }
+}
+
+bool PlayMoves(const std::vector<const char*>& texts) {
+  for (const char* text : texts) {
+    leaf* p = ValidateMove(text);
+    if (!p) return false;
+    SANMove(p->move, 1);
+    MakeMove(board.side, &p->move);
+    strcpy(Game[GameCnt].san, SANmv);
+  }
+  return true;
 }
 
 std::string CaptureStdout(void (*show)()) {
