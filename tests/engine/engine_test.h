@@ -1,0 +1,77 @@
+// Shared set-up of the engine unit tests: tables built once, boards from FEN, moves by text.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/attack.h"
+#include "engine/board.h"
+#include "engine/fen.h"
+#include "engine/hash.h"
+#include "engine/list.h"
+#include "engine/move.h"
+#include "engine/move_do.h"
+#include "engine/move_gen.h"
+#include "engine/option.h"
+#include "engine/piece.h"
+#include "engine/pst.h"
+#include "engine/square.h"
+#include "engine/vector.h"
+
+namespace engine_test {
+
+// Builds every table of the engine's position model once, with the options at their defaults.
+inline void init_tables() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  engine::square_init();
+  engine::piece_init();
+  engine::vector_init();
+  engine::attack_init();
+  engine::move_do_init();
+  engine::hash_init();
+  engine::option_init();
+  engine::pst_init();
+}
+
+// Boards are large (key stack): tests keep them static, one per use site or fixture.
+inline engine::board_t* board_from(const char* fen) {
+  static engine::board_t board;
+  init_tables();
+  engine::board_from_fen(&board, fen);
+  return &board;
+}
+
+inline std::string move_text(int move) {
+  char text[engine::MOVE_STRING_SIZE];
+  engine::move_to_string(move, text, sizeof text);
+  return text;
+}
+
+inline std::string list_text(const engine::list_t* list) {
+  std::string text;
+  for (int i = 0; i < list->move_count; i++) {
+    if (i > 0) text += ' ';
+    text += move_text(list->moves[i]);
+  }
+  return text;
+}
+
+inline std::string fen_of(const engine::board_t* board) {
+  char fen[engine::FEN_SIZE];
+  engine::board_to_fen(board, fen, sizeof fen);
+  return fen;
+}
+
+// Plays a move given as text; it must be one of the legal moves.
+inline void play(engine::board_t* board, const char* text, engine::undo_t* undo) {
+  int move = engine::move_from_string(text, board);
+  engine::list_t list;
+  engine::gen_legal_moves(&list, board);
+  ASSERT_TRUE(engine::list_contain(&list, move)) << text;
+  engine::move_do(board, move, undo);
+}
+
+}  // namespace engine_test
