@@ -130,7 +130,7 @@ bool board_try_fen(board_t* board, const char* fen, char* error, int size) {
   for (int rank = 7; rank >= 0; rank--) {
     for (int file = 0; file < 8;) {
       int c = fen[pos];
-      if (c >= '1' && c <= '8') {
+      if (c >= '1' && c <= '9') {
         file += c - '0';
         if (file > 8) return fen_fail(error, size, fen, pos, "a file was expected");
       } else {

@@ -1,0 +1,240 @@
+// The adapter's board: FEN reading and writing, Chess960 castling letters, the book key.
+#include "adapter/board.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "adapter/book.h"
+#include "adapter/fen.h"
+#include "adapter/hash.h"
+#include "adapter/option.h"
+#include "adapter/random.h"
+#include "support.h"
+
+using namespace adapter;
+using adapter_test::board_of;
+using adapter_test::play;
+
+namespace {
+
+std::string fen_of(const board_t& board) {
+  char fen[FEN_SIZE];
+  EXPECT_TRUE(board_to_fen(&board, fen, sizeof fen));
+  return fen;
+}
+
+std::string fen_error_of(const char* fen) {
+  board_t board;
+  char error[4096];
+  if (board_try_fen(&board, fen, error, sizeof error)) return "";
+  return error;
+}
+
+struct chess960_option {
+  explicit chess960_option(bool on) { option_set("Chess960", on ? "true" : "false"); }
+  ~chess960_option() { option_set("Chess960", "false"); }
+};
+
+TEST(AdapterKey, PublishedKeysOfTheOpening) {
+  board_t start = board_of(StartFen);
+  struct {
+    const char* moves;
+    uint64_t key;
+  } cases[] = {
+      {"", 0x463B96181691FC9CULL},
+      {"e4", 0x823C9B50FD114196ULL},
+      {"e4 d5", 0x0756B94461C50FB0ULL},
+      {"e4 d5 e5", 0x662FAFB965DB29D4ULL},
+      {"e4 d5 e5 f5", 0x22A48B5A8E47FF78ULL},
+  };
+  for (const auto& c : cases) {
+    board_t board = play(start, c.moves);
+    EXPECT_EQ(board.key, c.key) << c.moves;
+    EXPECT_EQ(hash_key(&board), c.key) << c.moves;
+  }
+  EXPECT_EQ(Random64[0], 0x9D39247E33776D41ULL);
+  EXPECT_EQ(Random64[780], 0xF8D626AAAF278509ULL);
+}
+
+TEST(AdapterKey, EnPassantComponentOnlyWhenATakerStands) {
+  // 1. e4 with a black pawn on d4: the double step sets e3 and its key component.
+  board_t with = play(board_of("rnbqkbnr/ppp1pppp/8/8/3p4/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), "e4");
+  EXPECT_EQ(with.ep_square, square_make(4, 2));
+  board_t without = play(board_of(StartFen), "e4");
+  EXPECT_EQ(without.ep_square, SquareNone);
+  // The same position read from FEN has the same key as the one reached by moves.
+  EXPECT_EQ(board_of("rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1").key, with.key);
+  EXPECT_EQ(hash_key(&with) ^ hash_ep_key(with.ep_square),
+            board_of("rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1").key);
+}
+
+TEST(AdapterKey, CastlingRightsAndMoveOrder) {
+  EXPECT_NE(board_of("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1").key,
+            board_of("r3k2r/8/8/8/8/8/8/R3K2R w Kkq - 0 1").key);
+  board_t start = board_of(StartFen);
+  EXPECT_EQ(play(start, "Nf3 Nf6 Nc3").key, play(start, "Nc3 Nf6 Nf3").key);
+}
+
+TEST(AdapterFen, RoundTrips) {
+  const char* fens[] = {
+      StartFen,
+      "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+      "4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 40",
+      "r3k3/8/8/8/8/8/8/4K2R b Kq - 57 99",
+  };
+  for (const char* fen : fens) EXPECT_EQ(fen_of(board_of(fen)), fen);
+}
+
+TEST(AdapterFen, ClocksAndTrailingText) {
+  EXPECT_EQ(fen_of(board_of("4k3/8/8/8/8/8/8/4K3 w - -")), "4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+  EXPECT_EQ(fen_of(board_of("4k3/8/8/8/8/8/8/4K3 w - - 12")), "4k3/8/8/8/8/8/8/4K3 w - - 12 1");
+  // EPD operations after the fourth field.
+  EXPECT_EQ(fen_of(board_of("4k3/8/8/8/8/8/8/4K3 w - - bm Kd2; id \"x\";")),
+            "4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+  // Huge clocks are held to four digits, so the text always fits.
+  EXPECT_EQ(fen_of(board_of("4k3/8/8/8/8/8/8/4K3 w - - 123456 7654321")),
+            "4k3/8/8/8/8/8/8/4K3 w - - 9999 9999");
+  board_t a = board_of("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+  board_t b = board_of("4k3/8/8/8/8/8/8/4K3 w - - 30 20");
+  EXPECT_TRUE(board_equal(&a, &b));
+  char small[FEN_SIZE - 1];
+  EXPECT_FALSE(board_to_fen(&a, small, sizeof small));
+}
+
+TEST(AdapterFen, EnPassantSquareKeptOnlyWhenItCanBeTaken) {
+  // No black pawn beside e4: the field is read but not kept (the rule of move making).
+  board_t board = board_of("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+  EXPECT_EQ(board.ep_square, SquareNone);
+  EXPECT_EQ(board.key, 0x823C9B50FD114196ULL);
+  // A square on the wrong rank for the side to move is not kept either.
+  EXPECT_EQ(board_of("4k3/8/8/8/3pP3/8/8/4K3 w - e3 0 1").ep_square, SquareNone);
+}
+
+TEST(AdapterFen, Chess960CastlingLetters) {
+  const char* shredder = "rk2r3/8/8/8/8/8/8/RK2R3 w EAea - 0 1";
+  board_t board = board_of(shredder);
+  EXPECT_EQ(board.castle[White][SideH], square_make(4, 0));
+  EXPECT_EQ(board.castle[White][SideA], square_make(0, 0));
+  EXPECT_EQ(board.castle[Black][SideH], square_make(4, 7));
+  EXPECT_EQ(board.castle[Black][SideA], square_make(0, 7));
+  {
+    chess960_option on(true);
+    EXPECT_EQ(fen_of(board), shredder);
+  }
+  EXPECT_EQ(fen_of(board), "rk2r3/8/8/8/8/8/8/RK2R3 w KQkq - 0 1");
+
+  // HAha on a normal set-up gives the same rights and key as KQkq.
+  board_t haha = board_of("r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1");
+  board_t kqkq = board_of("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+  EXPECT_TRUE(board_equal(&haha, &kqkq));
+  chess960_option on(true);
+  EXPECT_EQ(fen_of(kqkq), "r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1");
+}
+
+TEST(AdapterFen, CastlingRightsNeedTheirRook) {
+  // K takes the outermost rook right of the king.
+  board_t two = board_of("4k3/8/8/8/8/8/8/1K3RR1 w K - 0 1");
+  EXPECT_EQ(two.castle[White][SideH], square_make(6, 0));
+  // King on h1, or off its first rank: no H-side right.
+  EXPECT_EQ(board_of("4k3/8/8/8/8/8/8/R6K w K - 0 1").castle[White][SideH], SquareNone);
+  EXPECT_EQ(board_of("4k3/8/8/8/8/8/4K3/7R w K - 0 1").castle[White][SideH], SquareNone);
+  // A named file without an own rook gives no right.
+  EXPECT_EQ(board_of("4k3/8/8/8/8/8/8/4K1N1 w G - 0 1").castle[White][SideH], SquareNone);
+  EXPECT_EQ(board_of("r3k3/8/8/8/8/8/8/4K3 w q - 0 1").castle[Black][SideA], square_make(0, 7));
+}
+
+TEST(AdapterFen, SyntaxErrorsNameTheirPlace) {
+  struct {
+    const char* fen;
+    const char* message;
+    int pos;
+  } cases[] = {
+      {"9/8/8/8/8/8/8/4K2k w - - 0 1", "a file was expected at pos=0", 0},
+      {"rnbqkbnr/ppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "a piece was expected at pos=16",
+       16},
+      {"4k3/8/8/8/8/8/8/4K3/ w - - 0 1", "a space was expected at pos=19", 19},
+      {"4k3/8/8/8/8/8/8/4K3 x - - 0 1", "the active colour ('w' or 'b') was expected at pos=20",
+       20},
+      {"4k3/8/8/8/8/8/8/4K3 w KX - 0 1", "invalid castling availability at pos=23", 23},
+      {"4k3/8/8/8/8/8/8/4K3 w - i3 0 1", "invalid en-passant file at pos=24", 24},
+      {"4k3/8/8/8/8/8/8/4K3 w - e9 0 1", "invalid en-passant rank at pos=25", 25},
+      {"4k3/8/8/8/8/8/8/4K3 w -- - 0 1", "a space was expected at pos=23", 23},
+      {"4k3/8/8/8/8/8/8/4K3w - - 0 1", "a space was expected at pos=19", 19},
+      {"4k3/8/8/8/8/8/8/4K", "a piece was expected at pos=18", 18},
+  };
+  for (const auto& c : cases) {
+    std::string expected = std::string("board_from_fen(): bad FEN (") + c.message + ")\n" + c.fen +
+                           "\n" + std::string(c.pos, ' ') + "*\n";
+    EXPECT_EQ(fen_error_of(c.fen), expected) << c.fen;
+  }
+}
+
+TEST(AdapterFen, PositionsOutsideTheEnginesLimitsAreRefused) {
+  const char* refused[] = {
+      "8/8/8/8/8/8/8/8 w - - 0 1",                     // no kings
+      "4k3/8/8/8/8/8/8/3KK3 w - - 0 1",                // two white kings
+      "4k3/8/8/8/8/8/8/8 w - - 0 1",                   // no white king
+      "QQQQQQQQ/QQQQQQQQ/QQk5/8/8/8/8/4K3 w - - 0 1",  // 19 white men
+      "4k2P/8/8/8/8/8/8/4K3 w - - 0 1",                // pawn on rank 8
+      "4k3/8/8/8/8/8/8/p3K3 w - - 0 1",                // pawn on rank 1
+      "4k3/8/8/8/8/8/8/4K2r b - - 0 1",                // side not to move in check
+  };
+  for (const char* fen : refused) {
+    std::string error = fen_error_of(fen);
+    EXPECT_EQ(error.rfind("board_from_fen(): illegal position (", 0), 0u) << fen << ": " << error;
+    EXPECT_NE(error.find(fen), std::string::npos);
+  }
+  // Refusing leaves the board as it was.
+  board_t board = board_of(StartFen);
+  char error[4096];
+  EXPECT_FALSE(board_try_fen(&board, "8/8/8/8/8/8/8/8 w - - 0 1", error, sizeof error));
+  EXPECT_EQ(board.key, 0x463B96181691FC9CULL);
+}
+
+TEST(AdapterFenDeathTest, BoardFromFenIsFatalOnBadText) {
+  board_t board;
+  EXPECT_EXIT(board_from_fen(&board, "9/8 w - - 0 1"), ::testing::ExitedWithCode(1),
+              "bad FEN \\(a file was expected at pos=0\\)");
+}
+
+TEST(AdapterSquare, NamesAndMaps) {
+  EXPECT_EQ(square_from_string("e4"), 88);
+  EXPECT_EQ(square_from_string("a1"), 36);
+  EXPECT_EQ(square_from_string("h8"), 155);
+  for (const char* bad : {"e9", "i1", "e", "e4x", ""})
+    EXPECT_EQ(square_from_string(bad), SquareNone) << bad;
+  EXPECT_EQ(square_ep_dual(square_from_string("e3")), square_from_string("e4"));
+  EXPECT_EQ(square_ep_dual(square_from_string("e6")), square_from_string("e5"));
+  EXPECT_EQ(square_colour(square_from_string("a1")), 0);
+  EXPECT_EQ(square_colour(square_from_string("h1")), 1);
+  char name[3];
+  EXPECT_TRUE(square_to_string(40, name, sizeof name));
+  EXPECT_STREQ(name, "e1");
+  EXPECT_FALSE(square_to_string(40, name, 2));
+  EXPECT_EQ(piece_from_char('x'), PieceNone);
+  EXPECT_EQ(piece_from_char('Q'), WhiteQueen);
+  EXPECT_FALSE(char_is_piece('q'));
+}
+
+TEST(AdapterBoard, StartPositionLists) {
+  board_t board = board_of(StartFen);
+  EXPECT_EQ(king_pos(&board, White), square_make(4, 0));
+  EXPECT_EQ(king_pos(&board, Black), square_make(4, 7));
+  EXPECT_EQ(board.list_size[White], 16);
+  EXPECT_EQ(board.list[White][16], SquareNone);
+  EXPECT_EQ(board.number[piece_to_12(WhitePawn)], 8);
+  EXPECT_EQ(board_flags(&board), 15);
+  EXPECT_EQ(board_mobility(&board), 20);
+  EXPECT_FALSE(board_is_check(&board));
+  board_t mate = play(board, "f3 e5 g4 Qh4");
+  EXPECT_TRUE(board_is_mate(&mate));
+  board_t stalemate = board_of("k7/8/1Q6/8/8/8/8/7K b - - 0 1");
+  EXPECT_TRUE(board_is_stalemate(&stalemate));
+  EXPECT_FALSE(board_is_mate(&stalemate));
+}
+
+}  // namespace
