@@ -1,50 +1,55 @@
-// Engine thread entry. Minimal body until the engine proper is built: it answers the UCI
-// hand-shake and ends on "quit" or at the end of its input.
+// Entry of the engine thread: its streams, its tables, then the UCI loop.
 #include "engine/main.h"
 
-#include <unistd.h>
+#include <cstdio>
 
-#include <cstring>
+#include "engine/attack.h"
+#include "engine/book.h"
+#include "engine/hash.h"
+#include "engine/move_do.h"
+#include "engine/option.h"
+#include "engine/pawn.h"
+#include "engine/piece.h"
+#include "engine/protocol.h"
+#include "engine/square.h"
+#include "engine/trans.h"
+#include "engine/util.h"
+#include "engine/value.h"
+#include "engine/vector.h"
 
 extern int pipefd_a2e[2];
 extern int pipefd_e2a[2];
 
 namespace engine {
 
-static void write_all(int fd, const char* text) {
-  size_t len = strlen(text);
-  while (len > 0) {
-    ssize_t n = write(fd, text, len);
-    if (n <= 0) return;
-    text += n;
-    len -= (size_t)n;
-  }
+int main_engine(int, char*[]) {
+  // Output is unbuffered and written a line at a time; input is read straight from the
+  // descriptor, so that a line waiting in a stream buffer can never hide from the search's
+  // input check.
+  EngineOutput = fdopen(pipefd_e2a[1], "w");
+  if (EngineOutput == nullptr) my_fatal("main_engine(): fdopen(): cannot open the output\n");
+  setvbuf(EngineOutput, nullptr, _IONBF, 0);
+  protocol_set_input(pipefd_a2e[0]);
+
+  engine_init();
+  loop();
+  fflush(EngineOutput);
+  return 0;
 }
 
-int main_engine(int, char*[]) {
-  char line[16384];
-  size_t used = 0;
-  for (;;) {
-    ssize_t n = read(pipefd_a2e[0], line + used, sizeof line - 1 - used);
-    if (n <= 0) return 0;
-    used += (size_t)n;
-    line[used] = '\0';
-    char* nl;
-    while ((nl = strchr(line, '\n')) != nullptr) {
-      *nl = '\0';
-      if (strcmp(line, "uci") == 0) {
-        write_all(pipefd_e2a[1], "id name Zelvan Chess " ZELVAN_VERSION "\nid author Zelvan Chess team\nuciok\n");
-      } else if (strcmp(line, "isready") == 0) {
-        write_all(pipefd_e2a[1], "readyok\n");
-      } else if (strcmp(line, "quit") == 0) {
-        return 0;
-      }
-      size_t rest = used - (size_t)(nl + 1 - line);
-      memmove(line, nl + 1, rest + 1);
-      used = rest;
-    }
-    if (used == sizeof line - 1) used = 0;
-  }
+void engine_init() {
+  my_random_init();
+  option_init();
+  square_init();
+  piece_init();
+  pawn_init_bit();
+  value_init();
+  vector_init();
+  attack_init();
+  move_do_init();
+  hash_init();
+  trans_init(Trans);
+  book_init();
 }
 
 }  // namespace engine

@@ -1,0 +1,27 @@
+// The UCI command loop: one line in, zero or more lines out.
+#pragma once
+
+#include "engine/search.h"
+
+namespace engine {
+
+constexpr int LINE_SIZE = 65536;  // the longest command line is 65535 characters
+
+extern bool Quit;
+
+void loop();
+void loop_step();
+void init_deferred();
+
+// The line reader on the engine's input descriptor.
+void protocol_set_input(int fd);
+int protocol_input_fd();
+bool protocol_line_ready();
+void protocol_read_available();
+bool protocol_read_line(char line[], int size);
+
+void parse_go(const char line[], go_param_t* param);
+void parse_position(const char line[]);
+void parse_setoption(const char line[]);
+
+}  // namespace engine

@@ -1,0 +1,22 @@
+// Principal variations: move arrays ended by 0, and their coordinate text.
+#pragma once
+
+#include <cstdint>
+
+namespace engine {
+
+constexpr int PV_SIZE = 256;
+constexpr int PV_STRING_SIZE = 512;  // the smallest buffer pv_to_string accepts
+
+typedef uint16_t pv_t[PV_SIZE];
+
+inline void pv_clear(uint16_t pv[]) {
+  pv[0] = 0;
+}
+
+bool pv_is_ok(const uint16_t pv[]);
+void pv_copy(uint16_t dst[], const uint16_t src[]);
+void pv_cat(uint16_t dst[], const uint16_t src[], int move);
+bool pv_to_string(const uint16_t pv[], char string[], int size);
+
+}  // namespace engine

@@ -1,0 +1,384 @@
+// Search driver: limits from "go", iterative deepening, time management, info lines and the
+// best move.
+#include "engine/search.h"
+
+#include <sys/resource.h>
+#include <sys/select.h>
+#include <sys/time.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "engine/book.h"
+#include "engine/colour.h"
+#include "engine/move.h"
+#include "engine/move_gen.h"
+#include "engine/option.h"
+#include "engine/protocol.h"
+#include "engine/search_full.h"
+#include "engine/sort.h"
+#include "engine/trans.h"
+#include "engine/util.h"
+#include "engine/value.h"
+
+namespace engine {
+
+constexpr int MOVES_TO_GO_DEFAULT = 30;
+constexpr int SINGLE_MOVE_DEPTH = 4;
+constexpr int EASY_MARGIN = 150;
+constexpr int SCORE_DROP_MARGIN = 50;
+
+search_input_t SearchInput[1];
+search_info_t SearchInfo[1];
+search_root_t SearchRoot[1];
+search_current_t SearchCurrent[1];
+search_best_t SearchBest[1];
+
+static double now_real();
+static double now_cpu();
+
+void search_clear() {
+  SearchInput->infinite = false;
+  SearchInput->depth_limited = false;
+  SearchInput->depth_limit = 0;
+  SearchInput->time_limited = false;
+  SearchInput->soft_time = 0.0;
+  SearchInput->hard_time = 0.0;
+  list_clear(SearchInput->list);
+
+  SearchInfo->can_stop = false;
+  SearchInfo->stop = false;
+  SearchInfo->quit = false;
+  SearchInfo->check_interval = CHECK_INTERVAL;
+  SearchInfo->check_countdown = SearchInfo->check_interval;
+  SearchInfo->last_report_time = 0.0;
+
+  list_clear(SearchRoot->list);
+  SearchRoot->depth = 0;
+  SearchRoot->move = 0;
+  SearchRoot->move_index = 0;
+  SearchRoot->move_count = 0;
+  SearchRoot->last_value = 0;
+  SearchRoot->score_drop = false;
+  SearchRoot->prev_score_drop = false;
+  SearchRoot->changed = false;
+  SearchRoot->easy = false;
+  SearchRoot->stop_due = false;
+
+  timer_reset(SearchCurrent->timer);
+  SearchCurrent->seldepth = 0;
+  SearchCurrent->nodes = 0;
+  SearchCurrent->time = 0.0;
+  SearchCurrent->nps = 0.0;
+  SearchCurrent->cpu_load = 0.0;
+
+  SearchBest->move = 0;
+  SearchBest->value = 0;
+  SearchBest->flags = 0;
+  SearchBest->depth = 0;
+  pv_clear(SearchBest->pv);
+}
+
+void search_set_limits(const go_param_t* param) {
+  search_clear();
+
+  if (param->depth >= 0) {
+    SearchInput->depth_limited = true;
+    SearchInput->depth_limit = param->depth;
+  } else if (param->mate >= 0) {
+    SearchInput->depth_limited = true;
+    SearchInput->depth_limit = param->mate * 2 - 1;
+  }
+
+  if (param->infinite || param->ponder) SearchInput->infinite = true;
+
+  bool white = SearchInput->board->turn == WHITE;
+  double time = white ? param->wtime : param->btime;
+  double inc = white ? param->winc : param->binc;
+  if (inc < 0.0) inc = 0.0;
+  int moves_to_go = MOVES_TO_GO_DEFAULT;
+  if (param->movestogo >= 1 && param->movestogo <= MOVES_TO_GO_DEFAULT) {
+    moves_to_go = param->movestogo;
+  }
+
+  if (param->movetime >= 0.0) {
+    SearchInput->time_limited = true;
+    SearchInput->hard_time = param->movetime;
+    SearchInput->soft_time = param->movetime * 5.0;
+  } else if (time >= 0.0) {
+    SearchInput->time_limited = true;
+    double max = time * 0.95 - 1.0;
+    if (max < 0.0) max = 0.0;
+    double total = max + inc * (moves_to_go - 1);
+    double alloc = total / moves_to_go;
+    if (option_get_bool("Ponder")) alloc *= 1.25;
+    SearchInput->soft_time = alloc < max ? alloc : max;
+    double hard = alloc > total / 2.0 ? alloc : total / 2.0;
+    SearchInput->hard_time = hard < max ? hard : max;
+  }
+}
+
+void search() {
+  if (option_get_bool("OwnBook") && !SearchInput->infinite) {
+    int move = book_move(SearchInput->board);
+    if (move != 0) {
+      SearchBest->move = move;
+      SearchBest->value = 1;
+      SearchBest->flags = 3;
+      SearchBest->depth = 1;
+      SearchBest->pv[0] = (uint16_t)move;
+      SearchBest->pv[1] = 0;
+      search_update_best();
+      return;
+    }
+  }
+
+  gen_legal_moves(SearchInput->list, SearchInput->board);
+  if (list_size(SearchInput->list) <= 1) {
+    SearchInput->depth_limited = true;
+    SearchInput->depth_limit = SINGLE_MOVE_DEPTH;
+  }
+
+  // A stop inside the search jumps back here; the best move so far stays in SearchBest.
+  if (setjmp(SearchInfo->buf) != 0) {
+    search_update_current();
+    return;
+  }
+
+  list_copy(SearchRoot->list, SearchInput->list);
+  board_copy(SearchCurrent->board, SearchInput->board);
+  timer_reset(SearchCurrent->timer);
+  timer_start(SearchCurrent->timer);
+  trans_inc_date(Trans);
+  sort_init();
+  search_full_init(SearchRoot->list, SearchCurrent->board);
+
+  for (int depth = 1; depth < DEPTH_MAX; depth++) {
+    send("info depth %d", depth);
+    SearchRoot->score_drop = false;
+    SearchRoot->changed = false;
+    board_copy(SearchCurrent->board, SearchInput->board);
+
+    search_full_root(SearchRoot->list, SearchCurrent->board, depth,
+                     depth == 1 ? SEARCH_FULL_WINDOW : SEARCH_NORMAL);
+
+    search_update_current();
+    send("info depth %d seldepth %d time %.0f nodes %lld nps %.0f", depth, SearchCurrent->seldepth,
+         SearchCurrent->time * 1000.0, (long long)SearchCurrent->nodes, SearchCurrent->nps);
+    SearchInfo->can_stop = true;
+
+    list_t* list = SearchRoot->list;
+    if (depth == 1) {
+      if (list_size(list) >= 2 && list_value(list, 1) + EASY_MARGIN - 1 < list_value(list, 0)) {
+        SearchRoot->easy = true;
+      }
+    } else {
+      SearchRoot->prev_score_drop = SearchRoot->score_drop;
+      SearchRoot->score_drop = false;
+    }
+    SearchRoot->last_value = SearchBest->value;
+
+    if (SearchInput->depth_limited && depth >= SearchInput->depth_limit) {
+      SearchRoot->stop_due = true;
+    }
+    if (SearchInput->time_limited) {
+      double time = SearchCurrent->time;
+      double soft = SearchInput->soft_time;
+      if (time >= soft && !SearchRoot->prev_score_drop) SearchRoot->stop_due = true;
+      if (time >= soft * 0.2 && SearchRoot->easy) SearchRoot->stop_due = true;
+      if (time >= soft * 0.6 && !SearchRoot->prev_score_drop && !SearchRoot->changed) {
+        SearchRoot->stop_due = true;
+      }
+    }
+
+    if (SearchInfo->stop || (SearchRoot->stop_due && !SearchInput->infinite)) return;
+  }
+}
+
+void search_update_best() {
+  search_update_current();
+  int mate = value_to_mate(SearchBest->value);
+  char pv_string[PV_STRING_SIZE];
+  pv_to_string(SearchBest->pv, pv_string, sizeof pv_string);
+
+  const char* bound;
+  switch (SearchBest->flags) {
+    case 3:
+      bound = "";
+      break;
+    case 2:
+      bound = " lowerbound";
+      break;
+    case 1:
+      bound = " upperbound";
+      break;
+    default:
+      bound = nullptr;
+      break;
+  }
+  if (bound != nullptr) {
+    send("info depth %d seldepth %d score %s %d%s time %.0f nodes %lld pv %s", SearchBest->depth,
+         SearchCurrent->seldepth, mate != 0 ? "mate" : "cp", mate != 0 ? mate : SearchBest->value,
+         bound, SearchCurrent->time * 1000.0, (long long)SearchCurrent->nodes, pv_string);
+  }
+
+  if (SearchBest->depth > 1) {
+    if (SearchBest->value <= SearchRoot->last_value - SCORE_DROP_MARGIN) {
+      SearchRoot->score_drop = true;
+      SearchRoot->easy = false;
+      SearchRoot->stop_due = false;
+    } else {
+      SearchRoot->score_drop = false;
+    }
+  }
+}
+
+void search_update_root() {
+  search_update_current();
+  if (SearchCurrent->time >= 1.0) {
+    char move_string[MOVE_STRING_SIZE];
+    move_to_string(SearchRoot->move, move_string, sizeof move_string);
+    send("info currmove %s currmovenumber %d", move_string, SearchRoot->move_index + 1);
+  }
+}
+
+void search_update_current() {
+  search_timer_t* timer = SearchCurrent->timer;
+  double time = timer_elapsed_real(timer);
+  SearchCurrent->time = time;
+  SearchCurrent->nps = time >= 1.0 ? (double)SearchCurrent->nodes / time : 0.0;
+  SearchCurrent->cpu_load = timer_cpu_usage(timer);
+}
+
+void search_check() {
+  search_update_current();
+  if (SearchCurrent->time >= SearchInfo->last_report_time + 1.0) {
+    SearchInfo->last_report_time = SearchCurrent->time;
+    send("info time %.0f nodes %lld nps %.0f cpuload %.0f", SearchCurrent->time * 1000.0,
+         (long long)SearchCurrent->nodes, SearchCurrent->nps, SearchCurrent->cpu_load * 1000.0);
+    trans_stats(Trans);
+  }
+
+  event();
+
+  if (SearchInput->depth_limited && SearchRoot->depth > SearchInput->depth_limit) {
+    SearchRoot->stop_due = true;
+  }
+  if (SearchInput->time_limited) {
+    if (SearchCurrent->time >= SearchInput->hard_time) SearchRoot->stop_due = true;
+    if (SearchCurrent->time >= SearchInput->soft_time && !SearchRoot->score_drop &&
+        !SearchRoot->prev_score_drop && SearchRoot->move_index == 0) {
+      SearchRoot->stop_due = true;
+    }
+  }
+
+  // "quit" ends the thread: the search is abandoned even before its first iteration.
+  if (SearchInfo->quit) longjmp(SearchInfo->buf, 1);
+  if (SearchInfo->can_stop &&
+      (SearchInfo->stop || (SearchRoot->stop_due && !SearchInput->infinite))) {
+    longjmp(SearchInfo->buf, 1);
+  }
+}
+
+void send_best_move() {
+  send("info time %.0f nodes %lld nps %.0f cpuload %.0f", SearchCurrent->time * 1000.0,
+       (long long)SearchCurrent->nodes, SearchCurrent->nps, SearchCurrent->cpu_load * 1000.0);
+  trans_stats(Trans);
+
+  int move = SearchBest->move;
+  if (move == MOVE_NONE) {
+    // No legal move: the protocol's null move.
+    send("bestmove 0000");
+    return;
+  }
+  char move_string[MOVE_STRING_SIZE];
+  move_to_string(move, move_string, sizeof move_string);
+  int ponder = SearchBest->pv[0] == move ? SearchBest->pv[1] : MOVE_NONE;
+  if (ponder != MOVE_NONE && ponder != MOVE_NULL) {
+    char ponder_string[MOVE_STRING_SIZE];
+    move_to_string(ponder, ponder_string, sizeof ponder_string);
+    send("bestmove %s ponder %s", move_string, ponder_string);
+  } else {
+    send("bestmove %s", move_string);
+  }
+}
+
+bool input_available() {
+  if (protocol_line_ready()) return true;
+  int fd = protocol_input_fd();
+  if (fd < 0) return false;
+  fd_set set;
+  FD_ZERO(&set);
+  FD_SET(fd, &set);
+  struct timeval tv = {0, 0};
+  int ready = select(fd + 1, &set, nullptr, nullptr, &tv);
+  if (ready == -1) {
+    if (errno == EINTR) return false;
+    my_fatal("input_available(): select(): %s\n", strerror(errno));
+  }
+  if (ready == 0) return false;
+  protocol_read_available();
+  return protocol_line_ready();
+}
+
+void event() {
+  while (!SearchInfo->stop && !SearchInfo->quit && input_available()) loop_step();
+}
+
+void timer_reset(search_timer_t* timer) {
+  timer->start_real = 0.0;
+  timer->start_cpu = 0.0;
+  timer->elapsed_real = 0.0;
+  timer->elapsed_cpu = 0.0;
+  timer->running = false;
+}
+
+void timer_start(search_timer_t* timer) {
+  timer->start_real = now_real();
+  timer->start_cpu = now_cpu();
+  timer->running = true;
+}
+
+void timer_stop(search_timer_t* timer) {
+  timer->elapsed_real = timer_elapsed_real(timer);
+  timer->elapsed_cpu = timer_elapsed_cpu(timer);
+  timer->running = false;
+}
+
+double timer_elapsed_real(const search_timer_t* timer) {
+  double elapsed = timer->elapsed_real;
+  if (timer->running) elapsed += now_real() - timer->start_real;
+  return elapsed > 0.0 ? elapsed : 0.0;
+}
+
+double timer_elapsed_cpu(const search_timer_t* timer) {
+  double elapsed = timer->elapsed_cpu;
+  if (timer->running) elapsed += now_cpu() - timer->start_cpu;
+  return elapsed > 0.0 ? elapsed : 0.0;
+}
+
+double timer_cpu_usage(const search_timer_t* timer) {
+  double real = timer_elapsed_real(timer);
+  double cpu = timer_elapsed_cpu(timer);
+  if (real <= 0.0 || cpu <= 0.0) return 0.0;
+  double usage = cpu / real;
+  return usage < 1.0 ? usage : 1.0;
+}
+
+static double now_real() {
+  struct timeval tv;
+  if (gettimeofday(&tv, nullptr) == -1) {
+    my_fatal("now_real(): gettimeofday(): %s\n", strerror(errno));
+  }
+  return (double)tv.tv_sec + (double)tv.tv_usec * 1.0e-6;
+}
+
+static double now_cpu() {
+  struct rusage usage;
+  if (getrusage(RUSAGE_SELF, &usage) == -1) {
+    my_fatal("now_cpu(): getrusage(): %s\n", strerror(errno));
+  }
+  return (double)usage.ru_utime.tv_sec + (double)usage.ru_utime.tv_usec * 1.0e-6;
+}
+
+}  // namespace engine

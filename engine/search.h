@@ -1,0 +1,110 @@
+// Search driver: limits from "go", iterative deepening, time management, info lines and the
+// best move.
+#pragma once
+
+#include <csetjmp>
+#include <cstdint>
+
+#include "engine/board.h"
+#include "engine/list.h"
+#include "engine/pv.h"
+
+namespace engine {
+
+constexpr int DEPTH_MAX = 64;
+constexpr int CHECK_INTERVAL = 10000;
+
+// A wall-clock and CPU-time stopwatch.
+struct search_timer_t {
+  double start_real;
+  double start_cpu;
+  double elapsed_real;
+  double elapsed_cpu;
+  bool running;
+};
+
+struct search_input_t {
+  board_t board[1];
+  list_t list[1];
+  bool infinite;
+  bool depth_limited;
+  int depth_limit;
+  bool time_limited;
+  double soft_time;
+  double hard_time;
+};
+
+struct search_info_t {
+  jmp_buf buf;
+  bool can_stop;
+  bool stop;
+  bool quit;  // "quit" arrived during the search: unwind without a best move
+  int check_countdown;
+  int check_interval;
+  double last_report_time;
+};
+
+struct search_root_t {
+  list_t list[1];
+  int depth;
+  int move;
+  int move_index;
+  int move_count;
+  int last_value;
+  bool score_drop;
+  bool prev_score_drop;
+  bool changed;
+  bool easy;
+  bool stop_due;
+};
+
+struct search_current_t {
+  board_t board[1];
+  search_timer_t timer[1];
+  int seldepth;
+  int64_t nodes;
+  double time;
+  double nps;
+  double cpu_load;
+};
+
+struct search_best_t {
+  int move;
+  int value;
+  int flags;
+  int depth;
+  pv_t pv;
+};
+
+// Values of a "go" line: -1 stands for a missing value, times in seconds.
+struct go_param_t {
+  double binc, btime, winc, wtime, movetime;
+  int depth, mate, movestogo;
+  bool infinite, ponder;
+};
+
+extern search_input_t SearchInput[1];
+extern search_info_t SearchInfo[1];
+extern search_root_t SearchRoot[1];
+extern search_current_t SearchCurrent[1];
+extern search_best_t SearchBest[1];
+
+void search_clear();
+void search_set_limits(const go_param_t* param);
+void search();
+void search_update_best();
+void search_update_root();
+void search_update_current();
+void search_check();
+void send_best_move();
+bool input_available();
+void event();
+
+void timer_reset(search_timer_t* timer);
+void timer_start(search_timer_t* timer);
+void timer_stop(search_timer_t* timer);
+double timer_elapsed_real(const search_timer_t* timer);
+double timer_elapsed_cpu(const search_timer_t* timer);
+double timer_cpu_usage(const search_timer_t* timer);
+
+}  // namespace engine

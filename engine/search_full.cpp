@@ -1,0 +1,555 @@
+// Principal-variation search with null move, reductions and pruning, and the quiescence
+// search.
+#include "engine/search_full.h"
+
+#include "engine/attack.h"
+#include "engine/eval.h"
+#include "engine/move.h"
+#include "engine/move_check.h"
+#include "engine/move_do.h"
+#include "engine/option.h"
+#include "engine/piece.h"
+#include "engine/pv.h"
+#include "engine/recog.h"
+#include "engine/search.h"
+#include "engine/see.h"
+#include "engine/sort.h"
+#include "engine/square.h"
+#include "engine/trans.h"
+#include "engine/util.h"
+#include "engine/value.h"
+
+namespace engine {
+
+constexpr int HEIGHT_LAST = 254;  // deeper nodes return the static evaluation
+constexpr int PROMOTION_BONUS = 900;
+
+bool UseTrans = true;
+
+static bool UseNull;
+static bool UseNullEval;
+static int NullReduction;
+static bool UseVer;
+static bool UseVerEndgame;
+static int VerReduction;
+static bool UseHistory;
+static int HistoryValue;
+static bool UseFutility;
+static int FutilityMargin;
+static bool UseDelta;
+static int DeltaMargin;
+static int CheckDepth;
+
+static void search_full_bookkeeping(int height);
+static int full_new_depth(int depth, int move, board_t* board, bool single_reply, bool in_pv);
+static bool move_is_real(int move);
+static bool pawn_reaches_seventh(int move, const board_t* board);
+static bool bare_king_in_corner_stalemate(const board_t* board);
+static int mate_distance_lower(board_t* board, int height, int alpha);
+
+void search_full_init(list_t* list, board_t* board) {
+  const char* string = option_get_string("NullMove Pruning");
+  if (my_string_equal(string, "Always")) {
+    UseNull = true;
+    UseNullEval = false;
+  } else if (my_string_equal(string, "Never")) {
+    UseNull = false;
+    UseNullEval = false;
+  } else {
+    UseNull = true;
+    UseNullEval = true;
+  }
+  NullReduction = option_get_int("NullMove Reduction");
+
+  string = option_get_string("Verification Search");
+  if (my_string_equal(string, "Always")) {
+    UseVer = true;
+    UseVerEndgame = false;
+  } else if (my_string_equal(string, "Never")) {
+    UseVer = false;
+    UseVerEndgame = false;
+  } else {
+    UseVer = true;
+    UseVerEndgame = true;
+  }
+  VerReduction = option_get_int("Verification Reduction");
+
+  UseHistory = option_get_bool("History Pruning");
+  HistoryValue = (option_get_int("History Threshold") * 16384 + 50) / 100;
+  UseFutility = option_get_bool("Futility Pruning");
+  FutilityMargin = option_get_int("Futility Margin");
+  UseDelta = option_get_bool("Delta Pruning");
+  DeltaMargin = option_get_int("Delta Margin");
+  CheckDepth = 1 - option_get_int("Quiescence Check Plies");
+
+  // A fixed base order (origin, destination, promotion), then the ordering knowledge.
+  for (int pos = 0; pos < list_size(list); pos++) {
+    int move = list_move(list, pos);
+    list->values[pos] = (int16_t) - (((move << 2) & 16383) | ((move >> 12) & 3));
+  }
+  list_sort(list);
+
+  int trans_move = 0;
+  if (UseTrans) {
+    int min_depth, max_depth, min_value, max_value;
+    if (!trans_retrieve(Trans, board->key, &trans_move, &min_depth, &max_depth, &min_value,
+                        &max_value)) {
+      trans_move = 0;
+    }
+  }
+  note_moves(list, board, 0, trans_move);
+  list_sort(list);
+}
+
+int search_full_root(list_t* list, board_t* board, int depth, int search_type) {
+  SearchCurrent->nodes++;
+  SearchInfo->check_countdown--;
+
+  int size = list_size(list);
+  if (size == 0) return VALUE_NONE;
+  for (int pos = 0; pos < size; pos++) list->values[pos] = (int16_t)VALUE_NONE;
+
+  attack_t attack[1];
+  attack_set(attack, board);
+  bool single_reply = attack_is_check(attack) && size == 1;
+
+  int alpha = -VALUE_INF;
+  int beta = VALUE_INF;
+  int best_value = VALUE_NONE;
+  pv_t best_pv;
+  pv_clear(best_pv);
+
+  for (int pos = 0; pos < size; pos++) {
+    int move = list_move(list, pos);
+    SearchRoot->depth = depth;
+    SearchRoot->move = move;
+    SearchRoot->move_index = pos;
+    SearchRoot->move_count = size;
+    search_update_root();
+
+    int new_depth = full_new_depth(depth, move, board, single_reply, true);
+    pv_t new_pv;
+    undo_t undo[1];
+    int value;
+    move_do(board, move, undo);
+    if (search_type == SEARCH_FULL_WINDOW || pos == 0) {
+      value = -full_search(board, -beta, -alpha, new_depth, 1, new_pv, NODE_PV);
+    } else {
+      value = -full_search(board, -alpha - 1, -alpha, new_depth, 1, new_pv, NODE_CUT);
+      if (value > alpha) {
+        SearchRoot->changed = true;
+        SearchRoot->easy = false;
+        SearchRoot->stop_due = false;
+        search_update_root();
+        value = -full_search(board, -beta, -alpha, new_depth, 1, new_pv, NODE_PV);
+      }
+    }
+    move_undo(board, move, undo);
+
+    list->values[pos] =
+        (int16_t)(value <= alpha ? -VALUE_INF : (value < VALUE_INF ? value : VALUE_INF));
+
+    if (value > best_value) {
+      best_value = value;
+      if (value > alpha || pos == 0) {
+        SearchBest->move = move;
+        SearchBest->value = value;
+        if (value <= alpha) {
+          SearchBest->flags = 1;  // upper bound: the first move failed low
+        } else if (value < VALUE_INF) {
+          SearchBest->flags = 3;
+        } else {
+          SearchBest->flags = 2;
+        }
+        SearchBest->depth = depth;
+        pv_cat(SearchBest->pv, new_pv, move);
+        pv_copy(best_pv, SearchBest->pv);
+        search_update_best();
+      }
+      if (value > alpha && search_type == SEARCH_NORMAL) alpha = value;
+    }
+  }
+
+  list_sort(list);
+
+  if (UseTrans && best_value > -VALUE_MATE && best_value < VALUE_MATE && move_is_real(best_pv[0])) {
+    pv_fill(best_pv, board);
+  }
+  return best_value;
+}
+
+int full_search(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[],
+                int node_type) {
+  if (depth <= 0) return full_quiescence(board, alpha, beta, 0, height, pv);
+
+  search_full_bookkeeping(height);
+  pv_clear(pv);
+
+  if (board_is_repetition(board) || recog_draw(board)) return VALUE_DRAW;
+
+  // Mate-distance pruning.
+  int lower = mate_distance_lower(board, height, alpha);
+  if (alpha < lower) {
+    alpha = lower;
+    if (lower >= beta) return lower;
+  }
+  int upper = VALUE_MATE - height - 1;
+  if (upper < beta) {
+    beta = upper;
+    if (upper <= alpha) return upper;
+  }
+  int old_alpha = alpha;
+
+  int trans_move = 0;
+  if (UseTrans) {
+    int move, min_depth, max_depth, min_value, max_value;
+    if (trans_retrieve(Trans, board->key, &move, &min_depth, &max_depth, &min_value, &max_value)) {
+      trans_move = move;
+      if (node_type != NODE_PV) {
+        // A proven mate holds at any depth.
+        if (min_value > VALUE_EVAL_INF) min_depth = depth;
+        if (max_value < -VALUE_EVAL_INF) max_depth = depth;
+        int min = min_depth >= depth ? value_from_trans(min_value, height) : -VALUE_INF;
+        if (min >= beta) return min;
+        int max = max_depth >= depth ? value_from_trans(max_value, height) : VALUE_INF;
+        if (max <= alpha) return max;
+        if (min == max) return min;
+      }
+    }
+  }
+
+  if (height > HEIGHT_LAST) return eval(board);
+
+  attack_t attack[1];
+  attack_set(attack, board);
+  bool in_check = attack_is_check(attack);
+
+  uint16_t played[LIST_SIZE];
+  int played_nb = 0;
+  int best = VALUE_NONE;
+  int best_move = 0;
+  pv_t new_pv;
+  undo_t undo[1];
+  sort_t sort[1];
+  bool skip_iid = false;
+  int me = board->turn;
+
+  if (UseNull && depth >= 2 && node_type != NODE_PV && !in_check && !value_is_mate(beta) &&
+      board->piece_count[me] >= 2) {
+    bool try_null = true;
+    if (UseNullEval && depth > NullReduction + 1 && eval(board) < beta) try_null = false;
+    if (try_null) {
+      move_do_null(board, undo);
+      int value = -full_search(board, -beta, 1 - beta, depth - NullReduction - 1, height + 1,
+                               new_pv, -node_type);
+      move_undo_null(board, undo);
+
+      bool verify = UseVer && value >= beta && depth > VerReduction &&
+                    !(UseVerEndgame && board->piece_count[me] > 2);
+      if (verify) {
+        // The same node searched again without a null move, at a reduced depth.
+        int ver_depth = depth - VerReduction;
+        search_full_bookkeeping(height);
+        attack_t ver_attack[1];
+        attack_set(ver_attack, board);
+        sort_init(sort, board, ver_attack, ver_depth, height, trans_move);
+        int ver_best = VALUE_NONE;
+        int ver_alpha = alpha;
+        int ver_move = 0;
+        pv_t ver_pv;
+        pv_clear(ver_pv);
+        int move;
+        while ((move = sort_next(sort)) != 0) {
+          int child_depth = move_is_check(move, board) ? ver_depth : ver_depth - 1;
+          move_do(board, move, undo);
+          int child =
+              -full_search(board, -beta, -ver_alpha, child_depth, height + 1, new_pv, NODE_ALL);
+          move_undo(board, move, undo);
+          if (child > ver_best) {
+            ver_best = child;
+            pv_cat(ver_pv, new_pv, move);
+          }
+          if (child > ver_alpha) {
+            ver_alpha = child;
+            ver_move = move;
+          }
+          if (child >= beta) break;
+        }
+        if (ver_best == VALUE_NONE) ver_best = 0;
+        if (ver_best >= beta) {
+          best = ver_best;
+          best_move = ver_move;
+          pv_copy(pv, ver_pv);
+          played_nb = 0;
+          if (best_move != 0) played[played_nb++] = (uint16_t)best_move;
+          if (best_move != 0) good_move(best_move, board, depth, height);
+          goto cut;
+        }
+        skip_iid = true;
+      } else if (value >= beta) {
+        // An unproven mate is not returned.
+        best = value < VALUE_EVAL_INF ? value : VALUE_EVAL_INF;
+        best_move = 0;
+        goto store;
+      }
+    }
+  }
+
+  if (!skip_iid && node_type == NODE_PV && depth >= 3 && trans_move == 0) {
+    int value = full_search(board, alpha, beta, depth - 2, height, new_pv, NODE_PV);
+    if (value <= alpha) {
+      value = full_search(board, -VALUE_INF, beta, depth - 2, height, new_pv, NODE_PV);
+    }
+    trans_move = new_pv[0];
+  }
+
+  {
+    sort_init(sort, board, attack, depth, height, trans_move);
+    bool single_reply = in_check && list_size(sort->list) == 1;
+    bool futility_known = false;
+    int futility_value = 0;
+    int move;
+    while ((move = sort_next(sort)) != 0) {
+      int new_depth = full_new_depth(depth, move, board, single_reply, node_type == NODE_PV);
+      bool reduced = false;
+      if (node_type != NODE_PV && new_depth == depth - 1 && UseHistory && depth > 2 && !in_check &&
+          played_nb >= 3 && sort->value < HistoryValue) {
+        new_depth = depth - 2;
+        reduced = true;
+      }
+
+      if (node_type != NODE_PV && depth == 1 && UseFutility && new_depth == 0 && !in_check &&
+          !move_is_tactical(move, board) && !pawn_reaches_seventh(move, board)) {
+        if (!futility_known) {
+          futility_value = eval(board) + FutilityMargin;
+          futility_known = true;
+        }
+        if (alpha >= futility_value) {
+          if (best < futility_value) {
+            best = futility_value;
+            pv_clear(pv);
+          }
+          continue;
+        }
+      }
+
+      int value;
+      move_do(board, move, undo);
+      if (node_type == NODE_PV) {
+        if (played_nb == 0) {
+          value = -full_search(board, -beta, -alpha, new_depth, height + 1, new_pv, NODE_PV);
+        } else {
+          value = -full_search(board, -alpha - 1, -alpha, new_depth, height + 1, new_pv, NODE_CUT);
+          if (value > alpha) {
+            value = -full_search(board, -beta, -alpha, new_depth, height + 1, new_pv, NODE_PV);
+          }
+        }
+      } else {
+        value = -full_search(board, -beta, -alpha, new_depth, height + 1, new_pv, -node_type);
+        if (reduced && value >= beta) {
+          value = -full_search(board, -beta, -alpha, new_depth + 1, height + 1, new_pv, -node_type);
+        }
+      }
+      move_undo(board, move, undo);
+      played[played_nb++] = (uint16_t)move;
+
+      if (value > best) {
+        best = value;
+        pv_cat(pv, new_pv, move);
+        if (value > alpha) {
+          alpha = value;
+          best_move = move;
+          if (value >= beta) {
+            good_move(move, board, depth, height);
+            goto cut;
+          }
+        }
+      }
+      if (node_type == NODE_CUT) node_type = NODE_ALL;
+    }
+  }
+
+  if (best == VALUE_NONE) return in_check ? -VALUE_MATE + height : VALUE_DRAW;
+  if (best_move != 0) good_move(best_move, board, depth, height);
+  goto store;
+
+cut:
+  if (best_move != 0 && !move_is_tactical(best_move, board)) {
+    for (int i = 0; i < played_nb - 1; i++) history_bad(played[i], board);
+    history_good(best_move, board);
+  }
+
+store:
+  if (UseTrans) {
+    int min_value = best > old_alpha ? value_to_trans(best, height) : -VALUE_INF;
+    int max_value = best < beta ? value_to_trans(best, height) : VALUE_INF;
+    trans_store(Trans, board->key, best_move, depth, min_value, max_value);
+  }
+  return best;
+}
+
+int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[]) {
+  search_full_bookkeeping(height);
+  pv_clear(pv);
+
+  if (board_is_repetition(board) || recog_draw(board)) return VALUE_DRAW;
+
+  int lower = mate_distance_lower(board, height, alpha);
+  if (alpha < lower) {
+    alpha = lower;
+    if (lower >= beta) return lower;
+  }
+  int upper = VALUE_MATE - height - 1;
+  if (upper < beta) {
+    beta = upper;
+    if (upper <= alpha) return upper;
+  }
+  int old_alpha = alpha;
+
+  attack_t attack[1];
+  attack_set(attack, board);
+  bool in_check = attack_is_check(attack);
+
+  int best;
+  int delta_value;
+  if (in_check) {
+    if (height > HEIGHT_LAST) return eval(board);
+    best = VALUE_NONE;
+    depth++;  // evasions do not use up quiescence depth
+    delta_value = VALUE_INF;
+  } else {
+    if (height > HEIGHT_LAST) return eval(board);
+    if (bare_king_in_corner_stalemate(board)) return VALUE_DRAW;
+    best = eval(board);
+    if (best > alpha) {
+      if (best >= beta) return best;
+      alpha = best;
+    }
+    delta_value = UseDelta ? best + DeltaMargin : VALUE_INF;
+  }
+
+  sort_t sort[1];
+  sort_init_qs(sort, board, attack, depth >= CheckDepth);
+  int me = board->turn;
+  pv_t new_pv;
+  undo_t undo[1];
+  int move;
+  while ((move = sort_next_qs(sort)) != 0) {
+    if (UseDelta && beta == old_alpha + 1 && !in_check && !move_is_check(move, board) &&
+        !pawn_reaches_seventh(move, board)) {
+      int captured = move_capture(move, board);
+      bool keep =
+          piece_is_queen(captured) || (piece_is_pawn(captured) && !move_is_en_passant(move) &&
+                                       square_rank_rel(move_to(move), me) <= RANK_2);
+      if (!keep) {
+        int gain = delta_value;
+        if (move_is_en_passant(move)) {
+          gain += VALUE_PAWN;
+        } else {
+          gain += ValuePiece[captured];
+        }
+        if (move_is_promote(move)) gain += PROMOTION_BONUS;
+        if (alpha >= gain) {
+          if (best < gain) {
+            best = gain;
+            pv_clear(pv);
+          }
+          continue;
+        }
+      }
+    }
+
+    move_do(board, move, undo);
+    int value = -full_quiescence(board, -beta, -alpha, depth - 1, height + 1, new_pv);
+    move_undo(board, move, undo);
+
+    if (value > best) {
+      best = value;
+      pv_cat(pv, new_pv, move);
+      if (value > alpha) {
+        if (value >= beta) return value;
+        alpha = value;
+      }
+    }
+  }
+
+  if (best == VALUE_NONE) return -VALUE_MATE + height;
+  return best;
+}
+
+void pv_fill(const uint16_t pv[], board_t* board) {
+  int move = pv[0];
+  if (!move_is_real(move)) return;
+  undo_t undo[1];
+  move_do(board, move, undo);
+  pv_fill(pv + 1, board);
+  move_undo(board, move, undo);
+  trans_store(Trans, board->key, move, TRANS_DEPTH_PV, -VALUE_INF, VALUE_INF);
+}
+
+bool value_is_mate(int value) {
+  return value < -VALUE_EVAL_INF || value > VALUE_EVAL_INF;
+}
+
+int value_to_mate(int value) {
+  if (value > VALUE_EVAL_INF) return (VALUE_MATE + 1 - value) / 2;
+  if (value < -VALUE_EVAL_INF) return -(value + VALUE_MATE) / 2;
+  return 0;
+}
+
+static void search_full_bookkeeping(int height) {
+  SearchCurrent->nodes++;
+  if (--SearchInfo->check_countdown <= 0) {
+    SearchInfo->check_countdown += SearchInfo->check_interval;
+    search_check();
+  }
+  if (height > SearchCurrent->seldepth) SearchCurrent->seldepth = height;
+}
+
+static int full_new_depth(int depth, int move, board_t* board, bool single_reply, bool in_pv) {
+  if (single_reply || move_is_check(move, board)) return depth;
+  if (in_pv) {
+    if (move_to(move) == board->tactical_square && see_move(move, board) > 0) return depth;
+    if (piece_is_pawn(board->squares[move_from(move)]) &&
+        square_rank_rel(move_to(move), board->turn) == RANK_7 && see_move(move, board) >= 0) {
+      return depth;
+    }
+  }
+  return depth - 1;
+}
+
+static bool move_is_real(int move) {
+  return move != MOVE_NONE && move != MOVE_NULL;
+}
+
+static bool pawn_reaches_seventh(int move, const board_t* board) {
+  return piece_is_pawn(board->squares[move_from(move)]) &&
+         square_rank_rel(move_to(move), board->turn) >= RANK_7;
+}
+
+// A lone king in a corner, not in check, with no safe square: stalemate.
+static bool bare_king_in_corner_stalemate(const board_t* board) {
+  int me = board->turn;
+  if (board->piece_count[me] != 1 || board->pawn_count[me] != 0) return false;
+  int king = king_pos(board, me);
+  if (king != A1 && king != H1 && king != A8 && king != H8) return false;
+  int opp = me ^ 1;
+  for (int i = 0; KingInc[i] != 0; i++) {
+    int to = king + KingInc[i];
+    int piece = board->squares[to];
+    if ((piece == EMPTY || piece_is_colour(piece, opp)) && !is_attacked(board, to, opp)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The lowest score the side to move can get here: mated now, or at the earliest two plies on.
+static int mate_distance_lower(board_t* board, int height, int alpha) {
+  int lower = -VALUE_MATE + height + 2;
+  // Whether the side is mated now matters only when alpha is below the later bound.
+  if (alpha < lower && board_is_mate(board)) lower = -VALUE_MATE + height;
+  return lower;
+}
+
+}  // namespace engine

@@ -1,0 +1,362 @@
+// Move ordering: pickers that hand out moves stage by stage, killers and history.
+#include "engine/sort.h"
+
+#include "engine/move.h"
+#include "engine/move_check.h"
+#include "engine/move_evasion.h"
+#include "engine/move_gen.h"
+#include "engine/move_legal.h"
+#include "engine/piece.h"
+#include "engine/see.h"
+#include "engine/square.h"
+#include "engine/value.h"
+
+namespace engine {
+
+constexpr int CODE_SIZE = 256;
+constexpr int TRANS_SCORE = 32766;
+constexpr int GOOD_CAPTURE_SCORE = 4000;
+constexpr int BAD_CAPTURE_SCORE = -28000;
+constexpr int EN_PASSANT_SCORE = 4005;
+constexpr int KILLER_1_SCORE = 4;
+constexpr int KILLER_2_SCORE = 3;
+constexpr int HISTORY_SCORE = -24000;
+constexpr int QUIET_QS_SCORE = -24000;
+constexpr int MERIT_NONE = 16384;
+
+int Killer[HEIGHT_MAX][2];
+uint16_t History[HISTORY_SIZE];
+uint16_t HistHit[HISTORY_SIZE];
+uint16_t HistTot[HISTORY_SIZE];
+
+static int Code[CODE_SIZE];
+static int PosLegalEvasion;
+static int PosSEE;
+static int PosEvasionQS;
+static int PosCheckQS;
+static int PosCaptureQS;
+
+static int history_index(int move, const board_t* board);
+static int quiet_merit(int move, const board_t* board);
+static void sort_stage_next(sort_t* sort);
+static void note_captures(list_t* list, const board_t* board);
+static void note_quiet_moves(list_t* list, const board_t* board);
+static void note_moves_qs(list_t* list, const board_t* board);
+
+void sort_init() {
+  for (int height = 0; height < HEIGHT_MAX; height++) {
+    Killer[height][0] = 0;
+    Killer[height][1] = 0;
+  }
+  for (int i = 0; i < HISTORY_SIZE; i++) {
+    History[i] = 0;
+    HistHit[i] = 1;
+    HistTot[i] = 1;
+  }
+
+  int pos = 0;
+  PosLegalEvasion = pos;
+  Code[pos++] = STAGE_LEGAL_EVASION;
+  Code[pos++] = STAGE_END;
+  PosSEE = pos;
+  Code[pos++] = STAGE_TRANS;
+  Code[pos++] = STAGE_GOOD_CAPTURE;
+  Code[pos++] = STAGE_KILLER;
+  Code[pos++] = STAGE_QUIET;
+  Code[pos++] = STAGE_BAD_CAPTURE;
+  Code[pos++] = STAGE_END;
+  PosEvasionQS = pos;
+  Code[pos++] = STAGE_EVASION_QS;
+  Code[pos++] = STAGE_END;
+  PosCheckQS = pos;
+  Code[pos++] = STAGE_CAPTURE_QS;
+  Code[pos++] = STAGE_CHECK_QS;
+  Code[pos++] = STAGE_END;
+  PosCaptureQS = pos;
+  Code[pos++] = STAGE_CAPTURE_QS;
+  Code[pos++] = STAGE_END;
+}
+
+void sort_init(sort_t* sort, board_t* board, const attack_t* attack, int depth, int height,
+               int trans_move) {
+  sort->board = board;
+  sort->attack = attack;
+  sort->depth = depth;
+  sort->height = height;
+  sort->trans_move = trans_move;
+  sort->killer_1 = Killer[height][0];
+  sort->killer_2 = Killer[height][1];
+  sort->index = 0;
+  sort->value = MERIT_NONE;
+
+  if (attack_is_check(attack)) {
+    gen_legal_evasions(sort->list, board, attack);
+    note_moves(sort->list, board, height, trans_move);
+    list_sort(sort->list);
+    sort->stage = STAGE_LEGAL_EVASION;
+    sort->pos = PosLegalEvasion + 1;
+  } else {
+    list_clear(sort->list);
+    sort->stage = STAGE_NONE;  // the first call moves to the first stage
+    sort->pos = PosSEE;
+  }
+}
+
+int sort_next(sort_t* sort) {
+  board_t* board = sort->board;
+  for (;;) {
+    while (sort->index < list_size(sort->list)) {
+      int move = list_move(sort->list, sort->index++);
+      sort->value = MERIT_NONE;
+      switch (sort->stage) {
+        case STAGE_LEGAL_EVASION:
+          return move;
+        case STAGE_TRANS:
+          if (move_is_pseudo(move, board) && pseudo_is_legal(move, board)) return move;
+          break;
+        case STAGE_GOOD_CAPTURE:
+          if (move == sort->trans_move) break;
+          if (!capture_is_good(move, board)) {
+            list_add(sort->bad, move);
+            break;
+          }
+          if (pseudo_is_legal(move, board)) return move;
+          break;
+        case STAGE_BAD_CAPTURE:
+          if (pseudo_is_legal(move, board)) return move;
+          break;
+        case STAGE_KILLER:
+          if (move == sort->trans_move) break;
+          if (quiet_is_pseudo(move, board) && pseudo_is_legal(move, board)) return move;
+          break;
+        case STAGE_QUIET:
+          if (move == sort->trans_move || move == sort->killer_1 || move == sort->killer_2) break;
+          if (pseudo_is_legal(move, board)) {
+            sort->value = quiet_merit(move, board);
+            return move;
+          }
+          break;
+        default:
+          return 0;
+      }
+    }
+    if (sort->stage == STAGE_END) return 0;
+    sort_stage_next(sort);
+    if (sort->stage == STAGE_END) return 0;
+  }
+}
+
+void sort_init_qs(sort_t* sort, board_t* board, const attack_t* attack, bool check) {
+  sort->board = board;
+  sort->attack = attack;
+  sort->depth = 0;
+  sort->height = 0;
+  sort->trans_move = 0;
+  sort->killer_1 = 0;
+  sort->killer_2 = 0;
+  sort->value = MERIT_NONE;
+  if (attack_is_check(attack)) {
+    sort->pos = PosEvasionQS;
+  } else if (check) {
+    sort->pos = PosCheckQS;
+  } else {
+    sort->pos = PosCaptureQS;
+  }
+  sort->stage = STAGE_NONE;
+  list_clear(sort->list);
+  sort->index = 0;
+}
+
+int sort_next_qs(sort_t* sort) {
+  board_t* board = sort->board;
+  for (;;) {
+    while (sort->index < list_size(sort->list)) {
+      int move = list_move(sort->list, sort->index++);
+      switch (sort->stage) {
+        case STAGE_EVASION_QS:
+          if (pseudo_is_legal(move, board)) return move;
+          break;
+        case STAGE_CAPTURE_QS:
+          if (!capture_is_good(move, board)) break;
+          if (pseudo_is_legal(move, board)) return move;
+          break;
+        case STAGE_CHECK_QS:
+          if (see_move(move, board) < 0) break;
+          if (pseudo_is_legal(move, board)) return move;
+          break;
+        default:
+          return 0;
+      }
+    }
+    if (sort->stage == STAGE_END) return 0;
+    sort_stage_next(sort);
+    if (sort->stage == STAGE_END) return 0;
+  }
+}
+
+void note_moves(list_t* list, const board_t* board, int height, int trans_move) {
+  int size = list_size(list);
+  if (size < 2) return;
+  for (int pos = 0; pos < size; pos++) {
+    int move = list_move(list, pos);
+    int value;
+    if (move == trans_move) {
+      value = TRANS_SCORE;
+    } else if (move_is_tactical(move, board)) {
+      if (move_is_en_passant(move)) {
+        value = EN_PASSANT_SCORE;
+      } else if (move_is_under_promote(move)) {
+        value = mvv_lva(move, board) + BAD_CAPTURE_SCORE;
+      } else if (capture_is_good(move, board)) {
+        value = mvv_lva(move, board) + GOOD_CAPTURE_SCORE;
+      } else {
+        value = mvv_lva(move, board) + BAD_CAPTURE_SCORE;
+      }
+    } else if (move == Killer[height][0]) {
+      value = KILLER_1_SCORE;
+    } else if (move == Killer[height][1]) {
+      value = KILLER_2_SCORE;
+    } else {
+      value = History[history_index(move, board)] + HISTORY_SCORE;
+    }
+    list->values[pos] = (int16_t)value;
+  }
+}
+
+void good_move(int move, const board_t* board, int depth, int height) {
+  if (move_is_tactical(move, board)) return;
+  if (Killer[height][0] != move) {
+    Killer[height][1] = Killer[height][0];
+    Killer[height][0] = move;
+  }
+  int index = history_index(move, board);
+  // Entries stay below 16384 + 63 * 63 before halving, well inside 16 bits.
+  History[index] = (uint16_t)(History[index] + depth * depth);
+  if (History[index] >= HISTORY_MAX) {
+    for (int i = 0; i < HISTORY_SIZE; i++) History[i] = (uint16_t)((History[i] + 1) / 2);
+  }
+}
+
+void history_good(int move, const board_t* board) {
+  if (move_is_tactical(move, board)) return;
+  int index = history_index(move, board);
+  HistHit[index]++;
+  HistTot[index]++;
+  if (HistTot[index] >= HISTORY_MAX) {
+    HistHit[index] = (uint16_t)((HistHit[index] + 1) / 2);
+    HistTot[index] = (uint16_t)((HistTot[index] + 1) / 2);
+  }
+}
+
+void history_bad(int move, const board_t* board) {
+  if (move_is_tactical(move, board)) return;
+  int index = history_index(move, board);
+  HistTot[index]++;
+  if (HistTot[index] >= HISTORY_MAX) {
+    HistHit[index] = (uint16_t)((HistHit[index] + 1) / 2);
+    HistTot[index] = (uint16_t)((HistTot[index] + 1) / 2);
+  }
+}
+
+int mvv_lva(int move, const board_t* board) {
+  if (move_is_en_passant(move)) return 5;
+  int victim = board->squares[move_to(move)];
+  if (victim != EMPTY) {
+    int mover = board->squares[move_from(move)];
+    return PieceOrder[victim] * 6 - PieceOrder[mover] + 5;
+  }
+  // A promotion without capture.
+  return PieceOrder[move_promote(move)] - 5;
+}
+
+bool capture_is_good(int move, const board_t* board) {
+  if (move_is_en_passant(move)) return true;
+  if (move_is_under_promote(move)) return false;
+  int victim = board->squares[move_to(move)];
+  if (victim != EMPTY) {
+    if (move_is_promote(move)) return true;
+    if (ValuePiece[victim] >= ValuePiece[board->squares[move_from(move)]]) return true;
+  }
+  return see_move(move, board) >= 0;
+}
+
+static int history_index(int move, const board_t* board) {
+  return PieceTo12[board->squares[move_from(move)]] * 64 + (move & 63);
+}
+
+static int quiet_merit(int move, const board_t* board) {
+  int index = history_index(move, board);
+  return HistHit[index] * MERIT_NONE / HistTot[index];
+}
+
+// Advances to the next stage in Code and fills the list with its moves.
+static void sort_stage_next(sort_t* sort) {
+  board_t* board = sort->board;
+  sort->stage = Code[sort->pos++];
+  sort->index = 0;
+  switch (sort->stage) {
+    case STAGE_TRANS:
+      list_clear(sort->list);
+      if (sort->trans_move != 0) list_add(sort->list, sort->trans_move);
+      break;
+    case STAGE_GOOD_CAPTURE:
+      gen_captures(sort->list, board);
+      note_captures(sort->list, board);
+      list_sort(sort->list);
+      list_clear(sort->bad);
+      break;
+    case STAGE_BAD_CAPTURE:
+      list_copy(sort->list, sort->bad);
+      break;
+    case STAGE_KILLER:
+      list_clear(sort->list);
+      if (sort->killer_1 != 0) list_add(sort->list, sort->killer_1);
+      if (sort->killer_2 != 0) list_add(sort->list, sort->killer_2);
+      break;
+    case STAGE_QUIET:
+      gen_quiet_moves(sort->list, board);
+      note_quiet_moves(sort->list, board);
+      list_sort(sort->list);
+      break;
+    case STAGE_EVASION_QS:
+      gen_pseudo_evasions(sort->list, board, sort->attack);
+      note_moves_qs(sort->list, board);
+      list_sort(sort->list);
+      break;
+    case STAGE_CAPTURE_QS:
+      gen_captures(sort->list, board);
+      note_captures(sort->list, board);
+      list_sort(sort->list);
+      break;
+    case STAGE_CHECK_QS:
+      gen_quiet_checks(sort->list, board);
+      break;
+    default:
+      list_clear(sort->list);
+      sort->stage = STAGE_END;
+      break;
+  }
+}
+
+static void note_captures(list_t* list, const board_t* board) {
+  for (int pos = 0; pos < list_size(list); pos++) {
+    list->values[pos] = (int16_t)mvv_lva(list_move(list, pos), board);
+  }
+}
+
+static void note_quiet_moves(list_t* list, const board_t* board) {
+  for (int pos = 0; pos < list_size(list); pos++) {
+    int move = list_move(list, pos);
+    list->values[pos] = (int16_t)(History[history_index(move, board)] + HISTORY_SCORE);
+  }
+}
+
+static void note_moves_qs(list_t* list, const board_t* board) {
+  for (int pos = 0; pos < list_size(list); pos++) {
+    int move = list_move(list, pos);
+    int value = move_is_tactical(move, board) ? mvv_lva(move, board) : QUIET_QS_SCORE;
+    list->values[pos] = (int16_t)value;
+  }
+}
+
+}  // namespace engine

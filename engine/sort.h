@@ -1,0 +1,66 @@
+// Move ordering: pickers that hand out moves stage by stage, killers and history.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/attack.h"
+#include "engine/board.h"
+#include "engine/list.h"
+
+namespace engine {
+
+constexpr int HEIGHT_MAX = 256;
+constexpr int HISTORY_SIZE = 12 * 64;
+constexpr int HISTORY_MAX = 16384;
+
+enum {
+  STAGE_NONE = 0,
+  STAGE_LEGAL_EVASION = 1,
+  STAGE_TRANS,
+  STAGE_GOOD_CAPTURE,
+  STAGE_BAD_CAPTURE,
+  STAGE_KILLER,
+  STAGE_QUIET,
+  STAGE_EVASION_QS,
+  STAGE_CAPTURE_QS,
+  STAGE_CHECK_QS,
+  STAGE_END,
+};
+
+struct sort_t {
+  int depth;
+  int height;
+  int trans_move;
+  int killer_1;
+  int killer_2;
+  int pos;
+  int stage;
+  int index;
+  int value;
+  board_t* board;
+  const attack_t* attack;
+  list_t list[1];
+  list_t bad[1];
+};
+
+extern int Killer[HEIGHT_MAX][2];
+extern uint16_t History[HISTORY_SIZE];
+extern uint16_t HistHit[HISTORY_SIZE];
+extern uint16_t HistTot[HISTORY_SIZE];
+
+void sort_init();
+void sort_init(sort_t* sort, board_t* board, const attack_t* attack, int depth, int height,
+               int trans_move);
+int sort_next(sort_t* sort);
+void sort_init_qs(sort_t* sort, board_t* board, const attack_t* attack, bool check);
+int sort_next_qs(sort_t* sort);
+
+void note_moves(list_t* list, const board_t* board, int height, int trans_move);
+void good_move(int move, const board_t* board, int depth, int height);
+void history_good(int move, const board_t* board);
+void history_bad(int move, const board_t* board);
+
+int mvv_lva(int move, const board_t* board);
+bool capture_is_good(int move, const board_t* board);
+
+}  // namespace engine

@@ -1,0 +1,63 @@
+// Transposition table: clusters of four entries holding a best move and two bounds per
+// position, with generations ("dates") that steer replacement.
+#pragma once
+
+#include <cstdint>
+
+namespace engine {
+
+constexpr int TRANS_CLUSTER = 4;
+constexpr int TRANS_DATE_NB = 16;
+constexpr int TRANS_DEPTH_NONE = -128;
+constexpr int TRANS_DEPTH_PV = -127;  // move-only entries written back from the root's PV
+
+struct trans_entry_t {
+  uint32_t lock;
+  uint16_t move;
+  int8_t depth;
+  uint8_t date;
+  int8_t move_depth;
+  uint8_t flags;
+  int8_t min_depth;
+  int8_t max_depth;
+  int16_t min_value;
+  int16_t max_value;
+};
+
+struct trans_t {
+  trans_entry_t* table;
+  int size;
+  uint32_t mask;
+  int date;
+  int age[TRANS_DATE_NB];
+  int used;
+  int64_t read_nb;
+  int64_t read_hit;
+  int64_t write_nb;
+  int64_t write_hit;
+  int64_t write_collision;
+};
+
+extern trans_t Trans[1];
+
+void trans_init(trans_t* trans);
+void trans_alloc(trans_t* trans);
+void trans_free(trans_t* trans);
+void trans_clear(trans_t* trans);
+void trans_inc_date(trans_t* trans);
+void trans_store(trans_t* trans, uint64_t key, int move, int depth, int min_value, int max_value);
+bool trans_retrieve(trans_t* trans, uint64_t key, int* move, int* min_depth, int* max_depth,
+                    int* min_value, int* max_value);
+void trans_stats(const trans_t* trans);
+double trans_hashfull(const trans_t* trans);
+
+// The "Hash" option in megabytes, clamped to its declared range.
+int trans_hash_megabytes();
+// Entries of the table for a size in megabytes (power of two plus the three of the last cluster).
+int trans_entries_for(int megabytes);
+
+// Mate scores are kept relative to the node, not to the root.
+int value_to_trans(int value, int height);
+int value_from_trans(int value, int height);
+
+}  // namespace engine
