@@ -12,6 +12,26 @@ namespace adapter {
 
 static constexpr int TAB_WIDTH = 8;
 
+// Character classes, indexed by character code and PGN_CHAR_EOF; the tokenizer looks at every
+// character of the file, so the tests are single table look-ups.
+enum { CHAR_SPACE = 1, CHAR_SYMBOL_START = 2, CHAR_SYMBOL_NEXT = 4, CHAR_PUNCTUATION = 8 };
+
+struct char_class_t {
+  unsigned char flags[PGN_CHAR_EOF + 1];
+  constexpr char_class_t() : flags() {
+    for (const char* p = " \t\n\r\f\v"; *p != '\0'; p++) flags[(unsigned char)*p] = CHAR_SPACE;
+    for (int c = 0; c < 256; c++) {
+      bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+      if (alnum) flags[c] = CHAR_SYMBOL_START | CHAR_SYMBOL_NEXT;
+    }
+    for (const char* p = "_+#=:-/"; *p != '\0'; p++) flags[(unsigned char)*p] = CHAR_SYMBOL_NEXT;
+    for (const char* p = ".[]()<>"; *p != '\0'; p++) flags[(unsigned char)*p] = CHAR_PUNCTUATION;
+  }
+  constexpr unsigned char operator[](int c) const { return flags[c]; }
+};
+
+static constexpr char_class_t CharClass;
+
 static void pgn_fail(pgn_t* pgn, const char* format, ...) __attribute__((format(printf, 2, 3)));
 static void pgn_char_read(pgn_t* pgn);
 static void pgn_char_unread(pgn_t* pgn);
@@ -214,7 +234,7 @@ void pgn_token_read(pgn_t* pgn) {
   int c = pgn->char_hack;
   if (c == PGN_CHAR_EOF) {
     pgn_token_set(pgn, TOKEN_EOF, "");
-  } else if (strchr(".[]()<>", c) != nullptr) {
+  } else if ((CharClass[c] & CHAR_PUNCTUATION) != 0) {
     char text[2] = {(char)c, '\0'};
     pgn_token_set(pgn, c, text);
   } else if (c == '*') {
@@ -347,7 +367,8 @@ static void pgn_read_symbol(pgn_t* pgn) {
   const char* s = pgn->token_string;
   if (digits) {
     pgn->token_type = TOKEN_INTEGER;
-  } else if (strcmp(s, "1-0") == 0 || strcmp(s, "0-1") == 0 || strcmp(s, "1/2-1/2") == 0) {
+  } else if ((s[0] == '0' || s[0] == '1') &&
+             (strcmp(s, "1-0") == 0 || strcmp(s, "0-1") == 0 || strcmp(s, "1/2-1/2") == 0)) {
     pgn->token_type = TOKEN_RESULT;
   } else {
     pgn->token_type = TOKEN_SYMBOL;
@@ -419,15 +440,15 @@ static void pgn_token_set(pgn_t* pgn, int type, const char* string) {
 }
 
 static bool is_symbol_start(int c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  return (CharClass[c] & CHAR_SYMBOL_START) != 0;
 }
 
 static bool is_symbol_next(int c) {
-  return is_symbol_start(c) || (c != PGN_CHAR_EOF && c != '\0' && strchr("_+#=:-/", c) != nullptr);
+  return (CharClass[c] & CHAR_SYMBOL_NEXT) != 0;
 }
 
 static bool is_space(int c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+  return (CharClass[c] & CHAR_SPACE) != 0;
 }
 
 }  // namespace adapter
