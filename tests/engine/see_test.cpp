@@ -72,14 +72,14 @@ TEST_F(SeeTest, BoardIsUnchanged) {
 TEST_F(SeeTest, AttackerListCheapestLast) {
   static board_t board;
   // Every kind of white man attacks d4.
-  board_from_fen(&board, "4k3/8/8/6B1/8/2PK4/8/1N1Q3R w - - 0 1");
+  board_from_fen(&board, "6k1/8/5B2/8/Q6R/1NPK4/8/8 w - - 0 1");
   alist_t alist;
   alist.size = 0;
   alist_build(&alist, &board, D4, WHITE);
   std::vector<int> pieces;
   for (int i = 0; i < alist.size; i++) pieces.push_back(board.squares[alist.square[i]]);
-  EXPECT_EQ(pieces,
-            (std::vector<int>{WHITE_KING, WHITE_QUEEN, WHITE_BISHOP, WHITE_KNIGHT, WHITE_PAWN}));
+  EXPECT_EQ(pieces, (std::vector<int>{WHITE_KING, WHITE_QUEEN, WHITE_ROOK, WHITE_BISHOP,
+                                      WHITE_KNIGHT, WHITE_PAWN}));
 
   alist.size = 0;
   alist_build(&alist, &board, D4, BLACK);
@@ -89,13 +89,13 @@ TEST_F(SeeTest, AttackerListCheapestLast) {
 // Sixteen white men bearing on one square (promoted knights included) fit in the lists.
 TEST_F(SeeTest, SixteenAttackers) {
   static board_t board;
-  board_from_fen(&board, "k7/8/1NNRNN2/1NQ1BN2/1N1n1N2/1NB1RN2/4K3/8 w - - 0 1");
-  int move = move_from_string("c5d4", &board);
+  board_from_fen(&board, "k2r4/8/2N1N3/1NBRBN2/2QnK3/1NQRQN2/2N1N3/8 w - - 0 1");
   alist_t alist;
   alist.size = 0;
   alist_build(&alist, &board, D4, WHITE);
-  EXPECT_EQ(alist.size, 15);
-  EXPECT_EQ(see_move(move, &board), 325);
+  EXPECT_EQ(alist.size, 16);
+  // Rxd4 Rxd4 Nxd4: the rook on d8 joins behind the capturer.
+  EXPECT_EQ(see_move(move_from_string("d5d4", &board), &board), 325);
 }
 
 TEST_F(SeeTest, ValuePieceTable) {
