@@ -1,0 +1,177 @@
+// The adapter's option store, fatal-error path and utilities.
+#include "adapter/util.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "adapter/option.h"
+
+using namespace adapter;
+
+namespace {
+
+TEST(AdapterOption, TableAndDefaults) {
+  int count = 0;
+  for (const option_t* opt = Option; opt->name != nullptr; opt++) count++;
+  EXPECT_EQ(count, 25);
+  EXPECT_STREQ(option_get("bookfile"), "book.bin");
+  EXPECT_STREQ(option_get_string("EngineName"), "Zelvan Chess");
+  EXPECT_STREQ(option_get("KibitzCommand"), "tellall");
+  EXPECT_EQ(option_get_int("ResignScore"), 600);
+  EXPECT_EQ(option_get_int("MateScore"), 10000);
+  EXPECT_TRUE(option_get_bool("BookRandom"));
+  EXPECT_FALSE(option_get_bool("PromoteWorkAround"));
+  EXPECT_TRUE(option_exists("SYNCSTOP"));
+  EXPECT_FALSE(option_exists("Hash"));
+}
+
+TEST(AdapterOption, SettingAndReading) {
+  EXPECT_FALSE(option_set("NoSuchOption", "1"));
+  EXPECT_FALSE(option_exists("NoSuchOption"));
+
+  struct {
+    const char* text;
+    bool value;
+  } bools[] = {{"true", true}, {"Yes", true}, {"YES", true}, {"1", true}, {"TRUE", true},
+               {"on", false},  {"no", false}, {"0", false},  {"", false}, {"false", false}};
+  for (const auto& b : bools) {
+    ASSERT_TRUE(option_set("Resign", b.text));
+    EXPECT_EQ(option_get_bool("Resign"), b.value) << b.text;
+  }
+  option_set("Resign", "false");
+
+  option_set("KibitzDelay", "12abc");
+  EXPECT_EQ(option_get_int("KibitzDelay"), 12);
+  option_set("KibitzDelay", "abc");
+  EXPECT_EQ(option_get_int("KibitzDelay"), 0);
+  option_set("KibitzDelay", "2.5");
+  EXPECT_DOUBLE_EQ(option_get_double("KibitzDelay"), 2.5);
+  option_set("kibitzdelay", option_get("KibitzDelay"));  // a value replaced by itself
+  EXPECT_STREQ(option_get("KibitzDelay"), "2.5");
+  option_set("KibitzDelay", "5");
+}
+
+TEST(AdapterOption, ConfigurationFileFallsBackToTheDataDirectory) {
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  char pattern[] = "/tmp/zelvan-option-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  ASSERT_EQ(chdir(pattern), 0);
+  setenv("ZELVANCHESS_PKGDATADIR", "/opt/zelvan-data", 1);
+  option_init();
+  EXPECT_STREQ(option_get("OptionFile"), "/opt/zelvan-data/zelvanchess.ini");
+  EXPECT_STREQ(compute_pkgdatadir(), "/opt/zelvan-data");
+  fclose(fopen("zelvanchess.ini", "w"));
+  option_init();
+  EXPECT_STREQ(option_get("OptionFile"), "zelvanchess.ini");
+  unsetenv("ZELVANCHESS_PKGDATADIR");
+  EXPECT_STREQ(compute_pkgdatadir(), "/usr/share/zelvanchess");
+  unlink("zelvanchess.ini");
+  ASSERT_EQ(chdir(cwd), 0);
+  rmdir(pattern);
+  option_init();
+}
+
+TEST(AdapterUtil, StringsNumbersAndRandom) {
+  EXPECT_TRUE(my_string_empty(nullptr));
+  EXPECT_TRUE(my_string_empty(""));
+  EXPECT_FALSE(my_string_empty("x"));
+  EXPECT_TRUE(my_string_case_equal("BookFile", "bookFILE"));
+  EXPECT_FALSE(my_string_case_equal("Book", "BookFile"));
+  EXPECT_FALSE(my_string_equal("Book", "book"));
+  const char* text = nullptr;
+  my_string_set(&text, "one");
+  my_string_set(&text, "two");
+  EXPECT_STREQ(text, "two");
+  my_string_clear(&text);
+  EXPECT_EQ(text, nullptr);
+  EXPECT_EQ(my_atoll("-9000000000 x"), -9000000000LL);
+  EXPECT_EQ(my_atoll("x"), 0);
+  EXPECT_EQ(my_round(2.5), 3);
+  EXPECT_EQ(my_round(-2.5), -2);
+  EXPECT_EQ(my_round(1.49), 1);
+  my_random_init();
+  for (int i = 0; i < 1000; i++) {
+    int r = my_random_int(3);
+    ASSERT_TRUE(r >= 0 && r < 3);
+    double d = my_random_double();
+    ASSERT_TRUE(d >= 0.0 && d < 1.0);
+  }
+  EXPECT_EQ(my_random_int(0), 0);
+
+  char path[MAX_FILE_NAME_SIZE + 1];
+  EXPECT_TRUE(my_path_join(path, sizeof path, "/usr/share/zelvanchess", "book.bin"));
+  EXPECT_STREQ(path, "/usr/share/zelvanchess/book.bin");
+  EXPECT_FALSE(my_path_join(path, sizeof path, std::string(250, 'd').c_str(), "book.bin"));
+  EXPECT_STREQ(path, "");
+}
+
+TEST(AdapterUtil, ReadingLinesDropsCarriageReturns) {
+  FILE* file = tmpfile();
+  fputs("Book=true\r\n[Engine]\nHash=64", file);
+  rewind(file);
+  char line[64];
+  ASSERT_TRUE(my_file_read_line(file, line, sizeof line));
+  EXPECT_STREQ(line, "Book=true");
+  ASSERT_TRUE(my_file_read_line(file, line, sizeof line));
+  EXPECT_STREQ(line, "[Engine]");
+  ASSERT_TRUE(my_file_read_line(file, line, sizeof line));
+  EXPECT_STREQ(line, "Hash=64");
+  EXPECT_FALSE(my_file_read_line(file, line, sizeof line));
+  fclose(file);
+}
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void fatal_again() {
+  my_fatal("quit(): failed as well\n");
+}
+
+TEST(AdapterUtilDeathTest, FatalErrorsEndTheProcessWithStatusOne) {
+  EXPECT_EXIT(my_fatal("book_open(): empty file\n"), ::testing::ExitedWithCode(1),
+              "^book_open\\(\\): empty file\n$");
+  EXPECT_EXIT(option_get("NoSuchOption"), ::testing::ExitedWithCode(1),
+              "option_get\\(\\): unknown option \"NoSuchOption\"");
+  EXPECT_EXIT(option_get_bool("Nope"), ::testing::ExitedWithCode(1), "unknown option \"Nope\"");
+  // A message is text, never a format.
+  EXPECT_EXIT(my_fatal("%s", "100%s %d %n\n"), ::testing::ExitedWithCode(1), "100%s %d %n");
+}
+
+TEST(AdapterUtilDeathTest, FatalErrorsAreLoggedAndRecursionEnds) {
+  char pattern[] = "/tmp/zelvan-fatal-log-XXXXXX";
+  int fd = mkstemp(pattern);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  EXPECT_EXIT(
+      {
+        my_log_open(pattern);
+        my_fatal_hook(fatal_again);
+        my_fatal("game_add_move(): game overflow\n");
+      },
+      ::testing::ExitedWithCode(1), "game overflow\nquit\\(\\): failed as well\n");
+  std::string log = read_text(pattern);
+  EXPECT_EQ(log,
+            "game_add_move(): game overflow\nquit(): failed as well\n"
+            "VANTOR *** RECURSIVE ERROR ***\n");
+  unlink(pattern);
+}
+
+TEST(AdapterUtil, LogIsOffUntilOpened) {
+  EXPECT_FALSE(my_log_is_open());
+  my_log("VANTOR nothing happens %d\n", 1);
+  my_log_open("/nonexistent-dir/adapter.log");
+  EXPECT_FALSE(my_log_is_open());
+}
+
+}  // namespace
