@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "adapter/attack.h"
 #include "adapter/board.h"
 #include "adapter/colour.h"
 #include "adapter/fen.h"
@@ -19,6 +20,7 @@
 #include "adapter/move_do.h"
 #include "adapter/move_legal.h"
 #include "adapter/pgn.h"
+#include "adapter/piece.h"
 #include "adapter/san.h"
 #include "adapter/util.h"
 
@@ -72,7 +74,9 @@ static bool book_insert(const char file_name[]);
 static bool book_save(const char file_name[]);
 static bool key_compare(const book_entry_t& entry_1, const book_entry_t& entry_2);
 static bool book_add(uint64_t key, int move, int result, int colour);
+static bool move_is_legal_fast(int move, const board_t* board);
 static void book_prefetch(uint64_t key);
+static void book_prefetch_entry(uint64_t key);
 static int find_free_slot(uint64_t key);
 static void halve_stats(uint64_t key);
 static bool resize();
@@ -186,7 +190,8 @@ static bool book_insert(const char file_name[]) {
       if (ply >= MaxPly) continue;
       book_prefetch(board->key);
       int move = move_from_san(string, board);
-      if (move == MoveNone || !move_is_legal(move, board)) {
+      book_prefetch_entry(board->key);
+      if (move == MoveNone || !move_is_legal_fast(move, board)) {
         pgn_close(pgn);
         return fail("book_insert(): illegal move \"%s\" at line %d, column %d", string,
                     pgn->move_line, pgn->move_column);
@@ -313,11 +318,37 @@ static bool book_add(uint64_t key, int move, int result, int colour) {
   return true;
 }
 
+// The same answer as move_is_legal. Knight and slider moves, the majority, are checked
+// directly, which spares generating every move of the position; pawns and kings, with their
+// special moves, take the general test.
+static bool move_is_legal_fast(int move, const board_t* board) {
+  int from = move_from(move);
+  int to = move_to(move);
+  int piece = board->square[from];
+  if (!colour_equal(piece, board->turn)) return false;
+  if (piece_is_pawn(piece) || piece_is_king(piece)) return move_is_legal(move, board);
+  if (move_is_promote(move)) return false;
+  int target = board->square[to];
+  if (target != PieceNone && !colour_equal(target, colour_opp(board->turn))) return false;
+  if (!piece_attack(board, piece, from, to)) return false;
+  return pseudo_is_legal(move, board);
+}
+
 // The table outgrows the caches; asking for the home slot early lets reading and checking the
 // move hide the memory latency.
 static void book_prefetch(uint64_t key) {
 #if defined(__GNUC__)
   __builtin_prefetch(&Book.hash[key & (uint64_t)Book.mask]);
+#else
+  (void)key;
+#endif
+}
+
+// The first entry the probe will compare, once its slot has arrived.
+static void book_prefetch_entry(uint64_t key) {
+#if defined(__GNUC__)
+  int index = Book.hash[key & (uint64_t)Book.mask];
+  if (index >= 0) __builtin_prefetch(&Book.entry[index]);
 #else
   (void)key;
 #endif
@@ -359,7 +390,9 @@ static bool resize() {
   Book.mask = alloc * 2 - 1;
   Book.hash = hash;
   memset(Book.hash, 0xFF, (size_t)alloc * 2 * sizeof(int));  // every slot -1, free
+  static constexpr int AHEAD = 16;                           // slots asked for in advance
   for (int index = 0; index < Book.size; index++) {
+    if (index + AHEAD < Book.size) book_prefetch(Book.entry[index + AHEAD].key);
     Book.hash[find_free_slot(Book.entry[index].key)] = index;
   }
   return true;
