@@ -362,7 +362,14 @@ static leaf* PieceMove(const char* text, const char* s, int len) {
     candidates &= FileBit[s[1] - 'a'];
     if (IsRankChar(s[3])) to = SquareOf(s[2], s[3]);
   } else if (IsFileChar(s[1]) && IsRankChar(s[2])) {
-    to = SquareOf(s[1], s[2]);
+    // A full origin square before the destination ("Nb1d2") is what SAN writes when
+    // neither the file nor the rank tells three like pieces apart.
+    if (IsFileChar(s[3]) && IsRankChar(s[4])) {
+      candidates &= BitPosArray[SquareOf(s[1], s[2])];
+      to = SquareOf(s[3], s[4]);
+    } else {
+      to = SquareOf(s[1], s[2]);
+    }
   }
   if (to < 0) return nullptr;
   leaf* match = nullptr;

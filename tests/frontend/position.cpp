@@ -112,7 +112,7 @@ bool PlayMoves(const std::vector<const char*>& texts) {
   return true;
 }
 
-std::string CaptureStdout(void (*show)()) {
+std::string CaptureStdout(const std::function<void()>& show) {
   fflush(stdout);
   FILE* tmp = tmpfile();
   int saved = dup(fileno(stdout));

@@ -29,4 +29,4 @@ void ForEachPosition(int depth, const std::function<void()>& visit);
 bool PlayMoves(const std::vector<const char*>& texts);
 
 // The text ShowBoard, ShowGame or ShowMoveList writes to standard output.
-std::string CaptureStdout(void (*show)());
+std::string CaptureStdout(const std::function<void()>& show);
