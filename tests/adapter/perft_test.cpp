@@ -65,6 +65,23 @@ TEST(AdapterPerft, StandardPositionsMatchPublishedCounts) {
   EXPECT_EQ(positions, 6);
 }
 
+// Published Chess960 counts: castling with the rooks and kings on other files.
+TEST(AdapterPerft, Chess960Positions) {
+  struct {
+    const char* fen;
+    int depth;
+    uint64_t nodes;
+  } cases[] = {
+      {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9", 4, 326672},
+      {"2nnrbkr/p1qppppp/8/1ppb4/6PP/3PP3/PPP2P2/BQNNRBKR w HEhe - 1 9", 3, 18002},
+      {"b1q1rrkb/pppppppp/3nn3/8/P7/1PPP4/4PPPP/BQNNRKRB w GE - 1 9", 3, 10471},
+  };
+  for (const auto& c : cases) {
+    board_t board = adapter_test::board_of(c.fen);
+    EXPECT_EQ(perft(&board, c.depth), c.nodes) << c.fen;
+  }
+}
+
 // Every legal move of every node to the given depth is written in SAN and in coordinates, and
 // both texts read back as the same move.
 void check_round_trips(const board_t* board, int depth, int* checked) {
@@ -81,23 +98,27 @@ void check_round_trips(const board_t* board, int depth, int* checked) {
     ASSERT_EQ(move_from_can(can, board), move) << fen << " coordinates " << can;
     ASSERT_EQ(move_from_san(can, board), move) << fen << " coordinates as SAN " << can;
     (*checked)++;
-    if (depth > 1) {
-      board_t copy = *board;
-      move_do(&copy, move);
-      check_round_trips(&copy, depth - 1, checked);
-    }
+    board_t copy = *board;
+    move_do(&copy, move);
+    ASSERT_EQ(adapter_test::board_fault(&copy), "") << fen << " after " << can;
+    if (depth > 1) check_round_trips(&copy, depth - 1, checked);
   }
 }
 
 TEST(AdapterNotation, RoundTripsOverPerftTrees) {
   std::vector<perft_case> cases = read_perft_table();
+  // The Chess960 positions add castling onto rooks beside the king and on the b- and g-files.
+  cases.push_back({"2nnrbkr/p1qppppp/8/1ppb4/6PP/3PP3/PPP2P2/BQNNRBKR w HEhe - 1 9", 0, 0});
+  cases.push_back({"r3k1r1/8/8/8/8/8/8/RK4R1 w GAga - 0 1", 0, 0});
   std::string last_fen;
   for (const perft_case& c : cases) {
     if (c.fen == last_fen) continue;
     last_fen = c.fen;
     board_t board = adapter_test::board_of(c.fen.c_str());
     int checked = 0;
-    check_round_trips(&board, 2, &checked);
+    // Three plies where the tree is small, two in the wide middle-game positions.
+    int depth = perft(&board, 3) <= 20000 ? 3 : 2;
+    check_round_trips(&board, depth, &checked);
     EXPECT_GT(checked, 0) << c.fen;
   }
 }

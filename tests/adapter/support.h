@@ -11,6 +11,10 @@ namespace adapter_test {
 // Legal-move tree size below the board.
 uint64_t perft(const adapter::board_t* board, int depth);
 
+// Empty when the derived fields (piece lists, positions, counts, key) agree with the cells,
+// else a description of the first disagreement.
+std::string board_fault(const adapter::board_t* board);
+
 // Reads a FEN that must be valid.
 adapter::board_t board_of(const char* fen);
 
