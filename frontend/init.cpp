@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "frontend/cmd.h"
 #include "frontend/common.h"
 #include "frontend/components.h"
 #include "frontend/engine.h"
@@ -294,6 +295,8 @@ void InitVars() {
   RealGameCnt = -1;
   RealSide = WHITE;
 
+  computer = 1;
+  SearchTime = 5.0f;
   SET(USEHASH);
   SET(USENULL);
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "frontend/atak.h"
+#include "frontend/cmd.h"
 #include "frontend/common.h"
 #include "frontend/components.h"
 #include "frontend/init.h"
@@ -124,6 +125,13 @@ TEST_F(Tables, RotatedAttacksMatchAWalkOnRandomOccupancies) {
 }
 
 TEST_F(Tables, InitVarsSetsTheStartPosition) {
+  computer = 0;
+  SearchTime = 1.0f;
+  GameCnt = 12;
+  board.side = BLACK;
+  InitVars();
+  EXPECT_EQ(computer, 1);
+  EXPECT_FLOAT_EQ(SearchTime, 5.0f);
   EXPECT_EQ(board.castling, 15);
   EXPECT_EQ(board.ep_square, -1);
   EXPECT_EQ(board.side, WHITE);
