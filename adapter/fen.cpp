@@ -70,6 +70,22 @@ static bool ep_is_capturable(const board_t* board, int sq) {
   return board->square[pawn - 1] == my_pawn || board->square[pawn + 1] == my_pawn;
 }
 
+// In normal chess a right needs the king on its e-file square and the rook in its corner,
+// the rule the engine applies too; other rooks castle only in Chess960.
+static void keep_normal_rights(board_t* board) {
+  for (int colour = Black; colour <= White; colour++) {
+    int rank = first_rank(colour);
+    int king = colour_is_white(colour) ? WhiteKing : BlackKing;
+    bool king_home = board->square[square_make(4, rank)] == king;
+    if (!king_home || board->castle[colour][SideH] != square_make(7, rank)) {
+      board->castle[colour][SideH] = SquareNone;
+    }
+    if (!king_home || board->castle[colour][SideA] != square_make(0, rank)) {
+      board->castle[colour][SideA] = SquareNone;
+    }
+  }
+}
+
 static int read_clock(const char* fen, int* pos) {
   int n = 0;
   while (isdigit((unsigned char)fen[*pos])) {
@@ -213,6 +229,7 @@ bool board_try_fen(board_t* board, const char* fen, char* error, int size) {
     }
   }
 
+  if (!option_get_bool("Chess960")) keep_normal_rights(tmp);
   board_init_list(tmp);
 
   char message[256];

@@ -116,35 +116,44 @@ TEST(AdapterFen, EnPassantSquareKeptOnlyWhenItCanBeTaken) {
 
 TEST(AdapterFen, Chess960CastlingLetters) {
   const char* shredder = "rk2r3/8/8/8/8/8/8/RK2R3 w EAea - 0 1";
+  chess960_option on(true);
   board_t board = board_of(shredder);
   EXPECT_EQ(board.castle[White][SideH], square_make(4, 0));
   EXPECT_EQ(board.castle[White][SideA], square_make(0, 0));
   EXPECT_EQ(board.castle[Black][SideH], square_make(4, 7));
   EXPECT_EQ(board.castle[Black][SideA], square_make(0, 7));
-  {
-    chess960_option on(true);
-    EXPECT_EQ(fen_of(board), shredder);
-  }
-  EXPECT_EQ(fen_of(board), "rk2r3/8/8/8/8/8/8/RK2R3 w KQkq - 0 1");
+  EXPECT_EQ(fen_of(board), shredder);
+  EXPECT_EQ(fen_of(board_of("rk2r3/8/8/8/8/8/8/RK2R3 w KQkq - 0 1")), shredder);
 
-  // HAha on a normal set-up gives the same rights and key as KQkq.
+  // HAha on a normal set-up gives the same rights and key as KQkq, in both modes.
   board_t haha = board_of("r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1");
   board_t kqkq = board_of("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
   EXPECT_TRUE(board_equal(&haha, &kqkq));
-  chess960_option on(true);
   EXPECT_EQ(fen_of(kqkq), "r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1");
+  chess960_option off(false);
+  EXPECT_EQ(fen_of(kqkq), "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+  board_t normal = board_of("r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1");
+  EXPECT_TRUE(board_equal(&normal, &kqkq));
 }
 
 TEST(AdapterFen, CastlingRightsNeedTheirRook) {
-  // K takes the outermost rook right of the king.
-  board_t two = board_of("4k3/8/8/8/8/8/8/1K3RR1 w K - 0 1");
-  EXPECT_EQ(two.castle[White][SideH], square_make(6, 0));
-  // King on h1, or off its first rank: no H-side right.
-  EXPECT_EQ(board_of("4k3/8/8/8/8/8/8/R6K w K - 0 1").castle[White][SideH], SquareNone);
-  EXPECT_EQ(board_of("4k3/8/8/8/8/8/4K3/7R w K - 0 1").castle[White][SideH], SquareNone);
-  // A named file without an own rook gives no right.
-  EXPECT_EQ(board_of("4k3/8/8/8/8/8/8/4K1N1 w G - 0 1").castle[White][SideH], SquareNone);
+  {
+    chess960_option on(true);
+    // K takes the outermost rook right of the king.
+    board_t two = board_of("4k3/8/8/8/8/8/8/1K3RR1 w K - 0 1");
+    EXPECT_EQ(two.castle[White][SideH], square_make(6, 0));
+    // King on h1, or off its first rank: no H-side right.
+    EXPECT_EQ(board_of("4k3/8/8/8/8/8/8/R6K w K - 0 1").castle[White][SideH], SquareNone);
+    EXPECT_EQ(board_of("4k3/8/8/8/8/8/4K3/7R w K - 0 1").castle[White][SideH], SquareNone);
+    // A named file without an own rook gives no right.
+    EXPECT_EQ(board_of("4k3/8/8/8/8/8/8/4K1N1 w G - 0 1").castle[White][SideH], SquareNone);
+  }
   EXPECT_EQ(board_of("r3k3/8/8/8/8/8/8/4K3 w q - 0 1").castle[Black][SideA], square_make(0, 7));
+  // Outside Chess960 a right needs king and rook on their home squares.
+  board_t moved = board_of("4k3/8/8/8/8/8/8/1K3RR1 w K - 0 1");
+  EXPECT_EQ(moved.castle[White][SideH], SquareNone);
+  EXPECT_EQ(fen_of(moved), "4k3/8/8/8/8/8/8/1K3RR1 w - - 0 1");
+  EXPECT_EQ(board_of("4k3/8/8/8/8/8/8/4K1R1 w K - 0 1").castle[White][SideH], SquareNone);
 }
 
 TEST(AdapterFen, SyntaxErrorsNameTheirPlace) {

@@ -82,7 +82,11 @@ TEST(AdapterMove, CastlingKingTakesRook) {
 }
 
 TEST(AdapterMove, Chess960CastlingOnTheRooksSide) {
-  board_t board = board_of("1k6/8/8/8/8/8/8/RK2R3 w EA - 0 1");
+  board_t board;
+  {
+    option_value chess960("Chess960", "true");
+    board = board_of("1k6/8/8/8/8/8/8/RK2R3 w EA - 0 1");
+  }
   int castle = mv("b1", "a1");
   EXPECT_TRUE(move_is_legal(castle, &board));
   EXPECT_EQ(move_from_san("O-O-O", &board), castle);
@@ -100,6 +104,7 @@ TEST(AdapterMove, Chess960CastlingOnTheRooksSide) {
   // c1 attacked, d1 occupied, or the king in check: no castling.
   for (const char* fen : {"2r4k/8/8/8/8/8/8/RK2R3 w EA - 0 1", "7k/8/8/8/8/8/8/RK1NR3 w EA - 0 1",
                           "1r5k/8/8/8/8/8/8/RK2R3 w EA - 0 1"}) {
+    option_value chess960("Chess960", "true");
     board_t b = board_of(fen);
     EXPECT_FALSE(move_is_legal(castle, &b)) << fen;
   }

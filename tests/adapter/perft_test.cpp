@@ -76,10 +76,12 @@ TEST(AdapterPerft, Chess960Positions) {
       {"2nnrbkr/p1qppppp/8/1ppb4/6PP/3PP3/PPP2P2/BQNNRBKR w HEhe - 1 9", 3, 18002},
       {"b1q1rrkb/pppppppp/3nn3/8/P7/1PPP4/4PPPP/BQNNRKRB w GE - 1 9", 3, 10471},
   };
+  option_set("Chess960", "true");
   for (const auto& c : cases) {
     board_t board = adapter_test::board_of(c.fen);
     EXPECT_EQ(perft(&board, c.depth), c.nodes) << c.fen;
   }
+  option_set("Chess960", "false");
 }
 
 // Every legal move of every node to the given depth is written in SAN and in coordinates, and
@@ -108,12 +110,13 @@ void check_round_trips(const board_t* board, int depth, int* checked) {
 TEST(AdapterNotation, RoundTripsOverPerftTrees) {
   std::vector<perft_case> cases = read_perft_table();
   // The Chess960 positions add castling onto rooks beside the king and on the b- and g-files.
-  cases.push_back({"2nnrbkr/p1qppppp/8/1ppb4/6PP/3PP3/PPP2P2/BQNNRBKR w HEhe - 1 9", 0, 0});
-  cases.push_back({"r3k1r1/8/8/8/8/8/8/RK4R1 w GAga - 0 1", 0, 0});
+  cases.push_back({"2nnrbkr/p1qppppp/8/1ppb4/6PP/3PP3/PPP2P2/BQNNRBKR w HEhe - 1 9", 960, 0});
+  cases.push_back({"r3k1r1/8/8/8/8/8/8/RK4R1 w GAga - 0 1", 960, 0});
   std::string last_fen;
   for (const perft_case& c : cases) {
     if (c.fen == last_fen) continue;
     last_fen = c.fen;
+    option_set("Chess960", c.depth == 960 ? "true" : "false");
     board_t board = adapter_test::board_of(c.fen.c_str());
     int checked = 0;
     // Three plies where the tree is small, two in the wide middle-game positions.
@@ -121,6 +124,7 @@ TEST(AdapterNotation, RoundTripsOverPerftTrees) {
     check_round_trips(&board, depth, &checked);
     EXPECT_GT(checked, 0) << c.fen;
   }
+  option_set("Chess960", "false");
 }
 
 }  // namespace
