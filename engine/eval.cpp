@@ -67,6 +67,7 @@ static void eval_passer(const board_t* board, const pawn_info_t* pawn_info, int*
 static void eval_pattern(const board_t* board, int* opening, int* endgame);
 static bool passer_is_unstoppable(const board_t* board, int colour, int square);
 static int shelter_file(const board_t* board, int file, int colour, int mask);
+static bool piece_attack_king_zone(const board_t* board, int piece, int from, int king);
 static int storm_file(const board_t* board, int file, int colour);
 
 void eval_init() {
@@ -273,7 +274,7 @@ static void eval_king(const board_t* board, const material_info_t* mat_info, int
     for (const int* ptr = &board->piece_list[opp][1]; *ptr != SQUARE_NONE; ptr++) {
       int from = *ptr;
       int piece = board->squares[from];
-      if (piece_attack_king(board, piece, from, king)) {
+      if (piece_attack_king_zone(board, piece, from, king)) {
         attackers++;
         units += KingAttackUnit[piece];
       }
@@ -435,6 +436,19 @@ static bool passer_is_unstoppable(const board_t* board, int colour, int square) 
     if (!rook_file || square_file(my_king) != file) return true;
   }
 
+  return false;
+}
+
+// Whether the knight, bishop, rook or queen on `from` reaches in one move a square next to
+// the king. Every neighbour of the king is tried, so that the answer does not depend on the
+// side of the board the king stands on (the two-entry delta lists of piece_attack_king miss
+// some of these squares, e.g. a queen on d8 beside a king on e8).
+static bool piece_attack_king_zone(const board_t* board, int piece, int from, int king) {
+  for (const int* inc = KingInc; *inc != 0; inc++) {
+    int to = king + *inc;
+    if (to == from || !square_is_ok(to)) continue;
+    if (piece_attack(board, piece, from, to)) return true;
+  }
   return false;
 }
 
