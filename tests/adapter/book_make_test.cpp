@@ -339,3 +339,40 @@ TEST_F(BookMake, LargerFileMatchesCountsMadeIndependently) {
   EXPECT_NE(std::find(Lines.begin(), Lines.end(), std::to_string(pairs.size()) + " entries."),
             Lines.end());
 }
+
+TEST_F(BookMake, EveryKindOfIllegalMoveStopsTheBuild) {
+  // Texts that name a move but not a legal one: onto an own piece, through a blocker, not the
+  // piece's step, the opponent's piece, an empty origin, a pinned piece, a king into check.
+  const char* cases[][2] = {
+      {"1. g1e2 *", "g1e2"},
+      {"1. f1c4 *", "f1c4"},
+      {"1. d1d3 *", "d1d3"},
+      {"1. a1a3 *", "a1a3"},
+      {"1. b1b3 *", "b1b3"},
+      {"1. e1e2 *", "e1e2"},
+      {"1. e2e5 *", "e2e5"},
+      {"1. e7e5 *", "e7e5"},
+      {"1. g8f6 *", "g8f6"},
+      {"1. e3e4 *", "e3e4"},
+      {"1. e2e4 e7e5 2. c1e3 *", "c1e3"},
+      {"1. d4 c6 2. c4 Qa5+ 3. Nd2 e6 4. d2f3 *", "d2f3"},
+      {"1. d4 c6 2. c4 Qa5+ 3. Nd2 e6 4. Ndf3 *", "Ndf3"},
+      {"1. e4 e5 2. Ke2 Qh4 3. Kf3 Qf4+ 4. Kg4 *", "Kg4"},
+  };
+  for (const auto& c : cases) {
+    write_pgn(games("1. e4 e5", "1-0", 3) + c[0] + "\n");
+    Lines.clear();
+    EXPECT_FALSE(make()) << c[0];
+    std::string prefix = std::string("book_insert(): illegal move \"") + c[1] + "\" at line 16";
+    EXPECT_EQ(std::string(info.error).substr(0, prefix.size()), prefix) << info.error;
+    EXPECT_TRUE(leftovers().empty());
+  }
+
+  // The same notation is read when the moves are legal.
+  write_pgn(games("1. g1f3 b8c6 2. e2e4", "1-0", 3));
+  ASSERT_TRUE(make()) << info.error;
+  std::vector<book_entry_t> book_read = read_book(book);
+  EXPECT_NE(
+      std::find(book_read.begin(), book_read.end(), book_entry_t{START_KEY, 6 * 64 + 21, 6, 0, 0}),
+      book_read.end());  // g1f3
+}
