@@ -1,8 +1,6 @@
 // The adapter's opening book: lookup, choice, listing and learning over a file kept open.
 #include "adapter/book.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -81,7 +79,9 @@ bool book_try_open(const char* file_name, int mode, char* error, int size) {
 
   // The current directory first, then the package data directory.
   char full_name[MAX_FILE_NAME_SIZE + 1];
-  if (access(file_name, F_OK) == 0 || file_name[0] == '/') {
+  FILE* probe = fopen(file_name, "rb");
+  if (probe != nullptr) fclose(probe);
+  if (probe != nullptr || file_name[0] == '/') {
     if ((int)strlen(file_name) > MAX_FILE_NAME_SIZE) {
       snprintf(error, size, "book_open(): file name too long\n");
       return false;
