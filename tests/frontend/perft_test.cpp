@@ -40,8 +40,8 @@ std::vector<PerftCase> LoadCases(uint64_t max_nodes) {
 
 TEST(FrontendPerft, StandardPositionsMatchPublishedCounts) {
   SetUpFrontend();
-  std::vector<PerftCase> cases = LoadCases(500000);
-  ASSERT_GE(cases.size(), 18u);
+  std::vector<PerftCase> cases = LoadCases(700000);
+  ASSERT_GE(cases.size(), 19u);
   int positions = 0;
   std::string last;
   for (const PerftCase& c : cases) {
