@@ -17,6 +17,7 @@ static inline void square_clear(board_t* board, int square, int piece, bool upda
 static inline void square_set(board_t* board, int square, int piece, int index, bool update);
 static inline void square_move(board_t* board, int from, int to, int piece, bool update);
 static inline void push_key(board_t* board);
+static inline int pawn_file_bit(int square, int colour);
 
 void move_do_init() {
   for (int sq = 0; sq < 256; sq++) CastleMask[sq] = 0xF;
@@ -29,8 +30,10 @@ void move_do_init() {
 }
 
 void move_do(board_t* board, int move, undo_t* undo) {
-  int from = move_from(move);
-  int to = move_to(move);
+  int from_64 = (move >> 6) & 63;
+  int to_64 = move & 63;
+  int from = SquareFrom64[from_64];
+  int to = SquareFrom64[to_64];
   int me = board->turn;
   int opp = me ^ 1;
   int piece = board->squares[from];
@@ -50,32 +53,38 @@ void move_do(board_t* board, int move, undo_t* undo) {
   push_key(board);
 
   board->turn = opp;
-  board->key ^= Random64[RANDOM_TURN];
+  uint64_t key = board->key ^ Random64[RANDOM_TURN];
 
-  int flags = board->castle_flags & CastleMask[from] & CastleMask[to];
-  board->key ^= Castle64[board->castle_flags ^ flags];
-  board->castle_flags = flags;
+  int old_flags = board->castle_flags;
+  if (old_flags != 0) {
+    int flags = old_flags & CastleMask[from] & CastleMask[to];
+    key ^= Castle64[old_flags ^ flags];
+    board->castle_flags = flags;
+  }
 
   if (board->ep_square != SQUARE_NONE) {
-    board->key ^= hash_ep_key(board->ep_square);
+    key ^= hash_ep_key(board->ep_square);
     board->ep_square = SQUARE_NONE;
   }
 
-  if (piece_is_pawn(piece)) {
+  bool is_pawn = piece_is_pawn(piece);
+  if (is_pawn) {
     int delta = to - from;
     if ((delta == 32 || delta == -32) &&
         (board->squares[to - 1] == PawnMake[opp] || board->squares[to + 1] == PawnMake[opp])) {
       board->ep_square = (from + to) / 2;
-      board->key ^= hash_ep_key(board->ep_square);
+      key ^= hash_ep_key(board->ep_square);
     }
     board->reversible_plies = 0;
   } else {
     board->reversible_plies++;
   }
+  board->key = key;
 
   board->tactical_square = SQUARE_NONE;
 
-  int capture_square = move_is_en_passant(move) ? to ^ 16 : to;
+  int kind = move_kind(move);
+  int capture_square = kind == MOVE_EN_PASSANT ? to ^ 16 : to;
   int capture = board->squares[capture_square];
   if (capture != EMPTY) {
     undo->captured = true;
@@ -87,7 +96,30 @@ void move_do(board_t* board, int move, undo_t* undo) {
     board->tactical_square = to;
   }
 
-  if (move_is_promote(move)) {
+  if (kind != MOVE_PROMOTE && kind != MOVE_CASTLE) {
+    // The common case, written out: one man moves, with the sums and keys updated from the
+    // squares' 64-indexes already in the move.
+    int index = board->list_index[from];
+    board->squares[from] = EMPTY;
+    board->squares[to] = piece;
+    board->list_index[from] = -1;
+    board->list_index[to] = index;
+    int piece_12 = PieceTo12[piece];
+    const int16_t(*pst)[STAGE_NB] = Pst[piece_12];
+    board->opening += pst[to_64][OPENING] - pst[from_64][OPENING];
+    board->endgame += pst[to_64][ENDGAME] - pst[from_64][ENDGAME];
+    const uint64_t* random = &Random64[64 * (piece_12 ^ 1)];
+    uint64_t piece_key = random[from_64] ^ random[to_64];
+    board->key ^= piece_key;
+    if (is_pawn) {
+      board->pawn_list[me][index] = to;
+      board->pawn_files[me][square_file(from)] ^= pawn_file_bit(from, me);
+      board->pawn_files[me][square_file(to)] ^= pawn_file_bit(to, me);
+      board->pawn_key ^= piece_key;
+    } else {
+      board->piece_list[me][index] = to;
+    }
+  } else if (kind == MOVE_PROMOTE) {
     undo->pawn_index = board->list_index[from];
     square_clear(board, from, piece, true);
     int promote = move_promote(move);
@@ -100,22 +132,20 @@ void move_do(board_t* board, int move, undo_t* undo) {
     board->tactical_square = to;
   } else {
     square_move(board, from, to, piece, true);
-    if (move_is_castle(move)) {
-      int rook = ROOK_FLAG | (me + 1);
-      switch (to) {
-        case G1:
-          square_move(board, H1, F1, rook, true);
-          break;
-        case C1:
-          square_move(board, A1, D1, rook, true);
-          break;
-        case G8:
-          square_move(board, H8, F8, rook, true);
-          break;
-        case C8:
-          square_move(board, A8, D8, rook, true);
-          break;
-      }
+    int rook = ROOK_FLAG | (me + 1);
+    switch (to) {
+      case G1:
+        square_move(board, H1, F1, rook, true);
+        break;
+      case C1:
+        square_move(board, A1, D1, rook, true);
+        break;
+      case G8:
+        square_move(board, H8, F8, rook, true);
+        break;
+      case C8:
+        square_move(board, A8, D8, rook, true);
+        break;
     }
   }
 }

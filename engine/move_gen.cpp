@@ -17,10 +17,56 @@ void gen_legal_moves(list_t* list, board_t* board) {
   attack_set(&attack, board);
   if (attack.checker_count != 0) {
     gen_legal_evasions(list, board, &attack);
-  } else {
-    gen_moves(list, board);
-    list_filter(list, board, &pseudo_is_legal, true);
+    return;
   }
+  gen_moves(list, board);
+
+  // The same filter as pseudo_is_legal, with the pins found once for the whole list.
+  int me = board->turn;
+  int opp = me ^ 1;
+  int king = board->piece_list[me][0];
+  int pinned[8 + 1];
+  int pinned_count = 0;
+  for (const int* ptr = &board->piece_list[opp][1]; *ptr != SQUARE_NONE; ptr++) {
+    int from = *ptr;
+    int piece = board->squares[from];
+    if (!piece_is_slider(piece) || !pseudo_attack(piece, king - from)) continue;
+    int step = DeltaIncLine[DELTA_OFFSET + from - king];
+    int sq = king + step;
+    while (board->squares[sq] == EMPTY) sq += step;
+    if (sq == from) continue;  // a check, impossible here
+    int blocker = sq;
+    for (sq += step; board->squares[sq] == EMPTY; sq += step) {
+    }
+    if (sq == from) pinned[pinned_count++] = blocker;
+  }
+
+  int pos = 0;
+  for (int i = 0; i < list->move_count; i++) {
+    int move = list->moves[i];
+    int from = move_from(move);
+    bool legal;
+    if (from == king) {
+      legal = !is_attacked(board, move_to(move), opp);
+    } else if (move_is_en_passant(move)) {
+      legal = pseudo_is_legal(move, board);
+    } else {
+      legal = true;
+      for (int j = 0; j < pinned_count; j++) {
+        if (pinned[j] == from) {
+          legal = DeltaIncLine[DELTA_OFFSET + king - from] ==
+                  DeltaIncLine[DELTA_OFFSET + king - move_to(move)];
+          break;
+        }
+      }
+    }
+    if (legal) {
+      list->moves[pos] = list->moves[i];
+      list->values[pos] = list->values[i];
+      pos++;
+    }
+  }
+  list->move_count = pos;
 }
 
 void gen_moves(list_t* list, const board_t* board) {
