@@ -76,6 +76,31 @@ TEST_F(EvalTermTest, TrappedBishopRegardlessOfWeights) {
   EXPECT_EQ(eval_of(fen), expected(fen, terms(-100, -100)));
 }
 
+// Without activity and passer weights only the fixed patterns remain on top of the base.
+TEST_F(EvalTermTest, FixedPatterns) {
+  eval_test::weights_t w;
+  w.activity = 0;
+  w.passed_pawns = 0;
+  eval_test::eval_setup(w);
+  const struct {
+    const char* fen;
+    int opening, endgame;
+  } cases[] = {
+      {"4k3/pp6/8/8/8/3N4/3P4/2B1K3 w - - 0 1", -50, 0},  // c1 bishop behind d2, d3 blocked
+      {"4k3/pp6/8/8/8/8/3P4/2B1K3 w - - 0 1", 0, 0},      // d3 free
+      {"4k3/pp6/8/8/8/4p3/4P3/4KB2 w - - 0 1", -50, 0},   // f1 bishop behind e2, e3 blocked
+      {"4k3/pp6/8/8/8/8/8/5K1R w - - 0 1", -50, 0},       // king f1 shuts in the h1 rook
+      {"4k3/pp6/8/8/8/8/6KR/8 w - - 0 1", 0, 0},          // king g2: no pattern
+      {"4k3/pp6/8/8/8/8/7R/6K1 w - - 0 1", -50, 0},       // king g1, rook h2
+      {"4k3/pp6/8/8/8/8/8/RK6 w - - 0 1", -50, 0},        // king b1, rook a1
+      {"4k3/p7/Bp6/1p6/8/8/P7/4K3 w - - 0 1", -50, -50},  // bishop a6 behind b5
+      {"4k3/pp6/8/8/8/8/P7/2B1K3 w - - 0 1", 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(eval_of(c.fen), expected(c.fen, terms(c.opening, c.endgame))) << c.fen;
+  }
+}
+
 TEST_F(EvalTermTest, KingSafety) {
   // Black: queen h4 and knight g4 bear on the white king's zone, a rook a8 far away.
   // Activity: knight +8/+8, queen -3/-6, rook +20/+30 (mobility and open file).
