@@ -2,7 +2,10 @@
 #include "adapter/board.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "adapter/book.h"
@@ -10,6 +13,7 @@
 #include "adapter/hash.h"
 #include "adapter/option.h"
 #include "adapter/random.h"
+#include "adapter/util.h"
 #include "support.h"
 
 using namespace adapter;
@@ -244,6 +248,39 @@ TEST(AdapterBoard, StartPositionLists) {
   board_t stalemate = board_of("k7/8/1Q6/8/8/8/8/7K b - - 0 1");
   EXPECT_TRUE(board_is_stalemate(&stalemate));
   EXPECT_FALSE(board_is_mate(&stalemate));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AdapterBoard, DisplayGoesToTheLog) {
+  char pattern[] = "/tmp/zelvan-disp-log-XXXXXX";
+  int fd = mkstemp(pattern);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  my_log_open(pattern);
+  board_t board = board_of("4k3/8/8/8/8/8/8/4K2R b K - 0 1");
+  board_disp(&board);
+  my_log_close();
+  std::ifstream in(pattern);
+  std::stringstream text;
+  text << in.rdbuf();
+  unlink(pattern);
+  EXPECT_EQ(text.str(),
+            "VANTOR 4k3/8/8/8/8/8/8/4K2R b K - 0 1\n"
+            "VANTOR\n"
+            "VANTOR - - - - k - - - \n"
+            "VANTOR - - - - - - - - \n"
+            "VANTOR - - - - - - - - \n"
+            "VANTOR - - - - - - - - \n"
+            "VANTOR - - - - - - - - \n"
+            "VANTOR - - - - - - - - \n"
+            "VANTOR - - - - - - - - \n"
+            "VANTOR - - - - K - - R \n"
+            "VANTOR\n"
+            "VANTOR black to play\n"
+            "VANTOR\n");
 }
 
 }  // namespace
