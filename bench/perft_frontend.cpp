@@ -12,9 +12,6 @@
 #include "frontend/move.h"
 #include "frontend/util.h"
 
-// The front end library refers to the program's thread start-up, which the bench does not
-// link; weak, so that the real one wins wherever it is linked.
-__attribute__((weak)) void InitInputThread() {}
 
 // Sets the front end's position from the board, side, castling and en-passant fields.
 static bool set_fen(const char* fen) {

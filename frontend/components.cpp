@@ -1,4 +1,5 @@
-// Starts and stops the adapter, engine and input threads and creates their pipes.
+// Starts and stops the adapter and engine threads and creates their pipes. The input
+// thread's start and stop live with the input thread itself.
 #include "frontend/components.h"
 
 #include <stdio.h>
@@ -8,7 +9,6 @@
 #include "adapter/main.h"
 #include "engine/main.h"
 #include "frontend/engine.h"
-#include "frontend/input.h"
 
 static void make_pipe(int fd[2], const char* error) {
   if (pipe(fd) != 0) {
@@ -48,12 +48,6 @@ void* engine_func(void*) {
   return nullptr;
 }
 
-void InitInputThread() {
-  make_pipe(pipefd_i2f, "Error while creating pipe.");
-  pthread_create(&input_thread, nullptr, input_func, nullptr);
-  input_thread_started = true;
-}
-
 void TerminateAdapterEngine() {
   if (!(flags & UCI)) {
     char quit[8] = "quit";
@@ -61,10 +55,4 @@ void TerminateAdapterEngine() {
   }
   pthread_join(engine_thread, nullptr);
   if (!(flags & UCI)) pthread_join(adapter_thread, nullptr);
-}
-
-void TerminateInput() {
-  if (!input_thread_started) return;
-  pthread_cancel(input_thread);
-  pthread_join(input_thread, nullptr);
 }

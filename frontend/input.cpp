@@ -91,3 +91,18 @@ void input_wakeup() {
 }
 
 void InitInput() { get_line = getline_standard; }
+
+void InitInputThread() {
+  if (pipe(pipefd_i2f) != 0) {
+    printf("Error while creating pipe.\n");
+    exit(1);
+  }
+  pthread_create(&input_thread, nullptr, input_func, nullptr);
+  input_thread_started = true;
+}
+
+void TerminateInput() {
+  if (!input_thread_started) return;
+  pthread_cancel(input_thread);
+  pthread_join(input_thread, nullptr);
+}
