@@ -168,8 +168,9 @@ void NextEngineCmd() {
     char movetext[BUF_SIZE];
     movetext[0] = '\0';
     sscanf(line, "move %4095s", movetext);
-    leaf* ptr = ValidateMove(movetext);
+    leaf* ptr = GameCnt + 1 >= MAXGAMEDEPTH ? nullptr : ValidateMove(movetext);
     if (ptr == nullptr) {
+      if (GameCnt + 1 >= MAXGAMEDEPTH) printf("Game too long: no more moves can be recorded.\n");
       dbg_printf("Bad move from engine\n");
       if (answerFromEngineExpected) input_wakeup();
       return;
