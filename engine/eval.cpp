@@ -28,6 +28,9 @@ static int PassedPawnWeight;
 // Mobility credit of the content of a target square, for a piece of each colour.
 static int MobUnit[2][256];
 static int KingAttackUnit[256];
+// By (king - from) + 119: the piece bits that could reach a square next to the king on an
+// empty board; a quick filter before the exact test.
+static int KingZoneMask[DELTA_NB];
 
 static const int KingAttackWeight[16] = {0,   0,   128, 192, 224, 240, 248, 252,
                                          254, 255, 256, 256, 256, 256, 256, 256};
@@ -91,6 +94,17 @@ void eval_init() {
   KingAttackUnit[WHITE_BISHOP] = KingAttackUnit[BLACK_BISHOP] = 1;
   KingAttackUnit[WHITE_ROOK] = KingAttackUnit[BLACK_ROOK] = 2;
   KingAttackUnit[WHITE_QUEEN] = KingAttackUnit[BLACK_QUEEN] = 4;
+
+  for (int delta = -DELTA_OFFSET; delta <= DELTA_OFFSET; delta++) {
+    int mask = 0;
+    for (const int* inc = KingInc; *inc != 0; inc++) {
+      int zone_delta = delta + *inc;
+      if (zone_delta != 0 && zone_delta >= -DELTA_OFFSET && zone_delta <= DELTA_OFFSET) {
+        mask |= delta_mask(zone_delta);
+      }
+    }
+    KingZoneMask[delta + DELTA_OFFSET] = mask;
+  }
 }
 
 int eval(const board_t* board) {
@@ -444,6 +458,7 @@ static bool passer_is_unstoppable(const board_t* board, int colour, int square) 
 // side of the board the king stands on (the two-entry delta lists of piece_attack_king miss
 // some of these squares, e.g. a queen on d8 beside a king on e8).
 static bool piece_attack_king_zone(const board_t* board, int piece, int from, int king) {
+  if ((piece & KingZoneMask[king - from + DELTA_OFFSET]) == 0) return false;
   for (const int* inc = KingInc; *inc != 0; inc++) {
     int to = king + *inc;
     if (to == from || !square_is_ok(to)) continue;
