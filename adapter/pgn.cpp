@@ -299,9 +299,17 @@ static void pgn_char_read(pgn_t* pgn) {
       pgn->char_column++;
     }
   }
+  bool first = pgn->char_first;
   pgn->char_first = false;
 
   int c = getc_unlocked(pgn->file);
+  if (first && c == 0xEF) {
+    // Editors on some systems start UTF-8 files with a byte-order mark; it is no character of
+    // the text. Any other byte 0xEF here is a lexical error whatever follows it.
+    int c2 = getc_unlocked(pgn->file);
+    int c3 = c2 == 0xBB ? getc_unlocked(pgn->file) : EOF;
+    if (c2 == 0xBB && c3 == 0xBF) c = getc_unlocked(pgn->file);
+  }
   if (c == EOF) {
     if (ferror(pgn->file)) pgn_fail(pgn, "pgn_char_read(): fgetc(): %s", strerror(errno));
     c = PGN_CHAR_EOF;

@@ -284,3 +284,19 @@ TEST(PgnMoves, LastLineCommentWithoutLineFeedEndsTheFile) {
   EXPECT_EQ(r.games[0].moves, (moves_t{"e4", "e5"}));
   EXPECT_EQ(read_all("1. e4 *\n%escape without line feed").error, "");
 }
+
+TEST(PgnGames, ByteOrderMarkAtTheStartIsSkipped) {
+  read_t r = read_all("\xEF\xBB\xBF[Result \"1-0\"]\n1. e4 1-0\n");
+  EXPECT_EQ(r.error, "");
+  ASSERT_EQ(r.games.size(), 1u);
+  EXPECT_EQ(r.games[0].result, "1-0");
+  pgn_text_t in("\xEF\xBB\xBF\te4");
+  pgn_token_read(&in.pgn);
+  EXPECT_STREQ(in.pgn.token_string, "e4");
+  EXPECT_EQ(in.pgn.token_column, 8);
+  // Anywhere else, or incomplete, it is no blank.
+  EXPECT_EQ(read_all("\xEF\xBB[Result \"1-0\"]\n").error,
+            "pgn_token_read(): lexical error at line 1, column 0");
+  EXPECT_EQ(read_all("1. e4 \xEF\xBB\xBF *").error,
+            "pgn_token_read(): lexical error at line 1, column 6");
+}
