@@ -3,19 +3,8 @@
 
 #include <cstdio>
 
-#include "engine/attack.h"
-#include "engine/book.h"
-#include "engine/hash.h"
-#include "engine/move_do.h"
-#include "engine/option.h"
-#include "engine/pawn.h"
-#include "engine/piece.h"
 #include "engine/protocol.h"
-#include "engine/square.h"
-#include "engine/trans.h"
 #include "engine/util.h"
-#include "engine/value.h"
-#include "engine/vector.h"
 
 extern int pipefd_a2e[2];
 extern int pipefd_e2a[2];
@@ -35,21 +24,6 @@ int main_engine(int, char*[]) {
   loop();
   fflush(EngineOutput);
   return 0;
-}
-
-void engine_init() {
-  my_random_init();
-  option_init();
-  square_init();
-  piece_init();
-  pawn_init_bit();
-  value_init();
-  vector_init();
-  attack_init();
-  move_do_init();
-  hash_init();
-  trans_init(Trans);
-  book_init();
 }
 
 }  // namespace engine

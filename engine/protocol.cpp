@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/attack.h"
 #include "engine/board.h"
 #include "engine/book.h"
 #include "engine/eval.h"
 #include "engine/fen.h"
+#include "engine/hash.h"
 #include "engine/list.h"
 #include "engine/material.h"
 #include "engine/move.h"
@@ -18,10 +20,14 @@
 #include "engine/move_gen.h"
 #include "engine/option.h"
 #include "engine/pawn.h"
+#include "engine/piece.h"
 #include "engine/pst.h"
 #include "engine/search_full.h"
+#include "engine/square.h"
 #include "engine/trans.h"
 #include "engine/util.h"
+#include "engine/value.h"
+#include "engine/vector.h"
 
 namespace engine {
 
@@ -49,6 +55,21 @@ static bool line_is(const char line[], const char word[]);
 static bool line_begins(const char line[], const char word[]);
 static int input_find_newline();
 static void board_compact_keys(board_t* board);
+
+void engine_init() {
+  my_random_init();
+  option_init();
+  square_init();
+  piece_init();
+  pawn_init_bit();
+  value_init();
+  vector_init();
+  attack_init();
+  move_do_init();
+  hash_init();
+  trans_init(Trans);
+  book_init();
+}
 
 void loop() {
   Init = false;

@@ -9,6 +9,8 @@ constexpr int LINE_SIZE = 65536;  // the longest command line is 65535 character
 
 extern bool Quit;
 
+// The fixed tables, built once before any board is set up.
+void engine_init();
 void loop();
 void loop_step();
 void init_deferred();

@@ -1,0 +1,169 @@
+// The transposition table: sizing, probing, bound keeping, replacement, dates and the
+// mate-score form.
+#include "engine/trans.h"
+
+#include <cstdint>
+
+#include "engine/option.h"
+#include "engine/value.h"
+#include "search_test_util.h"
+
+using namespace engine;
+
+namespace {
+
+// A table of its own (4 MB), apart from the engine's.
+trans_t* small_table() {
+  static trans_t table[1];
+  static bool allocated = false;
+  search_test::init_engine();
+  if (!allocated) {
+    option_set("Hash", "4");
+    trans_init(table);
+    trans_alloc(table);
+    allocated = true;
+  }
+  trans_clear(table);
+  return table;
+}
+
+uint64_t key_of(uint32_t lock, uint32_t index) {
+  return ((uint64_t)lock << 32) | index;
+}
+
+struct probe_t {
+  bool found;
+  int move, min_depth, max_depth, min_value, max_value;
+};
+
+probe_t probe(trans_t* table, uint64_t key) {
+  probe_t p;
+  p.found =
+      trans_retrieve(table, key, &p.move, &p.min_depth, &p.max_depth, &p.min_value, &p.max_value);
+  return p;
+}
+
+TEST(Trans, SizesFollowTheHashOption) {
+  search_test::init_engine();
+  struct {
+    int megabytes;
+    int entries;
+  } cases[] = {{16, (1 << 20) + 3}, {17, (1 << 20) + 3}, {31, (1 << 20) + 3},
+               {32, (1 << 21) + 3}, {4, (1 << 18) + 3},  {1024, (1 << 26) + 3}};
+  for (const auto& c : cases) EXPECT_EQ(trans_entries_for(c.megabytes), c.entries) << c.megabytes;
+
+  // The option is clamped to its declared range before the size is computed.
+  const char* texts[] = {"4096", "99999999", "2", "-5", "none", "64"};
+  int expected[] = {1024, 1024, 4, 4, 4, 64};
+  for (int i = 0; i < 6; i++) {
+    option_set("Hash", texts[i]);
+    EXPECT_EQ(trans_hash_megabytes(), expected[i]) << texts[i];
+  }
+  option_set("Hash", "4");
+
+  trans_t* table = small_table();
+  EXPECT_EQ(table->size, (1 << 18) + 3);
+  EXPECT_EQ(table->mask, (uint32_t)(1 << 18) - 1);
+}
+
+TEST(Trans, FreshTableMissesExceptForALockOfZero) {
+  trans_t* table = small_table();
+  EXPECT_FALSE(probe(table, key_of(0x12345678, 40)).found);
+  probe_t p = probe(table, key_of(0, 40));  // empty entries carry lock 0
+  EXPECT_TRUE(p.found);
+  EXPECT_EQ(p.move, 0);
+  EXPECT_EQ(p.min_depth, TRANS_DEPTH_NONE);
+  EXPECT_EQ(p.min_value, -VALUE_INF);
+  EXPECT_EQ(p.max_value, VALUE_INF);
+
+  // The first store into a cluster takes its first slot.
+  trans_store(table, key_of(0xABCD, 41), 796, 5, -VALUE_INF, 120);
+  EXPECT_EQ(table->table[41 & table->mask].lock, 0xABCDu);
+  EXPECT_EQ(table->table[41 & table->mask].move, 796);
+  EXPECT_EQ(table->table[41 & table->mask].min_depth, TRANS_DEPTH_NONE);
+  EXPECT_EQ(table->table[41 & table->mask].max_depth, 5);
+}
+
+TEST(Trans, BoundsAndMovesAreKeptByDepth) {
+  trans_t* table = small_table();
+  uint64_t key = key_of(0xBEEF, 1000);
+  trans_store(table, key, 100, 5, 50, VALUE_INF);  // lower bound 50 at depth 5
+  trans_store(table, key, 0, 3, -VALUE_INF, 80);   // upper bound 80 at depth 3
+  trans_store(table, key, 0, 4, 70, VALUE_INF);    // a shallower lower bound: dropped
+  probe_t p = probe(table, key);
+  ASSERT_TRUE(p.found);
+  EXPECT_EQ(p.min_value, 50);
+  EXPECT_EQ(p.min_depth, 5);
+  EXPECT_EQ(p.max_value, 80);
+  EXPECT_EQ(p.max_depth, 3);
+  EXPECT_EQ(p.move, 100) << "a store without a move never erases one";
+
+  trans_store(table, key, 200, 4, -VALUE_INF, VALUE_INF);
+  EXPECT_EQ(probe(table, key).move, 100) << "a shallower move is dropped";
+  trans_store(table, key, 200, 6, -VALUE_INF, VALUE_INF);
+  EXPECT_EQ(probe(table, key).move, 200);
+  EXPECT_EQ(table->table[1000 & table->mask].depth, 6);
+}
+
+TEST(Trans, ReplacementTakesTheOldestThenTheShallowest) {
+  trans_t* table = small_table();
+  uint32_t index = 2000;  // a cluster boundary (multiple of four)
+  trans_inc_date(table);
+  trans_store(table, key_of(1, index), 1, 7, -VALUE_INF, VALUE_INF);
+  trans_store(table, key_of(2, index), 2, 3, -VALUE_INF, VALUE_INF);
+  trans_inc_date(table);
+  trans_store(table, key_of(3, index), 3, 9, -VALUE_INF, VALUE_INF);
+  trans_store(table, key_of(4, index), 4, 8, -VALUE_INF, VALUE_INF);
+  // Full cluster: entries 1 and 2 are one generation old; 2 is the shallower of them.
+  trans_store(table, key_of(5, index), 5, 1, -VALUE_INF, VALUE_INF);
+  EXPECT_FALSE(probe(table, key_of(2, index)).found);
+  EXPECT_TRUE(probe(table, key_of(1, index)).found);
+  // The probe of 1 made it current: now all are current and 5 (depth 1) is the shallowest.
+  trans_store(table, key_of(6, index), 6, 2, -VALUE_INF, VALUE_INF);
+  EXPECT_FALSE(probe(table, key_of(5, index)).found);
+  EXPECT_GT(table->write_collision, 0);
+  for (uint32_t lock : {1u, 3u, 4u, 6u}) EXPECT_TRUE(probe(table, key_of(lock, index)).found);
+}
+
+TEST(Trans, DatesWrapAfterSixteenSearches) {
+  trans_t* table = small_table();
+  int start = table->date;
+  for (int i = 0; i < 16; i++) {
+    trans_inc_date(table);
+    if (i < 15) {
+      EXPECT_NE(table->date, start);
+    }
+    for (int d = 0; d < TRANS_DATE_NB; d++) {
+      EXPECT_EQ(table->age[d], (table->date - d + 16) % 16);
+    }
+  }
+  EXPECT_EQ(table->date, start);
+}
+
+TEST(Trans, MateScoresAreKeptFromTheNode) {
+  EXPECT_EQ(value_to_trans(VALUE_MATE - 10, 4), VALUE_MATE - 6);
+  EXPECT_EQ(value_from_trans(VALUE_MATE - 6, 6), VALUE_MATE - 12);
+  EXPECT_EQ(value_to_trans(-VALUE_MATE + 10, 4), -VALUE_MATE + 6);
+  EXPECT_EQ(value_from_trans(-VALUE_MATE + 6, 6), -VALUE_MATE + 12);
+  EXPECT_EQ(value_to_trans(VALUE_EVAL_INF, 9), VALUE_EVAL_INF);
+  EXPECT_EQ(value_from_trans(-250, 9), -250);
+}
+
+TEST(Trans, HashfullIsThePermilleWrittenInThisSearch) {
+  trans_t* table = small_table();
+  trans_inc_date(table);
+  int count = table->size / 10;
+  for (int i = 0; i < count; i++) {
+    trans_store(table, key_of(0x1000 + i, (uint32_t)i * 4), 0, 1, 0, VALUE_INF);
+  }
+  EXPECT_EQ(table->used, count);
+  search_test::capture_t capture;
+  search_test::capture_begin(&capture);
+  trans_stats(table);
+  EXPECT_EQ(search_test::capture_end(&capture), "info hashfull 100\n");
+  // A new search starts counting again.
+  trans_inc_date(table);
+  EXPECT_EQ(table->used, 0);
+}
+
+}  // namespace
