@@ -188,4 +188,11 @@ TEST_F(RecogTest, KingInFrontOfPawnsOnBishopColour) {
   expect_patterns("8/8/3k4/3P4/8/8/8/4KBn1 w - - 0 1", 1, 0);
 }
 
+TEST_F(RecogTest, KnightAndPawnBlockaded) {
+  // Knight and pawn against a bishop, the king in front of the pawn up to the sixth rank.
+  expect_patterns("8/3k4/8/3P4/8/8/8/1N2K1b1 w - - 0 1", 1, 0);
+  expect_patterns("3k4/3P4/8/8/8/8/8/1N2K1b1 w - - 0 1", 4, 0);
+  expect_patterns("8/8/8/3P4/8/3k4/8/1N2K1b1 b - - 0 1", 4, 0);
+}
+
 }  // namespace
