@@ -16,9 +16,7 @@ static bool bishop_on_colour(const board_t* board, int colour, int square_col);
 static bool draw_bishop_path(int pawn, int defender, int bishop);
 static bool draw_knight_path(int pawn, int knight);
 static bool draw_krpkr(const int list[]);
-static int promote_square(int pawn) {
-  return square_make(square_file(pawn), RANK_8);
-}
+static int promote_square(int pawn);
 
 void eval_draw_patterns(const board_t* board, const material_info_t* mat_info,
                         const pawn_info_t* pawn_info, int mul[2]) {
@@ -310,6 +308,11 @@ bool kpk_draw(int pawn, int king, int defender, int turn) {
     return square_file(defender) == FILE_C && square_rank(defender) > pawn_rank;
   }
   return false;
+}
+
+// In the normalised orientation every pawn promotes on the eighth rank.
+static int promote_square(int pawn) {
+  return square_make(square_file(pawn), RANK_8);
 }
 
 static bool bishop_on_colour(const board_t* board, int colour, int square_col) {
