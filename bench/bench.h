@@ -5,3 +5,5 @@
 int bench_perft_frontend(const char* fen, int depth);
 int bench_perft_adapter(const char* fen, int depth);
 int bench_perft_engine(const char* fen, int depth);
+// Compiles a book from a PGN file, with games per second and peak memory.
+int bench_bookmake(const char* pgn_file);

@@ -7,7 +7,8 @@
 
 static int usage() {
   fprintf(stderr,
-          "usage: zelvanchess-bench perft frontend|adapter|engine FEN DEPTH\n");
+          "usage: zelvanchess-bench perft frontend|adapter|engine FEN DEPTH\n"
+          "       zelvanchess-bench bookmake PGN\n");
   return 2;
 }
 
@@ -22,5 +23,6 @@ int main(int argc, char* argv[]) {
     if (strcmp(model, "engine") == 0) return bench_perft_engine(fen, depth);
     return usage();
   }
+  if (argc == 3 && strcmp(argv[1], "bookmake") == 0) return bench_bookmake(argv[2]);
   return usage();
 }
