@@ -7,6 +7,7 @@
 
 #include "engine/attack.h"
 #include "engine/board.h"
+#include "engine/colour.h"
 #include "engine/fen.h"
 #include "engine/hash.h"
 #include "engine/list.h"
