@@ -118,6 +118,19 @@ TEST_F(EvalTermTest, KingSafety) {
   EXPECT_EQ(eval_of(fen), expected(fen, terms(-25, -32)));
 }
 
+TEST_F(EvalTermTest, RookOnTheKingsFiles) {
+  eval_test::weights_t w;
+  w.passed_pawns = 0;  // every pawn here is passed
+  eval_test::eval_setup(w);
+  // Rook g6 on the white king's half-open file: mobility +8/+16, king file +20; knight b6
+  // +8/+8; queen d8 +3/+6. One attacker of the zone weighs nothing; shelter 11.
+  const char* king_file = "1k1q4/ppp5/1n4r1/8/8/8/5PPP/6K1 w - - 0 1";
+  EXPECT_EQ(eval_of(king_file), expected(king_file, terms(-39 - 11, -30)));
+  // Rook f6 on the neighbouring file: +8/+16 and +10; the queen's diagonal is shorter (0).
+  const char* next_file = "1k1q4/ppp5/1n3r2/8/8/8/5PPP/6K1 w - - 0 1";
+  EXPECT_EQ(eval_of(next_file), expected(next_file, terms(-26 - 11, -24)));
+}
+
 TEST_F(EvalTermTest, ShelterSquare) {
   static board_t board;
   const struct {
@@ -153,6 +166,15 @@ TEST_F(EvalTermTest, PassedPawns) {
   // knight on h1 has two targets: -8 for Black in both stages.
   const char* safe_push = "7k/1P6/8/8/8/8/8/4K2n w - - 0 1";
   EXPECT_EQ(eval_of(safe_push), expected(safe_push, terms(70 + 8, 20 + 265 + 8, 8, 0)));
+
+  // Escorted by its king to b8: S = 920, delta = 920 - 5 + 20 = 935 on the sixth rank.
+  const char* escorted = "k7/2K5/1P6/8/8/8/8/8 w - - 0 1";
+  EXPECT_EQ(eval_of(escorted), expected(escorted, terms(46, 20 + 562, 16, 2)));
+  const char* too_far = "k7/8/1P1K4/8/8/8/8/8 w - - 0 1";  // S = 120, delta 130
+  EXPECT_EQ(eval_of(too_far), expected(too_far, terms(46, 20 + 78, 16, 2)));
+  // A king in front of its rook pawn escorts nothing: S = 120, delta 160.
+  const char* rook_file = "8/K1k5/P7/8/8/8/8/8 w - - 0 1";
+  EXPECT_EQ(eval_of(rook_file), expected(rook_file, terms(46, 20 + 96, 16, 2)));
 
   eval_test::weights_t w;
   w.passed_pawns = 50;
