@@ -1,13 +1,23 @@
-// Adapter thread entry. Minimal body until the adapter proper is built: it signals ready,
-// reads the front end's lines and ends on "quit", passing it to the engine.
+// Adapter thread entry: tables and options, the configuration file, the engine hand-shake,
+// the book, the ready signal to the front end, and the main loop.
 #include "adapter/main.h"
 
-#include <unistd.h>
+#include <signal.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
-extern int pipefd_f2a[2];
-extern int pipefd_a2e[2];
+#include "adapter/adapter.h"
+#include "adapter/attack.h"
+#include "adapter/book.h"
+#include "adapter/engine.h"
+#include "adapter/hash.h"
+#include "adapter/option.h"
+#include "adapter/piece.h"
+#include "adapter/square.h"
+#include "adapter/uci.h"
+#include "adapter/util.h"
 
 namespace adapter {
 
@@ -15,43 +25,117 @@ pthread_mutex_t adapter_init_mutex;
 pthread_cond_t adapter_init_cond;
 bool adapter_ready = false;
 
-static void write_all(int fd, const char* text) {
-  size_t len = strlen(text);
-  while (len > 0) {
-    ssize_t n = write(fd, text, len);
-    if (n <= 0) return;
-    text += n;
-    len -= (size_t)n;
-  }
-}
+static void start_engine();
 
 int main_adapter(int, char*[]) {
+  Init = false;
+  util_init();
+  option_init();
+  square_init();
+  piece_init();
+  attack_init();
+  hash_init();
+  my_random_init();
+  my_fatal_hook(quit_fatal);
+  // A peer that has gone must not kill the process on the next write.
+  signal(SIGPIPE, SIG_IGN);
+
+  parse_option();
+
+  book_clear();
+  if (option_get_bool("Book")) open_book(true);
+
   pthread_mutex_lock(&adapter_init_mutex);
   adapter_ready = true;
   pthread_cond_signal(&adapter_init_cond);
   pthread_mutex_unlock(&adapter_init_mutex);
 
-  char line[16384];
-  size_t used = 0;
-  for (;;) {
-    ssize_t n = read(pipefd_f2a[0], line + used, sizeof line - 1 - used);
-    if (n <= 0) break;
-    used += (size_t)n;
-    line[used] = '\0';
-    char* nl;
-    bool quit = false;
-    while ((nl = strchr(line, '\n')) != nullptr) {
-      *nl = '\0';
-      if (strcmp(line, "quit") == 0) quit = true;
-      size_t rest = used - (size_t)(nl + 1 - line);
-      memmove(line, nl + 1, rest + 1);
-      used = rest;
-    }
-    if (quit) break;
-    if (used == sizeof line - 1) used = 0;
-  }
-  write_all(pipefd_a2e[1], "quit\n");
+  adapter_loop();
   return 0;
+}
+
+void parse_option() {
+  const char* file_name = option_get_string("OptionFile");
+  char line[CONFIG_LINE_SIZE];
+  char name[CONFIG_LINE_SIZE];
+  char value[CONFIG_LINE_SIZE];
+
+  FILE* file = fopen(file_name, "r");
+  if (file == nullptr) {
+    fprintf(stderr, "Can't open file \"%s\": %s - using defaults\n", file_name, strerror(errno));
+    start_engine();
+  } else {
+    bool engine_section = false;
+    while (my_file_read_line(file, line, sizeof line)) {
+      if (my_string_case_equal(line, "[engine]")) {
+        engine_section = true;
+        break;
+      }
+      if (parse_line(line, name, value)) option_set(name, value);
+    }
+    if (!engine_section) {
+      fclose(file);
+      my_fatal("parse_option(): missing [Engine] section\n");
+    }
+
+    start_engine();
+
+    while (my_file_read_line(file, line, sizeof line)) {
+      if (line[0] == '[') {
+        fclose(file);
+        my_fatal("parse_option(): unknown section %s\n", line);
+      }
+      if (!parse_line(line, name, value)) continue;
+      if (my_string_equal(name, "Hash")) sscanf(value, "%d", &HashSize);
+      uci_send_option(Uci, name, "%s", value);
+    }
+    fclose(file);
+  }
+
+  uci_send_isready(Uci);
+
+  if (my_string_equal(option_get_string("EngineName"), "<empty>")) {
+    option_set("EngineName", Uci->name);
+  }
+  // Chess960 castling needs an engine that declares it; ours knows only e1g1 castling.
+  if (option_get_bool("Chess960") && !uci_option_exist(Uci, "UCI_Chess960")) {
+    my_log("VANTOR Chess960 switched off: the engine does not declare UCI_Chess960\n");
+    option_set("Chess960", "false");
+  }
+}
+
+bool parse_line(const char* line, char* name, char* value) {
+  char text[CONFIG_LINE_SIZE];
+  snprintf(text, sizeof text, "%s", line);
+  char* comment = strpbrk(text, ";#");
+  if (comment != nullptr) *comment = '\0';
+
+  char* equal = strchr(text, '=');
+  if (equal == nullptr) return false;
+  *equal = '\0';
+
+  // Both sides lose their surrounding spaces (the space character only).
+  char* parts[2] = {text, equal + 1};
+  char* outs[2] = {name, value};
+  for (int i = 0; i < 2; i++) {
+    char* start = parts[i];
+    while (*start == ' ') start++;
+    char* end = start + strlen(start);
+    while (end > start && end[-1] == ' ') end--;
+    *end = '\0';
+    if (*start == '\0') return false;
+    snprintf(outs[i], CONFIG_LINE_SIZE, "%s", start);
+  }
+  return true;
+}
+
+static void start_engine() {
+  if (option_get_bool("Log")) my_log_open(option_get_string("LogFile"));
+  my_log("VANTOR *** START ***\n");
+  my_log("VANTOR INI file \"%s\"\n", option_get_string("OptionFile"));
+  engine_open(Engine);
+  Init = true;
+  uci_open(Uci, Engine);
 }
 
 }  // namespace adapter

@@ -1,9 +1,12 @@
-// Entry of the adapter thread and its start-up hand-shake with the front end.
+// Entry of the adapter thread, its start-up hand-shake with the front end, and the
+// configuration file.
 #pragma once
 
 #include <pthread.h>
 
 namespace adapter {
+
+constexpr int CONFIG_LINE_SIZE = 256;  // a configuration line, and each of its name and value
 
 // Initialised and locked by the front end before it starts the adapter thread; the adapter
 // sets `adapter_ready` under the mutex and signals once it can read its pipe.
@@ -12,5 +15,11 @@ extern pthread_cond_t adapter_init_cond;
 extern bool adapter_ready;
 
 int main_adapter(int argc, char* argv[]);
+
+// Reads the file named by the option OptionFile: adapter options, then after "[Engine]" the
+// engine's; starts the engine conversation on the way.
+void parse_option();
+// Splits "name = value ; comment"; name and value hold CONFIG_LINE_SIZE bytes each.
+bool parse_line(const char* line, char* name, char* value);
 
 }  // namespace adapter

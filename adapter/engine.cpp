@@ -1,0 +1,51 @@
+// The adapter's link to the engine thread: one line channel over the engine's pipes.
+#include "adapter/engine.h"
+
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "adapter/util.h"
+
+namespace adapter {
+
+engine_t Engine[1];
+
+void engine_open(engine_t* engine) {
+  io_open_engine(engine->io);
+}
+
+void engine_close(engine_t* engine) {
+  io_close(engine->io);
+}
+
+void engine_get(engine_t* engine, char* string, int size) {
+  while (!io_line_ready(engine->io)) io_get_update(engine->io);
+  if (!io_get_line(engine->io, string, size)) {
+    // The engine has gone: nothing can be played any more.
+    my_log("VANTOR *** EOF from engine ***\n");
+    fflush(stdout);
+    _exit(0);
+  }
+}
+
+void engine_send(engine_t* engine, const char* format, ...) {
+  char string[FORMAT_BUFFER_SIZE];
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(string, sizeof string, format, ap);
+  va_end(ap);
+  io_send(engine->io, "%s", string);
+}
+
+void engine_send_queue(engine_t* engine, const char* format, ...) {
+  char string[FORMAT_BUFFER_SIZE];
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(string, sizeof string, format, ap);
+  va_end(ap);
+  io_send_queue(engine->io, "%s", string);
+}
+
+}  // namespace adapter

@@ -1,0 +1,424 @@
+// The adapter's UCI client: handshake, option table, engine-line parser and stop bookkeeping.
+#include "adapter/uci.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "adapter/fen.h"
+#include "adapter/line.h"
+#include "adapter/move.h"
+#include "adapter/move_do.h"
+#include "adapter/move_legal.h"
+#include "adapter/option.h"
+#include "adapter/parse.h"
+#include "adapter/util.h"
+
+namespace adapter {
+
+uci_t Uci[1];
+
+static const char Empty[] = "<empty>";
+
+static int parse_bestmove(uci_t* uci, const char* argument);
+static void parse_id(uci_t* uci, const char* argument);
+static int parse_info(uci_t* uci, const char* argument);
+static void parse_option(uci_t* uci, const char* argument);
+static void parse_score(uci_t* uci, const char* argument);
+static int read_move(const char* string, const board_t* board);
+static int read_int(const char* string);
+static void send_setoption(uci_t* uci, uci_option_t* opt);
+
+void uci_open(uci_t* uci, engine_t* engine) {
+  uci->engine = engine;
+  uci->name = nullptr;
+  my_string_set(&uci->name, Empty);
+  uci->author = nullptr;
+  my_string_set(&uci->author, Empty);
+  uci->option_nb = 0;
+  uci->ready = false;
+  uci->ready_nb = 0;
+  uci->searching = false;
+  uci->pending_nb = 0;
+  board_start(&uci->board);
+  uci_clear(uci);
+
+  engine_send(uci->engine, "uci");
+  char string[UCI_STRING_SIZE];
+  do {
+    engine_get(uci->engine, string, sizeof string);
+  } while ((uci_parse(uci, string) & EVENT_UCI) == 0);
+}
+
+void uci_close(uci_t* uci) {
+  engine_close(uci->engine);
+  uci->engine = nullptr;
+  my_string_clear(&uci->name);
+  my_string_clear(&uci->author);
+  for (int i = 0; i < uci->option_nb; i++) {
+    my_string_clear(&uci->option[i].name);
+    my_string_clear(&uci->option[i].value);
+  }
+  uci->option_nb = 0;
+}
+
+void uci_clear(uci_t* uci) {
+  uci->best_move = MoveNone;
+  uci->ponder_move = MoveNone;
+  uci->score = 0;
+  uci->depth = 0;
+  uci->sel_depth = 0;
+  line_clear(uci->pv);
+  uci->best_score = 0;
+  uci->best_depth = 0;
+  uci->best_sel_depth = 0;
+  line_clear(uci->best_pv);
+  uci->node_nb = 0;
+  uci->time = 0.0;
+  uci->speed = 0.0;
+  uci->cpu = 0.0;
+  uci->hash = 0.0;
+  line_clear(uci->current_line);
+  uci->root_move = MoveNone;
+  uci->root_move_pos = 0;
+  uci->root_move_nb = board_mobility(&uci->board);
+}
+
+void uci_send_isready(uci_t* uci) {
+  engine_send(uci->engine, "isready");
+  uci->ready_nb++;
+}
+
+int uci_send_isready_sync(uci_t* uci) {
+  uci_send_isready(uci);
+  int events = 0;
+  char string[UCI_STRING_SIZE];
+  for (;;) {
+    engine_get(uci->engine, string, sizeof string);
+    int event = uci_parse(uci, string);
+    if ((event & EVENT_READY) != 0) return events;
+    events |= event;
+  }
+}
+
+void uci_send_stop(uci_t* uci) {
+  engine_send(uci->engine, "stop");
+  uci->searching = false;
+}
+
+int uci_send_stop_sync(uci_t* uci) {
+  uci_send_stop(uci);
+  int events = 0;
+  if (uci->pending_nb == 0) return events;
+  char string[UCI_STRING_SIZE];
+  for (;;) {
+    engine_get(uci->engine, string, sizeof string);
+    int event = uci_parse(uci, string);
+    if ((event & EVENT_STOP) != 0) return events | (event & ~EVENT_STOP);
+    events |= event;
+  }
+}
+
+void uci_send_ucinewgame(uci_t* uci) {
+  if (option_get_int("UCIVersion") >= 2) engine_send(uci->engine, "ucinewgame");
+}
+
+const uci_option_t* uci_option_find(const uci_t* uci, const char* name) {
+  for (int i = 0; i < uci->option_nb; i++) {
+    if (my_string_case_equal(uci->option[i].name, name)) return &uci->option[i];
+  }
+  return nullptr;
+}
+
+bool uci_option_exist(const uci_t* uci, const char* name) {
+  return uci_option_find(uci, name) != nullptr;
+}
+
+// An option changed during a search would be ignored by the engine, so it is kept as
+// pending and sent once no search is running (uci_flush_options).
+void uci_send_option(uci_t* uci, const char* name, const char* format, ...) {
+  char value[UCI_STRING_SIZE];
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(value, sizeof value, format, ap);
+  va_end(ap);
+
+  for (int i = 0; i < uci->option_nb; i++) {
+    uci_option_t* opt = &uci->option[i];
+    if (!my_string_case_equal(opt->name, name) || my_string_equal(opt->value, value)) continue;
+    my_string_set(&opt->value, value);
+    if (uci->searching) {
+      my_log("VANTOR option \"%s\" held back until the search ends\n", opt->name);
+      opt->pending = true;
+    } else {
+      send_setoption(uci, opt);
+    }
+  }
+}
+
+void uci_flush_options(uci_t* uci) {
+  if (uci->searching) return;
+  for (int i = 0; i < uci->option_nb; i++) {
+    if (uci->option[i].pending) send_setoption(uci, &uci->option[i]);
+  }
+}
+
+int uci_parse(uci_t* uci, const char* line) {
+  parse_t parse[1];
+  char command[UCI_STRING_SIZE];
+  char argument[UCI_STRING_SIZE];
+  int event = EVENT_NONE;
+
+  parse_open(parse, line);
+  if (parse_get_word(parse, command, sizeof command)) {
+    // The rest of the line, spaces and all, is the argument.
+    const char* rest = line + parse->pos;
+    while (*rest == ' ') rest++;
+    snprintf(argument, sizeof argument, "%s", rest);
+
+    if (my_string_equal(command, "bestmove")) {
+      event = parse_bestmove(uci, argument);
+    } else if (my_string_equal(command, "id")) {
+      parse_id(uci, argument);
+    } else if (my_string_equal(command, "info")) {
+      event = parse_info(uci, argument);
+    } else if (my_string_equal(command, "option")) {
+      parse_option(uci, argument);
+    } else if (my_string_equal(command, "readyok")) {
+      if (uci->ready_nb > 0) {
+        uci->ready_nb--;
+        if (uci->ready_nb == 0) event = EVENT_READY;
+      }
+    } else if (my_string_equal(command, "uciok")) {
+      event = EVENT_UCI;
+    }
+  }
+  parse_close(parse);
+  return event;
+}
+
+int uci_mate_score(int mate) {
+  int mate_score = option_get_int("MateScore");
+  if (mate > 0) return mate_score - 2 * mate + 1;
+  if (mate < 0) return -mate_score - 2 * mate;
+  return 0;
+}
+
+static void send_setoption(uci_t* uci, uci_option_t* opt) {
+  engine_send(uci->engine, "setoption name %s value %s", opt->name, opt->value);
+  opt->pending = false;
+}
+
+static int parse_bestmove(uci_t* uci, const char* argument) {
+  if (!uci->searching || uci->pending_nb != 1) {
+    // The answer of a search that was stopped.
+    if (uci->pending_nb > 0) {
+      uci->pending_nb--;
+      if (uci->pending_nb == 0) return EVENT_STOP;
+    }
+    return EVENT_NONE;
+  }
+  uci->searching = false;
+  uci->pending_nb = 0;
+
+  parse_t parse[1];
+  char word[UCI_STRING_SIZE];
+  parse_open(parse, argument);
+  if (!parse_get_word(parse, word, sizeof word)) my_fatal("parse_bestmove(): missing argument\n");
+  uci->best_move = read_move(word, &uci->board);
+  uci->ponder_move = MoveNone;
+
+  while (parse_get_word(parse, word, sizeof word)) {
+    if (my_string_equal(word, "ponder")) {
+      if (!parse_get_word(parse, word, sizeof word)) break;
+      if (uci->best_move != MoveNone && move_is_legal(uci->best_move, &uci->board)) {
+        board_t board[1];
+        board_copy(board, &uci->board);
+        move_do(board, uci->best_move);
+        int move = move_from_can(word, board);
+        if (move != MoveNone && move_is_legal(move, board)) uci->ponder_move = move;
+      }
+    } else {
+      my_log("VANTOR unknown option \"%s\" for command \"%s\"\n", word, "bestmove");
+    }
+  }
+  parse_close(parse);
+  return EVENT_MOVE;
+}
+
+// The null move ("0000", also "(none)" and the engine's "a1a1") means the engine had no move.
+static int read_move(const char* string, const board_t* board) {
+  if (my_string_equal(string, "0000") || my_string_equal(string, "(none)") ||
+      my_string_equal(string, "a1a1")) {
+    return MoveNone;
+  }
+  int move = move_from_can(string, board);
+  if (move == MoveNone) my_fatal("parse_bestmove(): not a move \"%s\"\n", string);
+  return move;
+}
+
+static void parse_id(uci_t* uci, const char* argument) {
+  parse_t parse[1];
+  char option[UCI_STRING_SIZE];
+  char value[UCI_STRING_SIZE];
+  parse_open(parse, argument);
+  parse_add_keyword(parse, "author");
+  parse_add_keyword(parse, "name");
+  while (parse_get_word(parse, option, sizeof option)) {
+    bool found = parse_get_string(parse, value, sizeof value);
+    if (my_string_equal(option, "author")) {
+      if (found) my_string_set(&uci->author, value);
+    } else if (my_string_equal(option, "name")) {
+      if (found) my_string_set(&uci->name, value);
+    } else {
+      my_log("VANTOR unknown option \"%s\" for command \"%s\"\n", option, "id");
+    }
+  }
+  parse_close(parse);
+}
+
+static int parse_info(uci_t* uci, const char* argument) {
+  if (!uci->searching || uci->pending_nb != 1) return EVENT_NONE;  // an older search's line
+
+  static const char* const Keywords[] = {
+      "cpuload", "currline", "currmove", "currmovenumber", "depth", "hashfull", "multipv",
+      "nodes",   "nps",      "pv",       "refutation",     "score", "seldepth", "string",
+      "tbhits",  "time",
+  };
+  parse_t parse[1];
+  char option[UCI_STRING_SIZE];
+  char value[UCI_STRING_SIZE];
+  int event = EVENT_NONE;
+  bool has_pv = false;
+
+  parse_open(parse, argument);
+  for (const char* keyword : Keywords) parse_add_keyword(parse, keyword);
+
+  while (parse_get_word(parse, option, sizeof option)) {
+    if (!parse_get_string(parse, value, sizeof value)) value[0] = '\0';
+    int n = read_int(value);
+    if (my_string_equal(option, "cpuload")) {
+      if (n >= 0) uci->cpu = n / 1000.0;
+    } else if (my_string_equal(option, "currline")) {
+      line_from_can(uci->current_line, &uci->board, value, UCI_LINE_SIZE);
+    } else if (my_string_equal(option, "currmove")) {
+      uci->root_move = move_from_can(value, &uci->board);
+    } else if (my_string_equal(option, "currmovenumber")) {
+      if (n > 0 && n <= uci->root_move_nb) uci->root_move_pos = n - 1;
+    } else if (my_string_equal(option, "depth")) {
+      if (n >= 0) {
+        if (n > uci->depth) event |= EVENT_DEPTH;
+        uci->depth = n;
+      }
+    } else if (my_string_equal(option, "hashfull")) {
+      if (n >= 0) uci->hash = n / 1000.0;
+    } else if (my_string_equal(option, "nodes")) {
+      int64_t nodes = my_atoll(value);
+      if (nodes >= 0) uci->node_nb = nodes;
+    } else if (my_string_equal(option, "nps")) {
+      if (n >= 0) uci->speed = n;
+    } else if (my_string_equal(option, "pv")) {
+      line_from_can(uci->pv, &uci->board, value, UCI_LINE_SIZE);
+      has_pv = true;
+      event |= EVENT_PV;
+    } else if (my_string_equal(option, "score")) {
+      parse_score(uci, value);
+    } else if (my_string_equal(option, "seldepth")) {
+      if (n >= 0) uci->sel_depth = n;
+    } else if (my_string_equal(option, "time")) {
+      if (n >= 0) uci->time = n / 1000.0;
+    } else if (my_string_equal(option, "multipv") || my_string_equal(option, "refutation") ||
+               my_string_equal(option, "string") || my_string_equal(option, "tbhits")) {
+      // read and ignored
+    } else {
+      my_log("VANTOR unknown option \"%s\" for command \"%s\"\n", option, "info");
+    }
+  }
+  parse_close(parse);
+
+  if (has_pv) {
+    uci->best_score = uci->score;
+    uci->best_depth = uci->depth;
+    uci->best_sel_depth = uci->sel_depth;
+    line_copy(uci->best_pv, uci->pv);
+  }
+  return event;
+}
+
+static void parse_score(uci_t* uci, const char* argument) {
+  parse_t parse[1];
+  char option[UCI_STRING_SIZE];
+  char value[UCI_STRING_SIZE];
+  parse_open(parse, argument);
+  parse_add_keyword(parse, "cp");
+  parse_add_keyword(parse, "lowerbound");
+  parse_add_keyword(parse, "mate");
+  parse_add_keyword(parse, "upperbound");
+  while (parse_get_word(parse, option, sizeof option)) {
+    bool found = parse_get_string(parse, value, sizeof value);
+    if (my_string_equal(option, "cp")) {
+      if (found) uci->score = read_int(value);
+    } else if (my_string_equal(option, "mate")) {
+      if (found) uci->score = uci_mate_score(read_int(value));
+    } else if (my_string_equal(option, "lowerbound") || my_string_equal(option, "upperbound")) {
+      // bounds are accepted and ignored
+    } else {
+      my_log("VANTOR unknown option \"%s\" for command \"%s\"\n", option, "score");
+    }
+  }
+  parse_close(parse);
+}
+
+static void parse_option(uci_t* uci, const char* argument) {
+  if (uci->option_nb >= UCI_OPTION_NB) return;
+  uci_option_t* opt = &uci->option[uci->option_nb++];
+  opt->name = nullptr;
+  my_string_set(&opt->name, Empty);
+  opt->value = nullptr;
+  my_string_set(&opt->value, Empty);
+  opt->pending = false;
+  opt->has_range = false;
+  opt->min = 0;
+  opt->max = 0;
+  bool has_min = false;
+  bool has_max = false;
+
+  parse_t parse[1];
+  char option[UCI_STRING_SIZE];
+  char value[UCI_STRING_SIZE];
+  parse_open(parse, argument);
+  parse_add_keyword(parse, "default");
+  parse_add_keyword(parse, "max");
+  parse_add_keyword(parse, "min");
+  parse_add_keyword(parse, "name");
+  parse_add_keyword(parse, "type");
+  parse_add_keyword(parse, "var");
+  while (parse_get_word(parse, option, sizeof option)) {
+    bool found = parse_get_string(parse, value, sizeof value);
+    if (my_string_equal(option, "name")) {
+      if (found) my_string_set(&opt->name, value);
+    } else if (my_string_equal(option, "default")) {
+      if (found) my_string_set(&opt->value, value);
+    } else if (my_string_equal(option, "min")) {
+      if (found) opt->min = read_int(value), has_min = true;
+    } else if (my_string_equal(option, "max")) {
+      if (found) opt->max = read_int(value), has_max = true;
+    } else if (my_string_equal(option, "type") || my_string_equal(option, "var")) {
+      // not needed by the client
+    } else {
+      my_log("VANTOR unknown option \"%s\" for command \"%s\"\n", option, "option");
+    }
+  }
+  parse_close(parse);
+  opt->has_range = has_min && has_max;
+  if (my_string_equal(opt->name, "Hash") && !my_string_equal(opt->value, Empty)) {
+    sscanf(opt->value, "%d", &HashSize);
+  }
+}
+
+static int read_int(const char* string) {
+  return atoi(string);
+}
+
+}  // namespace adapter

@@ -1,0 +1,85 @@
+// The adapter's UCI client: the engine's identity and options, search bookkeeping that tells
+// the current search's answers from stopped ones, and the information of "info" lines.
+#pragma once
+
+#include <cstdint>
+
+#include "adapter/board.h"
+#include "adapter/engine.h"
+
+namespace adapter {
+
+constexpr int UCI_OPTION_NB = 256;
+constexpr int UCI_LINE_SIZE = 256;  // moves of a principal variation, terminator included
+constexpr int UCI_STRING_SIZE = 4096;
+
+enum {
+  EVENT_NONE = 0,
+  EVENT_UCI = 1,
+  EVENT_READY = 2,
+  EVENT_STOP = 4,
+  EVENT_MOVE = 8,
+  EVENT_PV = 16,
+  EVENT_DEPTH = 32,
+};
+
+struct uci_option_t {
+  const char* name;
+  const char* value;
+  bool pending;  // stored while the engine was searching; still to be sent
+  bool has_range;
+  int min;
+  int max;
+};
+
+struct uci_t {
+  engine_t* engine;
+  const char* name;
+  const char* author;
+  int option_nb;
+  uci_option_t option[UCI_OPTION_NB];
+  bool ready;
+  int ready_nb;
+  bool searching;
+  int pending_nb;
+  board_t board;
+  int best_move;
+  int ponder_move;
+  int score;
+  int depth;
+  int sel_depth;
+  uint16_t pv[UCI_LINE_SIZE];
+  int best_score;
+  int best_depth;
+  int best_sel_depth;
+  uint16_t best_pv[UCI_LINE_SIZE];
+  int64_t node_nb;
+  double time;
+  double speed;
+  double cpu;
+  double hash;
+  uint16_t current_line[UCI_LINE_SIZE];
+  int root_move;
+  int root_move_pos;
+  int root_move_nb;
+};
+
+extern uci_t Uci[1];
+
+void uci_open(uci_t* uci, engine_t* engine);
+void uci_close(uci_t* uci);
+void uci_clear(uci_t* uci);
+void uci_send_isready(uci_t* uci);
+int uci_send_isready_sync(uci_t* uci);  // returns the other events met while waiting
+void uci_send_stop(uci_t* uci);
+int uci_send_stop_sync(uci_t* uci);  // returns the other events met while waiting
+void uci_send_ucinewgame(uci_t* uci);
+bool uci_option_exist(const uci_t* uci, const char* name);
+const uci_option_t* uci_option_find(const uci_t* uci, const char* name);
+void uci_send_option(uci_t* uci, const char* name, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+void uci_flush_options(uci_t* uci);
+int uci_parse(uci_t* uci, const char* line);
+int uci_mate_score(int mate);
+
+}  // namespace adapter
