@@ -596,6 +596,8 @@ void cmd_undo() {
 // adapter ignores the command then, and the two positions must stay the same.
 void cmd_remove() {
   send_line();
+  // The prompt names the move number of the position after the take-back.
+  ChangeColor(1);
   if (GameCnt < 1) {
     puts("No moves to undo!");
     return;

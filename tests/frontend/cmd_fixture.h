@@ -1,0 +1,67 @@
+// Test fixture for the command interpreter: each line is put into inputstr and handled by
+// parse_input; what the adapter would receive is read back from dataToEngine, and what the
+// user sees from standard output.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "frontend/cmd.h"
+#include "frontend/common.h"
+#include "frontend/components.h"
+#include "frontend/engine.h"
+#include "frontend/init.h"
+#include "frontend/output.h"
+
+class Cmd : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { Initialize(); }
+
+  void SetUp() override {
+    flags = 0;
+    preanalyze_flags = 0;
+    ofp = stdout;
+    InitVars();
+    NewPosition();
+    autoGo = 0;
+    pgnloaded = 0;
+    SetGameOver(0);
+    graphicmodeoutput = 0;
+    coords = 0;
+    TCMove = TCinc = 0;
+    TCTime = 0;
+    myrating = opprating = 0;
+  }
+
+  // Handles one line; returns what would be sent to the adapter, keeps the output in `out`.
+  std::string run(const std::string& line) {
+    snprintf(inputstr, BUF_SIZE, "%s\n", line.c_str());
+    fflush(stdout);
+    testing::internal::CaptureStdout();
+    parse_input();
+    out = testing::internal::GetCapturedStdout();
+    return dataToEngine;
+  }
+
+  // The board display as ShowBoard draws the current position.
+  static std::string board_text() {
+    fflush(stdout);
+    testing::internal::CaptureStdout();
+    ShowBoard();
+    return testing::internal::GetCapturedStdout();
+  }
+
+  // Plays moves typed by the user; false at the first one that is refused.
+  bool play(std::initializer_list<const char*> moves) {
+    for (const char* m : moves) {
+      run(m);
+      if (!userInputIsAMove) return false;
+    }
+    return true;
+  }
+
+  std::string out;
+};
