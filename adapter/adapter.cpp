@@ -530,6 +530,7 @@ static void send_book_list() {
     if (end == nullptr) break;
     line = end + 1;
   }
+  xboard_send(XBoard, "%s", "");
 }
 
 static void send_features() {

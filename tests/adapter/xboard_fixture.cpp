@@ -124,6 +124,10 @@ void AdapterTest::eng(const std::string& line) {
   adapter_step(false);
 }
 
+void AdapterTest::eng_queue(const std::string& line) {
+  write_all(pipefd_e2a[1], line + "\n");
+}
+
 std::vector<std::string> AdapterTest::to_engine() {
   return read_lines(pipefd_a2e[0]);
 }

@@ -25,6 +25,8 @@ class AdapterTest : public ::testing::Test {
   // A line from the front end / from the engine, then the adapter runs until idle.
   void xb(const std::string& line);
   void eng(const std::string& line);
+  // An engine line the adapter will read later (for the waits of synchronous stops).
+  void eng_queue(const std::string& line);
   // Lines the engine's input and the front end's input have received since the last call.
   std::vector<std::string> to_engine();
   std::vector<std::string> to_xboard();

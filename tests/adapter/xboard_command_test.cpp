@@ -1,0 +1,504 @@
+// xboard commands of the front end and of GUIs: features, moves and their errors, set-up
+// positions, take-backs, options, the book commands with hints, listings and learning, and
+// the configuration file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "adapter/adapter.h"
+#include "adapter/book.h"
+#include "adapter/fen.h"
+#include "adapter/game.h"
+#include "adapter/main.h"
+#include "adapter/move.h"
+#include "adapter/option.h"
+#include "adapter/uci.h"
+#include "adapter/util.h"
+#include "support.h"
+#include "xboard_fixture.h"
+
+using namespace adapter;
+using adapter_test::AdapterTest;
+using adapter_test::write_book;
+using strings = std::vector<std::string>;
+
+namespace {
+
+const char* const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+const char* const AFTER_E4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
+const char* const AFTER_E4_E5 = "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2";
+
+const strings FEATURES = {
+    "feature done=0",      "feature analyze=1",  "feature colors=0",
+    "feature draw=1",      "feature ics=1",      "feature myname=\"Zelvan Chess\"",
+    "feature name=1",      "feature pause=0",    "feature ping=1",
+    "feature playother=1", "feature reuse=1",    "feature san=0",
+    "feature setboard=1",  "feature sigint=0",   "feature sigterm=0",
+    "feature time=1",      "feature usermove=1", "feature variants=\"normal\"",
+};
+
+class CommandTest : public AdapterTest {
+ protected:
+  // A small book: the start position (e4 10, d4 10, Nf3 0), after 1. e4 (e5 5), and after
+  // 1. e4 e5 (Nf3 3).
+  void make_book() {
+    write_book("book.bin", {{START, "e2e4", 10},
+                            {START, "d2d4", 10},
+                            {START, "g1f3", 0},
+                            {AFTER_E4, "e7e5", 5},
+                            {AFTER_E4_E5, "g1f3", 3}});
+  }
+  entry_t entry_of(const char* fen, const char* move) {
+    board_t board = adapter_test::board_of(fen);
+    int m = move_from_can(move, &board);
+    FILE* file = fopen("book.bin", "rb");
+    entry_t entry{};
+    EXPECT_NE(file, nullptr);
+    if (file == nullptr) return entry;
+    fseek(file, 0, SEEK_END);
+    int n = (int)(ftell(file) / 16);
+    for (int i = 0; i < n; i++) {
+      read_entry(file, &entry, i);
+      if (entry.key == board.key && entry.move == m) break;
+    }
+    fclose(file);
+    return entry;
+  }
+};
+
+}  // namespace
+
+TEST_F(CommandTest, FeaturesBeforeAndAfterTheFirstReadyok) {
+  start(adapter_test::FakeEngineHandshake, false);
+  xb("xboard");
+  xb("protover 2");
+  EXPECT_EQ(to_xboard(), FEATURES);
+  eng("readyok");
+  EXPECT_EQ(to_xboard(), strings{"feature done=1"});
+  xb("protover 2");
+  strings all = FEATURES;
+  all.push_back("feature done=1");
+  EXPECT_EQ(to_xboard(), all);
+}
+
+TEST_F(CommandTest, ProtocolOneGetsNoDelayedDone) {
+  start(adapter_test::FakeEngineHandshake, false);
+  eng("readyok");
+  EXPECT_EQ(to_xboard(), strings{});
+}
+
+TEST_F(CommandTest, EngineNameOfTheFeatureList) {
+  start();
+  option_set("EngineName", "Tester");
+  xb("protover 2");
+  strings out = to_xboard();
+  ASSERT_GT(out.size(), 5u);
+  EXPECT_EQ(out[5], "feature myname=\"Tester\"");
+}
+
+TEST_F(CommandTest, MovesInEveryFormAndTheirErrors) {
+  start();
+  xb("force");
+  for (const char* line : {"e2e4", "usermove e2e4", "usermove e4", "e4"}) {
+    xb("new");
+    xb("force");
+    xb(line);
+    EXPECT_EQ(to_xboard(), strings{}) << line;
+    EXPECT_EQ(fen(), AFTER_E4) << line;
+  }
+  xb("new");
+  xb("force");
+  xb("usermove e5");
+  xb("e7e5");
+  xb("foo");
+  xb("e2e5");
+  EXPECT_EQ(to_xboard(), (strings{"Illegal move: e5", "Illegal move: e7e5",
+                                  "Error (unknown command): foo", "Illegal move: e2e5"}));
+  EXPECT_EQ(fen(), START);
+  // Lines the adapter knows but refuses.
+  for (const char* line : {"edit", "pause", "reset", "resume"}) {
+    xb(line);
+    EXPECT_EQ(to_xboard(), strings{std::string("Error (unknown command): ") + line});
+  }
+  // Lines that are silently accepted.
+  for (const char* line : {"accepted setboard", "rejected ics", "draw", "random", "ics nobody",
+                           "rating 2000 1800", "computer", "name Some One", "xboard", "nopost"}) {
+    xb(line);
+    EXPECT_EQ(to_xboard(), strings{}) << line;
+  }
+  // Only the new games reached the engine.
+  EXPECT_EQ(to_engine(), strings(5, "ucinewgame"));
+}
+
+TEST_F(CommandTest, BadSetupIsRefusedAndTheGameKept) {
+  start();
+  xb("force");
+  xb("e2e4");
+  xb("setboard rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  xb("setboard 8/8/8/8/8/8/8/8 w - - 0 1");        // no kings
+  xb("setboard 4k3/8/8/8/8/8/8/4R1K1 w - - 0 1");  // Black, not to move, in check
+  xb("setboard QQQQQQQQ/QQQQQQQQ/QQ6/8/8/8/8/K1k5 w - - 0 1");
+  xb("setboard");
+  strings out = to_xboard();
+  ASSERT_EQ(out.size(), 5u);
+  for (int i = 0; i < 4; i++)
+    EXPECT_EQ(out[i].rfind("Error (illegal position): ", 0), 0u) << out[i];
+  EXPECT_EQ(out[4], "Error (unknown command): setboard");
+  EXPECT_EQ(fen(), AFTER_E4);
+  // GUIs get the form they show to the user.
+  xb("protover 2");
+  to_xboard();
+  xb("setboard nonsense");
+  EXPECT_EQ(to_xboard(), strings{"tellusererror Illegal position"});
+  EXPECT_EQ(fen(), AFTER_E4);
+  EXPECT_EQ(to_engine(), strings{});
+}
+
+TEST_F(CommandTest, SetupPositionAndItsResult) {
+  start();
+  xb("setboard 7k/5Q2/6K1/8/8/8/8/8 b - - 10 50");
+  EXPECT_EQ(to_xboard(), strings{"1/2-1/2 {Stalemate}"});
+  xb("setboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1");
+  EXPECT_EQ(to_xboard(), strings{});
+  EXPECT_EQ(fen(), "4k3/8/8/8/8/8/8/4K2R w K - 0 1");
+  EXPECT_EQ(State->state, WAIT);
+  // Castling rights whose king or rook is off its square are dropped: the engine only
+  // castles from the standard squares.
+  xb("setboard 4k3/8/8/8/8/8/8/5K1R w K - 0 1");
+  EXPECT_EQ(fen(), "4k3/8/8/8/8/8/8/5K1R w - - 0 1");
+  EXPECT_EQ(to_engine(), strings{});
+}
+
+TEST_F(CommandTest, UndoAndRemove) {
+  start();
+  xb("force");
+  xb("undo");
+  xb("remove");
+  EXPECT_EQ(fen(), START);
+  xb("e2e4");
+  xb("remove");  // a single move is taken back, as the front end does
+  EXPECT_EQ(fen(), START);
+  xb("e2e4");
+  xb("e7e5");
+  xb("g1f3");
+  xb("remove");
+  EXPECT_EQ(fen(), AFTER_E4);
+  xb("undo");
+  EXPECT_EQ(fen(), START);
+  EXPECT_EQ(to_xboard(), strings{});
+  EXPECT_EQ(to_engine(), strings{});
+}
+
+TEST_F(CommandTest, UndoOfTheUsersMoveStopsTheSearch) {
+  start();
+  xb("easy");
+  xb("e2e4");
+  to_engine();
+  xb("force");
+  xb("undo");
+  EXPECT_EQ(to_engine(), strings{"stop"});
+  EXPECT_EQ(fen(), START);
+}
+
+TEST_F(CommandTest, WhiteBlackAndPlayother) {
+  start();
+  xb("easy");
+  xb("black");  // White is to move: ignored
+  EXPECT_EQ(State->computer[Black], true);
+  xb("white");
+  EXPECT_TRUE(State->computer[Black]);
+  EXPECT_FALSE(State->computer[White]);
+  EXPECT_EQ(to_engine(), strings{});  // "white" waits for a go or a move
+  xb("playother");                    // the engine plays Black, the user White
+  EXPECT_EQ(to_engine(), strings{});
+  xb("e2e4");
+  EXPECT_EQ(to_engine(), (strings{"position startpos moves e2e4", "go wtime 300000 btime 300000"}));
+}
+
+TEST_F(CommandTest, PingIsAnsweredInOrder) {
+  start();
+  xb("force");
+  xb("foo");
+  xb("ping 42");
+  EXPECT_EQ(to_xboard(), (strings{"Error (unknown command): foo", "pong 42"}));
+}
+
+TEST_F(CommandTest, MemoryAndSearchSwitches) {
+  start();
+  xb("memory");
+  EXPECT_EQ(to_xboard(), strings{"Current HashSize is 16 MB"});
+  xb("memory 128");
+  EXPECT_EQ(to_engine(), strings{"setoption name Hash value 128"});  // no "uci" after it
+  xb("memory 128");
+  xb("memory abc");
+  xb("memory");
+  EXPECT_EQ(to_xboard(), strings{"Current HashSize is 128 MB"});
+  xb("memory 5000");  // the engine's declared maximum
+  xb("memory 1");
+  xb("memory");
+  EXPECT_EQ(to_xboard(), strings{"Current HashSize is 4 MB"});
+  xb("nullon");
+  xb("nulloff");
+  xb("hashoff");
+  xb("hashon");
+  EXPECT_EQ(to_engine(),
+            (strings{"setoption name Hash value 1024", "setoption name Hash value 4",
+                     "setoption name NullMove Pruning value Always",
+                     "setoption name NullMove Pruning value Never", "hashoff", "hashon"}));
+}
+
+TEST_F(CommandTest, OptionChangedWhilePonderingReachesTheEngineAfterwards) {
+  start();
+  xb("e2e4");
+  to_engine();
+  xb("memory 64");
+  EXPECT_EQ(to_engine(), strings{});
+  eng("bestmove e7e5");
+  strings e = to_engine();
+  ASSERT_FALSE(e.empty());
+  EXPECT_EQ(e[0], "setoption name Hash value 64");
+}
+
+TEST_F(CommandTest, NewGameStopsAndResets) {
+  start();
+  xb("e2e4");
+  to_engine();
+  xb("sd 3");
+  xb("new");
+  EXPECT_EQ(to_engine(), (strings{"stop", "ucinewgame"}));
+  EXPECT_EQ(fen(), START);
+  EXPECT_TRUE(State->computer[Black]);
+  EXPECT_FALSE(State->computer[White]);
+  EXPECT_FALSE(XB->depth_limit);
+  eng("bestmove e7e5");  // stale
+  EXPECT_EQ(to_xboard(), strings{});
+  option_set("UCIVersion", "1");
+  xb("new");
+  EXPECT_EQ(to_engine(), strings{});
+}
+
+TEST_F(CommandTest, ResultEndsTheGameWithOrWithoutComment) {
+  start();
+  xb("e2e4");
+  to_engine();
+  xb("result 1-0 {White mates}");
+  EXPECT_EQ(to_engine(), strings{"stop"});
+  EXPECT_TRUE(XB->result);
+  XB->result = false;
+  xb("result 1-0 {}");
+  EXPECT_EQ(to_xboard(), strings{"Error (unknown command): result 1-0 {}"});
+  xb("result 0-1");
+  EXPECT_TRUE(XB->result);
+  EXPECT_EQ(to_xboard(), strings{});
+}
+
+TEST_F(CommandTest, BookMovesHintAndListing) {
+  start();
+  make_book();
+  xb("easy");
+  xb("book on");
+  xb("book best");
+  xb("hint");
+  xb("bk");
+  EXPECT_EQ(to_xboard(), (strings{"Hint: e4", " e4 (50%)", " d4 (50%)", ""}));
+  EXPECT_EQ(to_engine(), strings{});  // OwnBook is already on
+  // The engine plays White from the book, without asking the engine.
+  xb("go");
+  EXPECT_EQ(to_xboard(), strings{"move e2e4"});
+  EXPECT_EQ(to_engine(), strings{});
+  EXPECT_EQ(fen(), AFTER_E4);
+}
+
+TEST_F(CommandTest, NoPonderingOnAReplyThatIsInTheBook) {
+  start();
+  make_book();
+  xb("book on");
+  xb("book best");
+  xb("go");
+  EXPECT_EQ(to_xboard(), strings{"move e2e4"});
+  // The predicted reply e5 leads into the book: nothing to ponder.
+  EXPECT_EQ(to_engine(), strings{});
+  EXPECT_EQ(State->state, WAIT);
+  xb("e7e5");
+  EXPECT_EQ(to_xboard(), strings{"move g1f3"});
+}
+
+TEST_F(CommandTest, WorstAndRandomChoice) {
+  start();
+  make_book();
+  xb("book on");
+  xb("book worst");
+  xb("force");
+  xb("go");
+  EXPECT_EQ(to_xboard(), strings{"move g1f3"});
+  xb("new");
+  xb("book random");
+  for (int i = 0; i < 20; i++) {
+    xb("new");
+    xb("go");
+    strings out = to_xboard();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_TRUE(out[0] == "move e2e4" || out[0] == "move d2d4") << out[0];
+  }
+}
+
+TEST_F(CommandTest, BookOffStopsAllBookPlay) {
+  start();
+  make_book();
+  xb("easy");
+  xb("book on");
+  xb("book off");
+  EXPECT_EQ(to_engine(), strings{"setoption name OwnBook value false"});
+  xb("go");
+  EXPECT_EQ(to_xboard(), strings{});
+  EXPECT_EQ(to_engine(), (strings{"position startpos", "go wtime 300000 btime 300000"}));
+  EXPECT_TRUE(book_is_open());
+}
+
+TEST_F(CommandTest, MissingBookIsAnErrorLineNotTheEnd) {
+  start();
+  option_set("BookFile", "nosuch.bin");
+  xb("book on");
+  strings out = to_xboard();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].rfind("Error (cannot open book): ", 0), 0u) << out[0];
+  EXPECT_FALSE(option_get_bool("Book"));
+  xb("hint");
+  xb("bk");
+  xb("ping 1");
+  EXPECT_EQ(to_xboard(), strings{"pong 1"});
+}
+
+TEST_F(CommandTest, LearningFromTheResult) {
+  start();
+  make_book();
+  option_set("BookLearn", "true");
+  xb("book on");
+  xb("book best");
+  xb("go");  // engine White plays e2e4 from the book
+  xb("easy");
+  xb("force");
+  xb("e7e5");
+  xb("go");  // engine White again: Nf3 from the book
+  to_xboard();
+  xb("result 1-0 {White wins}");
+  entry_t e4 = entry_of(START, "e2e4");
+  EXPECT_EQ(e4.n, 1);
+  EXPECT_EQ(e4.sum, 2);
+  entry_t nf3 = entry_of(AFTER_E4_E5, "g1f3");
+  EXPECT_EQ(nf3.n, 1);
+  EXPECT_EQ(nf3.sum, 2);
+  // Black's move is not the engine's: not learned.
+  EXPECT_EQ(entry_of(AFTER_E4, "e7e5").n, 0);
+
+  // With no engine colour nothing is learned, and nothing breaks.
+  xb("force");
+  xb("result 0-1 {Black wins}");
+  EXPECT_EQ(entry_of(START, "e2e4").n, 1);
+}
+
+TEST_F(CommandTest, LearningWhenTheGameStartedWithBlackToMove) {
+  start();
+  make_book();
+  option_set("BookLearn", "true");
+  xb("book on");
+  xb("setboard rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
+  xb("go");  // engine Black: e5 from the book
+  EXPECT_EQ(to_xboard(), strings{"move e7e5"});
+  xb("g1f3");
+  to_engine();
+  xb("result 0-1 {Black wins}");
+  entry_t e5 = entry_of(AFTER_E4, "e7e5");
+  EXPECT_EQ(e5.n, 1);
+  EXPECT_EQ(e5.sum, 2);
+  EXPECT_EQ(entry_of(AFTER_E4_E5, "g1f3").n, 0);
+}
+
+TEST_F(CommandTest, BookAddBuildsAndReopens) {
+  start();
+  {
+    std::ofstream pgn("games.pgn");
+    for (int i = 0; i < 3; i++) pgn << "[Result \"1-0\"]\n\n1. d4 d5 1-0\n\n";
+  }
+  make_book();
+  xb("book on");
+  xb("book add games.pgn");
+  xb("book add");
+  xb("book best");
+  xb("hint");
+  EXPECT_EQ(to_xboard(), strings{"Hint: d4"});
+  // A file that cannot be read leaves the program running.
+  xb("book add nosuch.pgn");
+  xb("ping 2");
+  strings out = to_xboard();
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.back(), "pong 2");
+}
+
+TEST_F(CommandTest, VariantNeedsAnEngineThatDeclaresIt) {
+  start();
+  xb("variant fischerandom");
+  EXPECT_FALSE(option_get_bool("Chess960"));
+}
+
+// The configuration file: adapter options, then engine options after "[Engine]".
+class ConfigTest : public AdapterTest {
+ protected:
+  void write_ini(const std::string& text) {
+    std::ofstream("zelvanchess.ini") << text;
+    option_set("OptionFile", "zelvanchess.ini");
+  }
+};
+
+TEST_F(ConfigTest, OptionsAndEngineSection) {
+  write_ini(
+      "; adapter options\n"
+      "Book = true ; comment\n"
+      "  BookFile=my.bin   # comment\n"
+      "NoSuchOption = 1\n"
+      "Resign =\n"
+      "= true\n"
+      "EngineName = <empty>\n"
+      "[ENGINE]\n"
+      "Hash = 64\n"
+      "Undeclared Option = 3\n"
+      "NullMove Pruning = Fail High\n");
+  std::string handshake = adapter_test::FakeEngineHandshake;
+  ASSERT_EQ(write(pipefd_e2a[1], handshake.data(), handshake.size()), (ssize_t)handshake.size());
+  parse_option();
+  EXPECT_TRUE(option_get_bool("Book"));
+  EXPECT_STREQ(option_get_string("BookFile"), "my.bin");
+  EXPECT_FALSE(option_get_bool("Resign"));
+  EXPECT_EQ(HashSize, 64);
+  EXPECT_STREQ(option_get_string("EngineName"), "Fake Engine 1.0");
+  EXPECT_EQ(to_engine(), (strings{"uci", "setoption name Hash value 64", "isready"}));
+}
+
+TEST_F(ConfigTest, SectionHeaderWithOtherTextIsNoEngineSection) {
+  write_ini("Book = true\n[Engine] x\n");
+  EXPECT_EXIT(parse_option(), ::testing::ExitedWithCode(1), "missing \\[Engine\\] section");
+}
+
+TEST_F(ConfigTest, UnknownSectionAfterTheEngineSection) {
+  write_ini("[engine]\nHash = 32\n[Other]\n");
+  std::string handshake = adapter_test::FakeEngineHandshake;
+  ASSERT_EQ(write(pipefd_e2a[1], handshake.data(), handshake.size()), (ssize_t)handshake.size());
+  EXPECT_EXIT(parse_option(), ::testing::ExitedWithCode(1), "unknown section \\[Other\\]");
+}
+
+TEST_F(ConfigTest, MissingFileUsesDefaults) {
+  option_set("OptionFile", "nosuch.ini");
+  std::string handshake = adapter_test::FakeEngineHandshake;
+  ASSERT_EQ(write(pipefd_e2a[1], handshake.data(), handshake.size()), (ssize_t)handshake.size());
+  testing::internal::CaptureStderr();
+  parse_option();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.rfind("Can't open file \"nosuch.ini\": ", 0), 0u) << err;
+  EXPECT_NE(err.find(" - using defaults\n"), std::string::npos) << err;
+  EXPECT_EQ(to_engine(), (strings{"uci", "isready"}));
+  EXPECT_STREQ(option_get_string("EngineName"), "Zelvan Chess");
+}
