@@ -26,12 +26,14 @@ static void material_comp_info(material_info_t* info, const board_t* board);
 
 void material_init() {
   MaterialWeight = weight_from_percent(option_get_int("Material"));
+  if (Material.table != nullptr) my_free(Material.table);  // set-up may run again
   Material.table = nullptr;
   Material.size = 0;
   Material.mask = 0;
 }
 
 void material_alloc() {
+  if (Material.table != nullptr) my_free(Material.table);
   Material.size = MATERIAL_SIZE;
   Material.mask = MATERIAL_SIZE - 1;
   Material.table = (material_info_t*)my_malloc(MATERIAL_SIZE * sizeof(material_info_t));
