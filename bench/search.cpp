@@ -76,8 +76,9 @@ void bench_engine_init() {
   engine::protocol_set_input(-1);  // no commands arrive during the bench
 }
 
-// Searches one position to `depth` with a fresh table; returns its node count.
-int64_t bench_one(const char* fen, int depth) {
+// Searches one position to `depth` with a fresh table; returns its node count and adds the
+// time of the search alone (not of clearing the table) to `seconds`.
+int64_t bench_one(const char* fen, int depth, double* seconds) {
   engine::board_from_fen(engine::SearchInput->board, fen);
   engine::go_param_t param;
   char go[32];
@@ -85,7 +86,10 @@ int64_t bench_one(const char* fen, int depth) {
   engine::parse_go(go, &param);
   engine::search_set_limits(&param);
   engine::trans_clear(engine::Trans);
+  auto start = std::chrono::steady_clock::now();
   engine::search();
+  std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  *seconds += elapsed.count();
   return engine::SearchCurrent->nodes;
 }
 
@@ -167,14 +171,14 @@ int bench_search(int depth) {
   engine::EngineOutput = null;  // the search's info lines are not part of the figures
 
   int64_t total = 0;
-  auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < BENCH_POSITION_NB; i++) total += bench_one(BENCH_POSITIONS[i], depth);
-  std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  double seconds = 0.0;
+  for (int i = 0; i < BENCH_POSITION_NB; i++) {
+    total += bench_one(BENCH_POSITIONS[i], depth, &seconds);
+  }
 
   engine::EngineOutput = nullptr;
   if (null != nullptr) fclose(null);
 
-  double seconds = elapsed.count();
   double nps = seconds > 0.0 ? (double)total / seconds : 0.0;
   printf("search: %d positions, depth %d\n", BENCH_POSITION_NB, depth);
   printf("nodes %lld (signature)\n", (long long)total);
