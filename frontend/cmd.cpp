@@ -3,6 +3,8 @@
 #include "frontend/cmd.h"
 
 #include <ctype.h>
+#include <errno.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -32,6 +34,11 @@ static int game_over = 0;
 
 // The seconds per move of the last `st`.
 static int st_seconds = 0;
+
+// The last user move sent to the adapter, in the form sent, and its index in `Game`; the
+// index is -1 once the move can no longer be taken back on the adapter's word.
+static char last_move_sent[8];
+static int last_move_index = -1;
 
 static const char* const PRODUCT = "Zelvan Chess";
 
@@ -261,6 +268,30 @@ int GameOver() {
   return game_over;
 }
 
+void CheckAdapterReply(const char* line) {
+  if (strncmp(line, "1-0 {", 5) == 0 || strncmp(line, "0-1 {", 5) == 0 ||
+      strncmp(line, "1/2-1/2 {", 9) == 0) {
+    game_over = 1;
+    return;
+  }
+  const char* text;
+  if (strncmp(line, "Illegal move: ", 14) == 0)
+    text = line + 14;
+  else if (strncmp(line, "Error (unknown command): ", 25) == 0)
+    text = line + 25;
+  else
+    return;
+  // Only the move just played can be taken back: a later move stands on top of it.
+  if (last_move_index < 0 || last_move_index != GameCnt) return;
+  size_t n = strlen(last_move_sent);
+  if (strncmp(text, last_move_sent, n) != 0 || (text[n] != '\0' && !is_blank(text[n]))) return;
+  UnmakeMove(board.side, &Game[GameCnt].move);
+  last_move_index = -1;
+  RealGameCnt = GameCnt;
+  RealSide = board.side;
+  if (!(flags & XBOARD)) ShowBoard();
+}
+
 // Sets the text for the adapter, refusing text that would not fit with its newline.
 static void send(const char* text) {
   if (strlen(text) > BUF_SIZE - 3) {
@@ -340,7 +371,10 @@ static void move_path(const char* movetext, const char* prefix) {
     return;
   }
   if (GameCnt + 1 >= MAXGAMEDEPTH) {
-    printf("Game too long: no more moves can be recorded.\n");
+    if (flags & XBOARD)
+      printf("Illegal move (game too long): %s\n", movetext);
+    else
+      printf("Game too long: no more than %d moves can be recorded.\n", MAXGAMEDEPTH);
     fflush(stdout);
     return;
   }
@@ -356,6 +390,8 @@ static void move_path(const char* movetext, const char* prefix) {
   SANMove(ptr->move, 1);
   MakeMove(board.side, &ptr->move);
   strcpy(Game[GameCnt].san, SANmv);
+  strcpy(last_move_sent, coord);
+  last_move_index = GameCnt;
 
   printf("%d. ", GameCnt / 2 + 1);
   printf("%s\n", movetext);
@@ -564,6 +600,7 @@ void cmd_new() {
   CLEAR(THINK);
   myrating = opprating = 0;
   game_over = 0;
+  last_move_index = -1;
   send_line();
 }
 
@@ -572,9 +609,9 @@ void cmd_exit() {
     flags = preanalyze_flags;
     dbg_printf("Set   0x%x\n", flags);
     send_line();
-    // The adapter now plays neither side: unless the user keeps force mode, the next
-    // move is followed by go.
-    SetAutoGo((flags & MANUAL) ? 0 : 1);
+    // The adapter now plays neither side: at the console, unless the user keeps force
+    // mode, the next move is followed by go. A GUI says itself what comes next.
+    SetAutoGo((flags & (MANUAL | XBOARD)) ? 0 : 1);
   } else {
     SET(QUIT);
   }
@@ -589,9 +626,11 @@ void cmd_undo() {
   } else {
     UnmakeMove(board.side, &Game[GameCnt].move);
     game_over = 0;
+    last_move_index = -1;
   }
   if (!(flags & XBOARD)) ShowBoard();
 }
+
 // Takes back a move of each side. With fewer than two moves nothing is taken back: the
 // adapter ignores the command then, and the two positions must stay the same.
 void cmd_remove() {
@@ -606,6 +645,7 @@ void cmd_remove() {
   UnmakeMove(board.side, &Game[GameCnt].move);
   UnmakeMove(board.side, &Game[GameCnt].move);
   game_over = 0;
+  last_move_index = -1;
   if (!(flags & XBOARD)) ShowBoard();
 }
 
@@ -652,12 +692,14 @@ void cmd_memory() {
     send("memory");
     return;
   }
-  int n;
-  if (sscanf(token[1], "%d", &n) == 1) {
-    char buf[48];
-    snprintf(buf, sizeof buf, "memory %d\nmemory", n);
-    send(buf);
-  }
+  // A number beyond the range of an int counts as no number.
+  char* end;
+  errno = 0;
+  long n = strtol(token[1], &end, 10);
+  if (end == token[1] || errno != 0 || n < INT_MIN || n > INT_MAX) return;
+  char buf[48];
+  snprintf(buf, sizeof buf, "memory %d\nmemory", (int)n);
+  send(buf);
 }
 
 void cmd_hash() {

@@ -39,6 +39,11 @@ void parse_input();
 void SetGameOver(int on);
 int GameOver();
 
+// Looks at an adapter line that is not a move: a result line ends the game; an
+// "Illegal move: M" or "Error (unknown command): M" naming the user move just played takes
+// that move back, so that both positions stay the same.
+void CheckAdapterReply(const char* line);
+
 // Word match of command names and keywords: equal up to a blank or the end of both.
 bool WordMatch(const char* word, const char* name);
 

@@ -112,6 +112,61 @@ TEST_F(Cmd, NoAnswerIsAwaitedOnceTheGameIsOverOrWhileAnalysing) {
   EXPECT_EQ(answerFromEngineExpected, 0);
 }
 
+TEST_F(Cmd, AdapterRefusalTakesTheMoveBack) {
+  std::string start = board_text();
+  ASSERT_TRUE(play({"Pe4"}));
+  // Another move's refusal, or another line, changes nothing.
+  CheckAdapterReply("Illegal move: d2d4\n");
+  CheckAdapterReply("Hint: e5\n");
+  EXPECT_EQ(GameCnt, 0);
+  fflush(stdout);
+  testing::internal::CaptureStdout();
+  CheckAdapterReply("Illegal move: e2e4\n");
+  out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(GameCnt, -1);
+  EXPECT_EQ(out, start);
+  EXPECT_EQ(RealGameCnt, -1);
+  EXPECT_EQ(RealSide, WHITE);
+  // Only once, and only the move on top of the game.
+  CheckAdapterReply("Illegal move: e2e4\n");
+  EXPECT_EQ(GameCnt, -1);
+  SET(MANUAL | XBOARD);
+  ASSERT_TRUE(play({"usermove e2e4", "e5"}));
+  CheckAdapterReply("Illegal move: e2e4\n");
+  EXPECT_EQ(GameCnt, 1);
+  CheckAdapterReply("Error (unknown command): e7e5\n");
+  EXPECT_EQ(GameCnt, 0);
+  EXPECT_STREQ(Game[0].san, "e4");
+}
+
+TEST_F(Cmd, ResultLineEndsTheWait) {
+  for (const char* line : {"1-0 {White mates}\n", "0-1 {Black mates}\n", "1/2-1/2 {Stalemate}\n"}) {
+    SetGameOver(0);
+    CheckAdapterReply(line);
+    EXPECT_EQ(GameOver(), 1) << line;
+  }
+  SetGameOver(0);
+  CheckAdapterReply("1-0\n");
+  EXPECT_EQ(GameOver(), 0);
+  SetGameOver(1);
+  SET(MANUAL);
+  ASSERT_TRUE(play({"e4", "e5"}));
+  run("undo");
+  EXPECT_EQ(GameOver(), 0) << "taking a move back reopens the game";
+}
+
+TEST_F(Cmd, GameIsLimitedToItsRecord) {
+  SET(MANUAL);
+  const char* shuffle[] = {"Nf3", "Nf6", "Ng1", "Ng8"};
+  for (int i = 0; i < MAXGAMEDEPTH; i++) ASSERT_TRUE(play({shuffle[i % 4]})) << i;
+  EXPECT_EQ(GameCnt, MAXGAMEDEPTH - 1);
+  EXPECT_EQ(run("Nf3"), "");
+  EXPECT_EQ(out, "Game too long: no more than 600 moves can be recorded.\n");
+  EXPECT_EQ(GameCnt, MAXGAMEDEPTH - 1);
+  run("undo");
+  EXPECT_EQ(run("Ng8"), "f6g8");
+}
+
 TEST_F(Cmd, GoTakesTheSideToMove) {
   SET(MANUAL | BOARD_WRONG);
   pgnloaded = 1;
@@ -207,6 +262,14 @@ TEST_F(Cmd, AnalyzeThenExitRestoresTheFlags) {
   EXPECT_EQ(flags, USEHASH);
   EXPECT_EQ(autoGo, 1) << "the adapter plays neither side now: the next move brings go";
   EXPECT_EQ(answerFromEngineExpected, 0);
+
+  // A GUI decides itself what follows the analysis.
+  autoGo = 0;
+  flags = XBOARD;
+  run("analyze");
+  run("exit");
+  EXPECT_EQ(flags, XBOARD);
+  EXPECT_EQ(autoGo, 0);
 
   EXPECT_EQ(run("exit"), "");
   EXPECT_TRUE(FLAG(QUIT));

@@ -92,6 +92,7 @@ TEST_F(Cmd, SimpleCommandsSendTheirText) {
       {"memory", "memory", 1},
       {"memory 64", "memory 64\nmemory", 0},
       {"memory lots", "", 0},
+      {"memory 99999999999", "", 0},
       {"rejected", "", 0},
       {"variant normal", "", 0},
       {"edit", "", 0},
