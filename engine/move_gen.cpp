@@ -69,44 +69,112 @@ void gen_legal_moves(list_t* list, board_t* board) {
   list->move_count = pos;
 }
 
+// Appends to a list through a local cursor; the count is written back once at the end.
+struct cursor_t {
+  uint16_t* moves;
+  int16_t* values;
+  int n;
+};
+
+static inline void cursor_add(cursor_t* c, int move) {
+  c->moves[c->n] = (uint16_t)move;
+  c->values[c->n] = 0;
+  c->n++;
+}
+
+// Every empty square along one direction, then the first man if it is an enemy.
+static inline void slide_all(cursor_t* c, const int* squares, int from, int base, int inc,
+                             int opp_flag) {
+  int to = from + inc;
+  for (; squares[to] == EMPTY; to += inc) cursor_add(c, base | SquareTo64[to]);
+  if ((squares[to] & opp_flag) != 0) cursor_add(c, base | SquareTo64[to]);
+}
+
+static inline void step_all(cursor_t* c, const int* squares, int from, int base, int inc,
+                            int opp_flag) {
+  int target = squares[from + inc];
+  if (target == EMPTY || (target & opp_flag) != 0) cursor_add(c, base | SquareTo64[from + inc]);
+}
+
+static inline void pawn_add(cursor_t* c, int base, int to) {
+  int move = base | SquareTo64[to];
+  if (SquareIsPromote[to]) {
+    cursor_add(c, move | MOVE_PROMOTE_QUEEN);
+    cursor_add(c, move | MOVE_PROMOTE_KNIGHT);
+    cursor_add(c, move | MOVE_PROMOTE_ROOK);
+    cursor_add(c, move | MOVE_PROMOTE_BISHOP);
+  } else {
+    cursor_add(c, move);
+  }
+}
+
 void gen_moves(list_t* list, const board_t* board) {
   const int* squares = board->squares;
   int me = board->turn;
   int opp_flag = (me ^ 1) + 1;
-  list->move_count = 0;
+  cursor_t c = {list->moves, list->values, 0};
 
+  // Pieces in list order, each kind with its directions written out in table order.
   for (const int* ptr = board->piece_list[me]; *ptr != SQUARE_NONE; ptr++) {
     int from = *ptr;
     int piece = squares[from];
-    const int* inc = PieceInc[piece];
+    int base = SquareTo64[from] << 6;
     if (piece_is_slider(piece)) {
-      for (; *inc != 0; inc++) {
-        int to = from + *inc;
-        for (; squares[to] == EMPTY; to += *inc) list_add(list, move_make(from, to));
-        if ((squares[to] & opp_flag) != 0) list_add(list, move_make(from, to));
+      if (piece_is_queen(piece)) {
+        slide_all(&c, squares, from, base, -17, opp_flag);
+        slide_all(&c, squares, from, base, -16, opp_flag);
+        slide_all(&c, squares, from, base, -15, opp_flag);
+        slide_all(&c, squares, from, base, -1, opp_flag);
+        slide_all(&c, squares, from, base, +1, opp_flag);
+        slide_all(&c, squares, from, base, +15, opp_flag);
+        slide_all(&c, squares, from, base, +16, opp_flag);
+        slide_all(&c, squares, from, base, +17, opp_flag);
+      } else if (piece_is_rook(piece)) {
+        slide_all(&c, squares, from, base, -16, opp_flag);
+        slide_all(&c, squares, from, base, -1, opp_flag);
+        slide_all(&c, squares, from, base, +1, opp_flag);
+        slide_all(&c, squares, from, base, +16, opp_flag);
+      } else {
+        slide_all(&c, squares, from, base, -17, opp_flag);
+        slide_all(&c, squares, from, base, -15, opp_flag);
+        slide_all(&c, squares, from, base, +15, opp_flag);
+        slide_all(&c, squares, from, base, +17, opp_flag);
       }
+    } else if (piece_is_knight(piece)) {
+      step_all(&c, squares, from, base, -33, opp_flag);
+      step_all(&c, squares, from, base, -31, opp_flag);
+      step_all(&c, squares, from, base, -18, opp_flag);
+      step_all(&c, squares, from, base, -14, opp_flag);
+      step_all(&c, squares, from, base, +14, opp_flag);
+      step_all(&c, squares, from, base, +18, opp_flag);
+      step_all(&c, squares, from, base, +31, opp_flag);
+      step_all(&c, squares, from, base, +33, opp_flag);
     } else {
-      for (; *inc != 0; inc++) {
-        int to = from + *inc;
-        if (squares[to] == EMPTY || (squares[to] & opp_flag) != 0) {
-          list_add(list, move_make(from, to));
-        }
-      }
+      step_all(&c, squares, from, base, -17, opp_flag);
+      step_all(&c, squares, from, base, -16, opp_flag);
+      step_all(&c, squares, from, base, -15, opp_flag);
+      step_all(&c, squares, from, base, -1, opp_flag);
+      step_all(&c, squares, from, base, +1, opp_flag);
+      step_all(&c, squares, from, base, +15, opp_flag);
+      step_all(&c, squares, from, base, +16, opp_flag);
+      step_all(&c, squares, from, base, +17, opp_flag);
     }
   }
 
   int inc = PawnMoveInc[me];
   for (const int* ptr = board->pawn_list[me]; *ptr != SQUARE_NONE; ptr++) {
     int from = *ptr;
-    if ((squares[from + inc - 1] & opp_flag) != 0) add_pawn_move(list, from, from + inc - 1);
-    if ((squares[from + inc + 1] & opp_flag) != 0) add_pawn_move(list, from, from + inc + 1);
+    int base = SquareTo64[from] << 6;
+    if ((squares[from + inc - 1] & opp_flag) != 0) pawn_add(&c, base, from + inc - 1);
+    if ((squares[from + inc + 1] & opp_flag) != 0) pawn_add(&c, base, from + inc + 1);
     if (squares[from + inc] == EMPTY) {
-      add_pawn_move(list, from, from + inc);
+      pawn_add(&c, base, from + inc);
       if (square_rank_rel(from, me) == RANK_2 && squares[from + 2 * inc] == EMPTY) {
-        list_add(list, move_make(from, from + 2 * inc));
+        cursor_add(&c, base | SquareTo64[from + 2 * inc]);
       }
     }
   }
+  list->move_count = c.n;
 
   add_en_passant_moves(list, board);
   add_castle_moves(list, board);
