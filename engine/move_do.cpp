@@ -13,8 +13,10 @@ namespace engine {
 
 int CastleMask[256];
 
-static inline void square_clear(board_t* board, int square, int piece, bool update);
-static inline void square_set(board_t* board, int square, int piece, int index, bool update);
+__attribute__((noinline)) static void square_clear(board_t* board, int square, int piece,
+                                                   bool update);
+__attribute__((noinline)) static void square_set(board_t* board, int square, int piece, int index,
+                                                 bool update);
 static inline void square_move(board_t* board, int from, int to, int piece, bool update);
 static inline void push_key(board_t* board);
 static inline int pawn_file_bit(int square, int colour);
@@ -237,7 +239,8 @@ static inline int pawn_file_bit(int square, int colour) {
   return 1 << (square_rank_rel(square, colour) - RANK_1);
 }
 
-static inline void square_clear(board_t* board, int square, int piece, bool update) {
+__attribute__((noinline)) static void square_clear(board_t* board, int square, int piece,
+                                                   bool update) {
   int colour = piece_colour(piece);
   int index = board->list_index[square];
   board->squares[square] = EMPTY;
@@ -277,7 +280,8 @@ static inline void square_clear(board_t* board, int square, int piece, bool upda
   }
 }
 
-static inline void square_set(board_t* board, int square, int piece, int index, bool update) {
+__attribute__((noinline)) static void square_set(board_t* board, int square, int piece, int index,
+                                                 bool update) {
   int colour = piece_colour(piece);
   board->squares[square] = piece;
 

@@ -21,12 +21,13 @@ void gen_legal_moves(list_t* list, board_t* board) {
   }
   gen_moves(list, board);
 
-  // The same filter as pseudo_is_legal, with the pins found once for the whole list.
+  // The same filter as pseudo_is_legal, with the pins found once for the whole list and kept
+  // as a set of 64-square indexes.
   int me = board->turn;
   int opp = me ^ 1;
   int king = board->piece_list[me][0];
-  int pinned[8 + 1];
-  int pinned_count = 0;
+  int king_64 = SquareTo64[king];
+  uint64_t pinned = 0;
   for (const int* ptr = &board->piece_list[opp][1]; *ptr != SQUARE_NONE; ptr++) {
     int from = *ptr;
     int piece = board->squares[from];
@@ -38,30 +39,24 @@ void gen_legal_moves(list_t* list, board_t* board) {
     int blocker = sq;
     for (sq += step; board->squares[sq] == EMPTY; sq += step) {
     }
-    if (sq == from) pinned[pinned_count++] = blocker;
+    if (sq == from) pinned |= uint64_t(1) << SquareTo64[blocker];
   }
 
   int pos = 0;
   for (int i = 0; i < list->move_count; i++) {
     int move = list->moves[i];
-    int from = move_from(move);
-    bool legal;
-    if (from == king) {
+    int from_64 = (move >> 6) & 63;
+    bool legal = true;
+    if (from_64 == king_64) {
       legal = !is_attacked(board, move_to(move), opp);
     } else if (move_is_en_passant(move)) {
       legal = pseudo_is_legal(move, board);
-    } else {
-      legal = true;
-      for (int j = 0; j < pinned_count; j++) {
-        if (pinned[j] == from) {
-          legal = DeltaIncLine[DELTA_OFFSET + king - from] ==
-                  DeltaIncLine[DELTA_OFFSET + king - move_to(move)];
-          break;
-        }
-      }
+    } else if (((pinned >> from_64) & 1) != 0) {
+      legal = DeltaIncLine[DELTA_OFFSET + king - SquareFrom64[from_64]] ==
+              DeltaIncLine[DELTA_OFFSET + king - move_to(move)];
     }
     if (legal) {
-      list->moves[pos] = list->moves[i];
+      list->moves[pos] = (uint16_t)move;
       list->values[pos] = list->values[i];
       pos++;
     }
