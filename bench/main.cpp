@@ -8,7 +8,8 @@
 static int usage() {
   fprintf(stderr,
           "usage: zelvanchess-bench perft frontend|adapter|engine FEN DEPTH\n"
-          "       zelvanchess-bench bookmake PGN\n");
+          "       zelvanchess-bench bookmake PGN\n"
+          "       zelvanchess-bench search [DEPTH]\n");
   return 2;
 }
 
@@ -24,5 +25,7 @@ int main(int argc, char* argv[]) {
     return usage();
   }
   if (argc == 3 && strcmp(argv[1], "bookmake") == 0) return bench_bookmake(argv[2]);
+  if ((argc == 2 || argc == 3) && strcmp(argv[1], "search") == 0)
+    return bench_search(argc == 3 ? atoi(argv[2]) : 8);
   return usage();
 }
