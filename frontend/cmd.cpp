@@ -264,6 +264,7 @@ bool WordMatch(const char* word, const char* name) {
 void SetGameOver(int on) {
   game_over = on;
 }
+
 int GameOver() {
   return game_over;
 }
@@ -345,13 +346,12 @@ void parse_input() {
 // The coordinate form of a move, with a lower-case promotion letter: the one notation the
 // adapter reads for every move the front end accepts.
 static void coordinate_text(int move, char* out) {
-  int from = (move >> 6) & 63, to = move & 63, promotion = (move >> 12) & 7;
-  out[0] = (char)('a' + (from & 7));
-  out[1] = (char)('1' + (from >> 3));
-  out[2] = (char)('a' + (to & 7));
-  out[3] = (char)('1' + (to >> 3));
-  out[4] = promotion ? " pnbrqk"[promotion] : '\0';
-  out[5] = '\0';
+  int promotion = PROMOTEPIECE(move);
+  snprintf(out, 6, "%s%s", algbr[FROMSQ(move)], algbr[TOSQ(move)]);
+  if (promotion) {
+    out[4] = lnotation[promotion];
+    out[5] = '\0';
+  }
 }
 
 // A user move: validated and played on the front end's position at once, then passed on
@@ -413,30 +413,39 @@ void cmd_usermove() {
 void cmd_accepted() {
   send_line();
 }
+
 void cmd_easy() {
   send_line();
 }
+
 void cmd_hard() {
   send_line();
 }
+
 void cmd_hint() {
   send_line();
 }
+
 void cmd_ics() {
   send_line();
 }
+
 void cmd_otim() {
   send_line();
 }
+
 void cmd_protover() {
   send_line();
 }
+
 void cmd_time() {
   send_line();
 }
+
 void cmd_bk() {
   send("bk");
 }
+
 void cmd_movenow() {
   send("?");
 }
@@ -444,22 +453,28 @@ void cmd_movenow() {
 void cmd_activate() {
   puts("Command 'activate' is currently not supported.");
 }
+
 void cmd_black() {
   puts("Command 'black' is currently not supported.");
 }
+
 void cmd_white() {
   puts("Command 'white' is currently not supported.");
 }
+
 void cmd_switch() {
   puts("Command 'switch' is currently not supported.");
 }
+
 void cmd_test() {
   puts("Command 'test' is currently not supported.");
 }
+
 void cmd_random() {
   puts("Command 'random' is currently not supported.");
   send_line();
 }
+
 void cmd_rejected() {}
 void cmd_variant() {}
 
@@ -593,6 +608,7 @@ void cmd_go() {
   send_line();
   pgnloaded = 0;
 }
+
 void cmd_new() {
   InitVars();
   NewPosition();
@@ -676,6 +692,7 @@ void cmd_level() {
     printf("Fischer increment of %d seconds\n", TCinc);
   }
 }
+
 // The time per move is kept apart from the increment of `level`, so that `st` does not
 // change what `level` reports.
 void cmd_st() {
@@ -814,14 +831,17 @@ void cmd_graphic() {
   graphicmodeoutput = 1;
   puts("Graphic mode is enabled.");
 }
+
 void cmd_nographic() {
   graphicmodeoutput = 0;
   puts("Graphic mode is disabled.");
 }
+
 void cmd_coords() {
   puts("Coordinate display enabled.");
   coords = 1;
 }
+
 void cmd_nocoords() {
   puts("Coordinate display disabled.");
   coords = 0;
@@ -832,42 +852,55 @@ void cmd_nocoords() {
 void cmd_load() {
   not_available();
 }
+
 void cmd_save() {
   not_available();
 }
+
 void cmd_last() {
   not_available();
 }
+
 void cmd_list() {
   not_available();
 }
+
 void cmd_name() {
   not_available();
 }
+
 void cmd_next() {
   not_available();
 }
+
 void cmd_pgnload() {
   not_available();
 }
+
 void cmd_pgnreplay() {
   not_available();
 }
+
 void cmd_pgnsave() {
   not_available();
 }
+
 void cmd_previous() {
   not_available();
 }
+
 void cmd_first() {
   not_available();
 }
+
 void cmd_result() {
   not_available();
 }
+
 void cmd_setboard() {
   not_available();
 }
+
 void cmd_solve() {
   not_available();
 }
