@@ -19,6 +19,10 @@ __attribute__((noinline)) static void square_set(board_t* board, int square, int
                                                  bool update);
 static inline void square_move(board_t* board, int from, int to, int piece, bool update);
 static inline void push_key(board_t* board);
+static void promote_do(board_t* board, int move, int from, int to, int piece, undo_t* undo);
+static void promote_undo(board_t* board, int from, int to, int me, const undo_t* undo);
+static void castle_do(board_t* board, int from, int to, int king);
+static void castle_undo(board_t* board, int to, int me);
 static inline int pawn_file_bit(int square, int colour);
 
 void move_do_init() {
@@ -122,33 +126,9 @@ void move_do(board_t* board, int move, undo_t* undo) {
       board->piece_list[me][index] = to;
     }
   } else if (kind == MOVE_PROMOTE) {
-    undo->pawn_index = board->list_index[from];
-    square_clear(board, from, piece, true);
-    int promote = move_promote(move);
-    // The new piece goes behind the last piece whose code is not smaller, keeping the list
-    // ordered king, queens, rooks, bishops, knights.
-    const int* list = board->piece_list[me];
-    int index = board->piece_count[me];
-    while (board->squares[list[index - 1]] < promote) index--;
-    square_set(board, to, promote, index, true);
-    board->tactical_square = to;
+    promote_do(board, move, from, to, piece, undo);
   } else {
-    square_move(board, from, to, piece, true);
-    int rook = ROOK_FLAG | (me + 1);
-    switch (to) {
-      case G1:
-        square_move(board, H1, F1, rook, true);
-        break;
-      case C1:
-        square_move(board, A1, D1, rook, true);
-        break;
-      case G8:
-        square_move(board, H8, F8, rook, true);
-        break;
-      case C8:
-        square_move(board, A8, D8, rook, true);
-        break;
-    }
+    castle_do(board, from, to, piece);
   }
 }
 
@@ -157,27 +137,10 @@ void move_undo(board_t* board, int move, const undo_t* undo) {
   int to = move_to(move);
   int me = undo->turn;
 
-  if (move_is_castle(move)) {
-    int rook = ROOK_FLAG | (me + 1);
-    switch (to) {
-      case G1:
-        square_move(board, F1, H1, rook, false);
-        break;
-      case C1:
-        square_move(board, D1, A1, rook, false);
-        break;
-      case G8:
-        square_move(board, F8, H8, rook, false);
-        break;
-      case C8:
-        square_move(board, D8, A8, rook, false);
-        break;
-    }
-  }
+  if (move_is_castle(move)) castle_undo(board, to, me);
 
   if (move_is_promote(move)) {
-    square_clear(board, to, board->squares[to], false);
-    square_set(board, from, PawnMake[me], undo->pawn_index, false);
+    promote_undo(board, from, to, me, undo);
   } else {
     square_move(board, to, from, board->squares[to], false);
   }
@@ -226,6 +189,66 @@ void move_undo_null(board_t* board, const undo_t* undo) {
   board->tactical_square = undo->tactical_square;
   board->key = undo->key;
   board->stack_size--;
+}
+
+// The rare kinds of moves are kept out of line, so that the common path needs few registers.
+
+__attribute__((noinline)) static void promote_do(board_t* board, int move, int from, int to,
+                                                 int piece, undo_t* undo) {
+  int me = piece_colour(piece);
+  undo->pawn_index = board->list_index[from];
+  square_clear(board, from, piece, true);
+  int promote = move_promote(move);
+  // The new piece goes behind the last piece whose code is not smaller, keeping the list
+  // ordered king, queens, rooks, bishops, knights.
+  const int* list = board->piece_list[me];
+  int index = board->piece_count[me];
+  while (board->squares[list[index - 1]] < promote) index--;
+  square_set(board, to, promote, index, true);
+  board->tactical_square = to;
+}
+
+__attribute__((noinline)) static void promote_undo(board_t* board, int from, int to, int me,
+                                                   const undo_t* undo) {
+  square_clear(board, to, board->squares[to], false);
+  square_set(board, from, PawnMake[me], undo->pawn_index, false);
+}
+
+__attribute__((noinline)) static void castle_do(board_t* board, int from, int to, int king) {
+  square_move(board, from, to, king, true);
+  int rook = ROOK_FLAG | (piece_colour(king) + 1);
+  switch (to) {
+    case G1:
+      square_move(board, H1, F1, rook, true);
+      break;
+    case C1:
+      square_move(board, A1, D1, rook, true);
+      break;
+    case G8:
+      square_move(board, H8, F8, rook, true);
+      break;
+    case C8:
+      square_move(board, A8, D8, rook, true);
+      break;
+  }
+}
+
+__attribute__((noinline)) static void castle_undo(board_t* board, int to, int me) {
+  int rook = ROOK_FLAG | (me + 1);
+  switch (to) {
+    case G1:
+      square_move(board, F1, H1, rook, false);
+      break;
+    case C1:
+      square_move(board, D1, A1, rook, false);
+      break;
+    case G8:
+      square_move(board, F8, H8, rook, false);
+      break;
+    case C8:
+      square_move(board, D8, A8, rook, false);
+      break;
+  }
 }
 
 static inline void push_key(board_t* board) {
