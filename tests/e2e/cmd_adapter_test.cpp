@@ -1,0 +1,64 @@
+// Commands whose answer comes from the adapter and the engine behind it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "harness/harness.h"
+
+namespace {
+
+size_t count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1)) n++;
+  return n;
+}
+
+TEST(ConsoleAgainstEngine, EveryNotationIsUnderstoodByTheAdapter) {
+  // Pe4 and 0-0 are front-end notations the adapter does not read: it gets coordinates.
+  proc_t p = harness_start({"-q"}, true);
+  ASSERT_TRUE(harness_expect(p, "White (1) : ")) << p.out;
+  harness_send(p, "st 1\n");
+  ASSERT_TRUE(harness_expect(p, "White (1) : "));
+  harness_send(p, "Pe4\n");
+  EXPECT_TRUE(harness_expect(p, "1. Pe4\n"));
+  EXPECT_TRUE(harness_expect(p, "Thinking...\n"));
+  EXPECT_TRUE(harness_expect(p, "\nMy move is : ", 15000)) << harness_rest(p);
+  EXPECT_TRUE(harness_expect(p, "White (2) : ")) << harness_rest(p);
+  harness_send(p, "quit\n");
+  EXPECT_EQ(harness_wait(p), 0);
+  harness_kill(p);
+  EXPECT_EQ(p.out.find("Error (unknown command)"), std::string::npos) << p.out;
+  EXPECT_EQ(p.out.find("Illegal move"), std::string::npos) << p.out;
+}
+
+TEST(XboardAgainstAdapter, PingIsAnsweredOnceAfterTheEarlierCommands) {
+  proc_t p = harness_start({"-x"}, false);
+  ASSERT_TRUE(harness_expect(p, "Chess\n"));
+  harness_send(p, "protover 2\nping 7\n");
+  EXPECT_TRUE(harness_expect(p, "pong 7\n", 15000)) << harness_rest(p);
+  harness_send(p, "force\ne2e4\nping 8\n");
+  EXPECT_TRUE(harness_expect(p, "pong 8\n")) << harness_rest(p);
+  harness_drain(p, 300);
+  harness_send(p, "quit\n");
+  EXPECT_EQ(harness_wait(p), 0);
+  harness_kill(p);
+  EXPECT_EQ(count(p.out, "pong 7\n"), 1u) << p.out;
+  EXPECT_EQ(count(p.out, "pong 8\n"), 1u) << p.out;
+  // The pong follows every feature line: the adapter had handled protover first.
+  EXPECT_GT(p.out.find("pong 7\n"), p.out.find("feature usermove=1"));
+}
+
+TEST(XboardAgainstAdapter, UnknownGuiCommandsReachTheAdapter) {
+  proc_t p = harness_start({"-x"}, false);
+  ASSERT_TRUE(harness_expect(p, "Chess\n"));
+  harness_send(p, "nosuchcommand\n");
+  EXPECT_TRUE(harness_expect(p, "Error (unknown command): nosuchcommand\n")) << harness_rest(p);
+  harness_send(p, "force\nusermove e2e5\n");
+  EXPECT_TRUE(harness_expect(p, "Illegal move: e2e5\n")) << harness_rest(p);
+  harness_send(p, "quit\n");
+  EXPECT_EQ(harness_wait(p), 0);
+  harness_kill(p);
+  EXPECT_EQ(p.out.find("Invalid move"), std::string::npos) << p.out;
+}
+
+}  // namespace
