@@ -43,6 +43,7 @@ constexpr int POSITION_MOVES_MAX = 2000;
 static const char Empty[] = "<empty>";
 
 static void handle_events(int event);
+static void log_position();
 static void stop_search();
 static void user_move(int move);
 static bool game_is_full();
@@ -114,9 +115,15 @@ bool adapter_has_quit() {
 
 bool adapter_step(bool block) {
   for (;;) {
-    while (!Quit && io_line_ready(XBoard)) xboard_step();
+    while (!Quit && io_line_ready(XBoard)) {
+      xboard_step();
+      log_position();
+    }
     if (Quit) return false;
-    while (!Quit && io_line_ready(Engine->io)) engine_step();
+    while (!Quit && io_line_ready(Engine->io)) {
+      engine_step();
+      log_position();
+    }
     if (Quit) return false;
     uci_flush_options(Uci);
 
@@ -141,6 +148,17 @@ bool adapter_step(bool block) {
     if (FD_ISSET(Engine->io->in_fd, &set)) io_get_update(Engine->io);
     if (block) return true;
   }
+}
+
+// Every change of the game's position goes to the log, so that it can be compared with the
+// front end's.
+static void log_position() {
+  static char last[FEN_SIZE + 16];
+  if (!my_log_is_open()) return;
+  char fen[FEN_SIZE + 16];
+  if (!board_to_fen(&Game->board, fen, sizeof fen) || strcmp(fen, last) == 0) return;
+  strcpy(last, fen);
+  my_log("VANTOR POSITION %s\n", fen);
 }
 
 void adapter_loop() {
