@@ -77,18 +77,80 @@ static inline void cursor_add(cursor_t* c, int move) {
   c->n++;
 }
 
-// Every empty square along one direction, then the first man if it is an enemy.
-static inline void slide_all(cursor_t* c, const int* squares, int from, int base, int inc,
-                             int opp_flag) {
+// Which piece moves a generator wants.
+enum gen_mode_t { GEN_ALL, GEN_CAPTURES, GEN_QUIET };
+
+template <gen_mode_t mode>
+static inline void slide(cursor_t* c, const int* squares, int from, int base, int inc,
+                         int opp_flag) {
   int to = from + inc;
-  for (; squares[to] == EMPTY; to += inc) cursor_add(c, base | SquareTo64[to]);
-  if ((squares[to] & opp_flag) != 0) cursor_add(c, base | SquareTo64[to]);
+  for (; squares[to] == EMPTY; to += inc) {
+    if (mode != GEN_CAPTURES) cursor_add(c, base | SquareTo64[to]);
+  }
+  if (mode != GEN_QUIET && (squares[to] & opp_flag) != 0) cursor_add(c, base | SquareTo64[to]);
 }
 
-static inline void step_all(cursor_t* c, const int* squares, int from, int base, int inc,
-                            int opp_flag) {
+template <gen_mode_t mode>
+static inline void step(cursor_t* c, const int* squares, int from, int base, int inc,
+                        int opp_flag) {
   int target = squares[from + inc];
-  if (target == EMPTY || (target & opp_flag) != 0) cursor_add(c, base | SquareTo64[from + inc]);
+  bool wanted = mode == GEN_ALL        ? target == EMPTY || (target & opp_flag) != 0
+                : mode == GEN_CAPTURES ? (target & opp_flag) != 0
+                                       : target == EMPTY;
+  if (wanted) cursor_add(c, base | SquareTo64[from + inc]);
+}
+
+// The pieces of the side to move in list order, each kind with its directions written out in
+// table order.
+template <gen_mode_t mode>
+static inline void gen_pieces(cursor_t* c, const board_t* board) {
+  const int* squares = board->squares;
+  int opp_flag = (board->turn ^ 1) + 1;
+  for (const int* ptr = board->piece_list[board->turn]; *ptr != SQUARE_NONE; ptr++) {
+    int from = *ptr;
+    int piece = squares[from];
+    int base = SquareTo64[from] << 6;
+    if (piece_is_slider(piece)) {
+      if (piece_is_queen(piece)) {
+        slide<mode>(c, squares, from, base, -17, opp_flag);
+        slide<mode>(c, squares, from, base, -16, opp_flag);
+        slide<mode>(c, squares, from, base, -15, opp_flag);
+        slide<mode>(c, squares, from, base, -1, opp_flag);
+        slide<mode>(c, squares, from, base, +1, opp_flag);
+        slide<mode>(c, squares, from, base, +15, opp_flag);
+        slide<mode>(c, squares, from, base, +16, opp_flag);
+        slide<mode>(c, squares, from, base, +17, opp_flag);
+      } else if (piece_is_rook(piece)) {
+        slide<mode>(c, squares, from, base, -16, opp_flag);
+        slide<mode>(c, squares, from, base, -1, opp_flag);
+        slide<mode>(c, squares, from, base, +1, opp_flag);
+        slide<mode>(c, squares, from, base, +16, opp_flag);
+      } else {
+        slide<mode>(c, squares, from, base, -17, opp_flag);
+        slide<mode>(c, squares, from, base, -15, opp_flag);
+        slide<mode>(c, squares, from, base, +15, opp_flag);
+        slide<mode>(c, squares, from, base, +17, opp_flag);
+      }
+    } else if (piece_is_knight(piece)) {
+      step<mode>(c, squares, from, base, -33, opp_flag);
+      step<mode>(c, squares, from, base, -31, opp_flag);
+      step<mode>(c, squares, from, base, -18, opp_flag);
+      step<mode>(c, squares, from, base, -14, opp_flag);
+      step<mode>(c, squares, from, base, +14, opp_flag);
+      step<mode>(c, squares, from, base, +18, opp_flag);
+      step<mode>(c, squares, from, base, +31, opp_flag);
+      step<mode>(c, squares, from, base, +33, opp_flag);
+    } else {
+      step<mode>(c, squares, from, base, -17, opp_flag);
+      step<mode>(c, squares, from, base, -16, opp_flag);
+      step<mode>(c, squares, from, base, -15, opp_flag);
+      step<mode>(c, squares, from, base, -1, opp_flag);
+      step<mode>(c, squares, from, base, +1, opp_flag);
+      step<mode>(c, squares, from, base, +15, opp_flag);
+      step<mode>(c, squares, from, base, +16, opp_flag);
+      step<mode>(c, squares, from, base, +17, opp_flag);
+    }
+  }
 }
 
 static inline void pawn_add(cursor_t* c, int base, int to) {
@@ -109,52 +171,7 @@ void gen_moves(list_t* list, const board_t* board) {
   int opp_flag = (me ^ 1) + 1;
   cursor_t c = {list->moves, list->values, 0};
 
-  // Pieces in list order, each kind with its directions written out in table order.
-  for (const int* ptr = board->piece_list[me]; *ptr != SQUARE_NONE; ptr++) {
-    int from = *ptr;
-    int piece = squares[from];
-    int base = SquareTo64[from] << 6;
-    if (piece_is_slider(piece)) {
-      if (piece_is_queen(piece)) {
-        slide_all(&c, squares, from, base, -17, opp_flag);
-        slide_all(&c, squares, from, base, -16, opp_flag);
-        slide_all(&c, squares, from, base, -15, opp_flag);
-        slide_all(&c, squares, from, base, -1, opp_flag);
-        slide_all(&c, squares, from, base, +1, opp_flag);
-        slide_all(&c, squares, from, base, +15, opp_flag);
-        slide_all(&c, squares, from, base, +16, opp_flag);
-        slide_all(&c, squares, from, base, +17, opp_flag);
-      } else if (piece_is_rook(piece)) {
-        slide_all(&c, squares, from, base, -16, opp_flag);
-        slide_all(&c, squares, from, base, -1, opp_flag);
-        slide_all(&c, squares, from, base, +1, opp_flag);
-        slide_all(&c, squares, from, base, +16, opp_flag);
-      } else {
-        slide_all(&c, squares, from, base, -17, opp_flag);
-        slide_all(&c, squares, from, base, -15, opp_flag);
-        slide_all(&c, squares, from, base, +15, opp_flag);
-        slide_all(&c, squares, from, base, +17, opp_flag);
-      }
-    } else if (piece_is_knight(piece)) {
-      step_all(&c, squares, from, base, -33, opp_flag);
-      step_all(&c, squares, from, base, -31, opp_flag);
-      step_all(&c, squares, from, base, -18, opp_flag);
-      step_all(&c, squares, from, base, -14, opp_flag);
-      step_all(&c, squares, from, base, +14, opp_flag);
-      step_all(&c, squares, from, base, +18, opp_flag);
-      step_all(&c, squares, from, base, +31, opp_flag);
-      step_all(&c, squares, from, base, +33, opp_flag);
-    } else {
-      step_all(&c, squares, from, base, -17, opp_flag);
-      step_all(&c, squares, from, base, -16, opp_flag);
-      step_all(&c, squares, from, base, -15, opp_flag);
-      step_all(&c, squares, from, base, -1, opp_flag);
-      step_all(&c, squares, from, base, +1, opp_flag);
-      step_all(&c, squares, from, base, +15, opp_flag);
-      step_all(&c, squares, from, base, +16, opp_flag);
-      step_all(&c, squares, from, base, +17, opp_flag);
-    }
-  }
+  gen_pieces<GEN_ALL>(&c, board);
 
   int inc = PawnMoveInc[me];
   for (const int* ptr = board->pawn_list[me]; *ptr != SQUARE_NONE; ptr++) {
@@ -179,35 +196,21 @@ void gen_captures(list_t* list, const board_t* board) {
   const int* squares = board->squares;
   int me = board->turn;
   int opp_flag = (me ^ 1) + 1;
-  list->move_count = 0;
+  cursor_t c = {list->moves, list->values, 0};
 
-  for (const int* ptr = board->piece_list[me]; *ptr != SQUARE_NONE; ptr++) {
-    int from = *ptr;
-    int piece = squares[from];
-    const int* inc = PieceInc[piece];
-    if (piece_is_slider(piece)) {
-      for (; *inc != 0; inc++) {
-        int to = from + *inc;
-        while (squares[to] == EMPTY) to += *inc;
-        if ((squares[to] & opp_flag) != 0) list_add(list, move_make(from, to));
-      }
-    } else {
-      for (; *inc != 0; inc++) {
-        int to = from + *inc;
-        if ((squares[to] & opp_flag) != 0) list_add(list, move_make(from, to));
-      }
-    }
-  }
+  gen_pieces<GEN_CAPTURES>(&c, board);
 
   int inc = PawnMoveInc[me];
   for (const int* ptr = board->pawn_list[me]; *ptr != SQUARE_NONE; ptr++) {
     int from = *ptr;
-    if ((squares[from + inc - 1] & opp_flag) != 0) add_pawn_move(list, from, from + inc - 1);
-    if ((squares[from + inc + 1] & opp_flag) != 0) add_pawn_move(list, from, from + inc + 1);
+    int base = SquareTo64[from] << 6;
+    if ((squares[from + inc - 1] & opp_flag) != 0) pawn_add(&c, base, from + inc - 1);
+    if ((squares[from + inc + 1] & opp_flag) != 0) pawn_add(&c, base, from + inc + 1);
     if (square_rank_rel(from, me) == RANK_7 && squares[from + inc] == EMPTY) {
-      add_promote(list, move_make(from, from + inc));
+      pawn_add(&c, base, from + inc);
     }
   }
+  list->move_count = c.n;
 
   add_en_passant_moves(list, board);
 }
@@ -215,34 +218,21 @@ void gen_captures(list_t* list, const board_t* board) {
 void gen_quiet_moves(list_t* list, const board_t* board) {
   const int* squares = board->squares;
   int me = board->turn;
-  list->move_count = 0;
+  cursor_t c = {list->moves, list->values, 0};
 
-  for (const int* ptr = board->piece_list[me]; *ptr != SQUARE_NONE; ptr++) {
-    int from = *ptr;
-    int piece = squares[from];
-    const int* inc = PieceInc[piece];
-    if (piece_is_slider(piece)) {
-      for (; *inc != 0; inc++) {
-        for (int to = from + *inc; squares[to] == EMPTY; to += *inc) {
-          list_add(list, move_make(from, to));
-        }
-      }
-    } else {
-      for (; *inc != 0; inc++) {
-        if (squares[from + *inc] == EMPTY) list_add(list, move_make(from, from + *inc));
-      }
-    }
-  }
+  gen_pieces<GEN_QUIET>(&c, board);
 
   int inc = PawnMoveInc[me];
   for (const int* ptr = board->pawn_list[me]; *ptr != SQUARE_NONE; ptr++) {
     int from = *ptr;
     if (square_rank_rel(from, me) == RANK_7 || squares[from + inc] != EMPTY) continue;
-    list_add(list, move_make(from, from + inc));
+    int base = SquareTo64[from] << 6;
+    cursor_add(&c, base | SquareTo64[from + inc]);
     if (square_rank_rel(from, me) == RANK_2 && squares[from + 2 * inc] == EMPTY) {
-      list_add(list, move_make(from, from + 2 * inc));
+      cursor_add(&c, base | SquareTo64[from + 2 * inc]);
     }
   }
+  list->move_count = c.n;
 
   add_castle_moves(list, board);
 }
