@@ -7,6 +7,7 @@
 #include "frontend/common.h"
 #include "frontend/components.h"
 #include "frontend/engine.h"
+#include "frontend/pgn.h"
 #include "frontend/util.h"
 
 Board board;
@@ -299,6 +300,8 @@ void InitVars() {
   SearchTime = 5.0f;
   SET(USEHASH);
   SET(USENULL);
+  // The tag and comment texts of a loaded game, and the start of the history.
+  PGNClearTags();
 
   UpdateFriends();
   UpdateCBoard();

@@ -1,0 +1,409 @@
+// EPD positions for the front end: the EPD/FEN reader, the EPD file walker shared by
+// `load` and solve mode, the EPD writer, the board check and the position commands.
+#include "frontend/epd.h"
+
+#include <ctype.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "frontend/atak.h"
+#include "frontend/cmd.h"
+#include "frontend/common.h"
+#include "frontend/components.h"
+#include "frontend/engine.h"
+#include "frontend/init.h"
+#include "frontend/output.h"
+#include "frontend/util.h"
+
+char solution[64];
+char id[32];
+char epd_line[128];
+
+static const char STANDARD_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+char start_fen[128] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// The EPD file being walked, shared by ReadEPDFile and LoadEPD.
+static FILE* epd_fp = nullptr;
+
+// Everything a failed load must put back: the position, the history count and its start.
+struct position_snapshot_t {
+  Board board;
+  int cboard[64];
+  int game_cnt;
+  int real_game_cnt;
+  char start_fen[128];
+};
+
+static void take_snapshot(position_snapshot_t* s);
+static void restore_snapshot(const position_snapshot_t* s);
+static const char* find_operation(const char* ops, const char* name);
+static int read_number(const char** p, int* value);
+static void send_position();
+
+int ParseEPD(char* p) {
+  memset(&board, 0, sizeof board);
+  board.ep_square = -1;
+
+  // Board field, rank 8 first; `file` counts the squares used in the current rank.
+  int rank = 7, file = 0;
+  while (*p != '\0' && *p != ' ') {
+    char c = *p++;
+    if (c == '/') {
+      rank--;
+      file = 0;
+    } else if (c >= '0' && c <= '9') {
+      file += c - '0';
+    } else {
+      const char* w = strchr("PNBRQK", c);
+      const char* b = strchr("pnbrqk", c);
+      if (c != '\0' && (w != nullptr || b != nullptr)) {
+        if (file >= 8 || rank < 0) return 1;
+        int colour = w != nullptr ? WHITE : BLACK;
+        int piece = (int)((w != nullptr ? w - "PNBRQK" : b - "pnbrqk") + 1);
+        board.pieces[colour][piece] |= BitPosArray[rank * 8 + file];
+      }
+      file++;
+    }
+    if (file > 8 || rank < 0) return 1;
+    if (file == 8 && *p != ' ' && *p != '/') return 1;
+  }
+
+  for (int colour = WHITE; colour <= BLACK; colour++) {
+    BitBoard k = board.pieces[colour][KING];
+    board.king_square[colour] = k ? (short)leadz(k) : (short)(colour == WHITE ? E1 : E8);
+  }
+  UpdateFriends();
+  UpdateCBoard();
+  UpdateRotatedBoards();
+
+  if (*p == ' ') p++;
+  if ((p[0] != 'w' && p[0] != 'b') || p[1] != ' ') return 1;
+  board.side = p[0] == 'w' ? WHITE : BLACK;
+  p += 2;
+
+  if (p[0] == '-') {
+    if (p[1] != ' ') return 1;
+    p += 2;
+  } else {
+    for (; *p != ' '; p++) {
+      switch (*p) {
+        case 'K':
+          board.castling |= WKINGCASTLE;
+          break;
+        case 'Q':
+          board.castling |= WQUEENCASTLE;
+          break;
+        case 'k':
+          board.castling |= BKINGCASTLE;
+          break;
+        case 'q':
+          board.castling |= BQUEENCASTLE;
+          break;
+        default:
+          return 1;
+      }
+    }
+    p++;
+  }
+
+  if (p[0] == '-') {
+    p++;
+  } else if (p[0] >= 'a' && p[0] <= 'h' && (p[1] == '3' || p[1] == '6')) {
+    board.ep_square = (short)((p[1] - '1') * 8 + (p[0] - 'a'));
+    p += 2;
+  } else {
+    return 1;
+  }
+  if (*p != '\0' && !isspace((unsigned char)*p)) return 1;
+
+  // A FEN goes on with the half-move clock and the move number; EPD with operations.
+  const char* ops = p;
+  int halfmove = 0, fullmove = 1;
+  if (read_number(&ops, &halfmove) && !read_number(&ops, &fullmove)) fullmove = 1;
+  if (halfmove > 100) halfmove = 100;
+  if (fullmove < 1 || fullmove > 9999) fullmove = 1;
+
+  solution[0] = '\0';
+  id[0] = '\0';
+  const char* op = find_operation(ops, "bm");
+  if (op != nullptr) sscanf(op, "bm %63[^;];", solution);
+  op = find_operation(ops, "id");
+  if (op != nullptr) sscanf(op, "id %31[^;];", id);
+
+  char fields[100];
+  BoardToEPD(fields, sizeof fields);
+  snprintf(start_fen, sizeof start_fen, "%s %d %d", fields, halfmove, fullmove);
+  return 0;
+}
+
+short ReadEPDFile(const char* file, short op) {
+  if (op == 1) {
+    if (epd_fp != nullptr) fclose(epd_fp);
+    epd_fp = nullptr;
+    return 0;
+  }
+  if (epd_fp == nullptr) {
+    epd_fp = fopen(file, "r");
+    if (epd_fp == nullptr) {
+      printf("Error opening file %s\n", file);
+      return 0;
+    }
+  }
+  char line[127];
+  for (;;) {
+    if (fgets(line, sizeof line, epd_fp) == nullptr) {
+      fclose(epd_fp);
+      epd_fp = nullptr;
+      return 0;
+    }
+    // The rest of an over-long line is dropped, so that it is not read as a line of its own.
+    size_t len = strlen(line);
+    if (len > 0 && line[len - 1] != '\n') {
+      int c;
+      while ((c = getc(epd_fp)) != EOF && c != '\n') {
+      }
+    }
+    snprintf(epd_line, sizeof epd_line, "%s", line);
+    char* p = line;
+    while (*p == ' ' || *p == '\t') p++;
+    if (*p == '#') continue;
+    if (ParseEPD(p) != 0) continue;
+    if (op == 0) printf("\n%s : Best move = %s\n", id, solution);
+    return 1;
+  }
+}
+
+int LoadEPD(char* p) {
+  char file[128] = "";
+  int n = 1;
+  sscanf(p, "%127s %d ", file, &n);
+  if (n < 1) n = 1;
+  if (file[0] == '\0') {
+    puts("Invalid filename.");
+    return 0;
+  }
+
+  position_snapshot_t before;
+  take_snapshot(&before);
+  if (strcmp(file, "next") == 0) {
+    if (!ReadEPDFile(file, 0)) {
+      restore_snapshot(&before);
+      return 0;
+    }
+  } else {
+    if (epd_fp != nullptr) ReadEPDFile(file, 1);
+    FILE* probe = fopen(file, "r");
+    if (probe == nullptr) {
+      printf("Error opening file %s\n", file);
+      return 0;
+    }
+    fclose(probe);
+    // Positions before the one asked for are read silently; a file that ends first
+    // leaves the position as it was.
+    for (int i = 1; i <= n; i++) {
+      if (!ReadEPDFile(file, i == n ? 0 : 2)) {
+        puts("File position exceeded");
+        restore_snapshot(&before);
+        return 0;
+      }
+    }
+  }
+  ShowBoard();
+  NewPosition();
+  return 1;
+}
+
+int SaveEPD(char* p) {
+  char file[128] = "";
+  sscanf(p, "%127s ", file);
+  FILE* fp = fopen(file, "a");
+  if (fp == nullptr) {
+    printf("Cannot write to file %s\n", file);
+    return 0;
+  }
+  char fields[100];
+  BoardToEPD(fields, sizeof fields);
+  fprintf(fp, "%s bm 1; id 1;\n", fields);
+  if (fclose(fp) != 0) {
+    printf("Cannot write to file %s\n", file);
+    return 0;
+  }
+  return 1;
+}
+
+void BoardToEPD(char* buf, size_t size) {
+  char text[100];
+  int len = 0;
+  for (int rank = 7; rank >= 0; rank--) {
+    int empty = 0;
+    for (int file = 0; file < 8; file++) {
+      int sq = rank * 8 + file;
+      if (cboard[sq] == EMPTY) {
+        empty++;
+        continue;
+      }
+      if (empty > 0) text[len++] = (char)('0' + empty);
+      empty = 0;
+      bool black = (board.friends[BLACK] & BitPosArray[sq]) != 0;
+      text[len++] = black ? lnotation[cboard[sq]] : notation[cboard[sq]];
+    }
+    if (empty > 0) text[len++] = (char)('0' + empty);
+    if (rank > 0) text[len++] = '/';
+  }
+  text[len++] = ' ';
+  text[len++] = board.side == WHITE ? 'w' : 'b';
+  text[len++] = ' ';
+  if (board.castling == 0) text[len++] = '-';
+  if (board.castling & WKINGCASTLE) text[len++] = 'K';
+  if (board.castling & WQUEENCASTLE) text[len++] = 'Q';
+  if (board.castling & BKINGCASTLE) text[len++] = 'k';
+  if (board.castling & BQUEENCASTLE) text[len++] = 'q';
+  text[len++] = ' ';
+  if (board.ep_square >= 0 && board.ep_square < 64) {
+    text[len++] = algbr[board.ep_square][0];
+    text[len++] = algbr[board.ep_square][1];
+  } else {
+    text[len++] = '-';
+  }
+  text[len] = '\0';
+  snprintf(buf, size, "%s", text);
+}
+
+int BoardWrong() {
+  if (!ValidateBoard()) return 1;
+  const BitBoard last_ranks = RankBit[0] | RankBit[7];
+  for (int colour = WHITE; colour <= BLACK; colour++) {
+    if (nbits(board.friends[colour]) > 16) return 1;
+    if (nbits(board.pieces[colour][PAWN]) > 8) return 1;
+    if (board.pieces[colour][PAWN] & last_ranks) return 1;
+  }
+  if (board.ep_square >= 0 && RANK(board.ep_square) != (board.side == WHITE ? 5 : 2)) return 1;
+  return 0;
+}
+
+int CheckBoard() {
+  if (!BoardWrong()) return 1;
+  SET(BOARD_WRONG);
+  if (flags & XBOARD) {
+    puts("telluser Board is wrong!");
+    fflush(stdout);
+  } else {
+    puts("Board is wrong!");
+  }
+  return 0;
+}
+
+void ResetStartPosition() {
+  snprintf(start_fen, sizeof start_fen, "%s", STANDARD_FEN);
+}
+
+int StartIsStandard() {
+  return strcmp(start_fen, STANDARD_FEN) == 0;
+}
+
+int StartSide() {
+  const char* p = strchr(start_fen, ' ');
+  return p != nullptr && p[1] == 'b' ? BLACK : WHITE;
+}
+
+int StartMoveNumber() {
+  // The move number is the last field.
+  const char* p = strrchr(start_fen, ' ');
+  int n = p != nullptr ? atoi(p + 1) : 1;
+  return n > 0 ? n : 1;
+}
+
+void SetBoardCommand(char* args) {
+  char text[128];
+  snprintf(text, sizeof text, "%s", args);
+  int parsed = ParseEPD(text) == 0;
+  NewPosition();
+  SetGameOver(0);
+  ChangeColor(1);
+  pgnloaded = 0;
+  if (!parsed) {
+    // The position fields did not parse: the board is only partly set up.
+    SET(BOARD_WRONG);
+    puts((flags & XBOARD) ? "telluser Board is wrong!" : "Board is wrong!");
+    fflush(stdout);
+    return;
+  }
+  if (!CheckBoard()) return;
+  send_position();
+}
+
+void LoadCommand(char* args) {
+  int loaded = LoadEPD(args);
+  pgnloaded = 0;
+  if (!loaded) return;
+  SetGameOver(0);
+  ChangeColor(1);
+  if (!CheckBoard()) {
+    puts("Board is wrong!");
+    return;
+  }
+  send_position();
+  SetAutoGo(1);
+}
+
+void SaveCommand(char* args) {
+  if (args[0] == '\0') {
+    puts("Invalid filename.");
+    return;
+  }
+  SaveEPD(args);
+}
+
+// The adapter learns the position as the front end now has it, with no history.
+static void send_position() {
+  char line[160];
+  snprintf(line, sizeof line, "setboard %s", start_fen);
+  SetDataToEngine(line);
+}
+
+static void take_snapshot(position_snapshot_t* s) {
+  s->board = board;
+  memcpy(s->cboard, cboard, sizeof s->cboard);
+  s->game_cnt = GameCnt;
+  s->real_game_cnt = RealGameCnt;
+  memcpy(s->start_fen, start_fen, sizeof s->start_fen);
+}
+
+static void restore_snapshot(const position_snapshot_t* s) {
+  board = s->board;
+  memcpy(cboard, s->cboard, sizeof s->cboard);
+  GameCnt = s->game_cnt;
+  RealGameCnt = s->real_game_cnt;
+  memcpy(start_fen, s->start_fen, sizeof start_fen);
+}
+
+// An operation counts only as a whole word at the start of an operation, so that "bm"
+// inside a comment operation or a move such as "Qbm" is not taken for it.
+static const char* find_operation(const char* ops, const char* name) {
+  size_t n = strlen(name);
+  bool in_quotes = false;
+  for (const char* p = ops; *p != '\0'; p++) {
+    if (*p == '"') in_quotes = !in_quotes;
+    if (in_quotes) continue;
+    bool at_word_start = p == ops || isspace((unsigned char)p[-1]) || p[-1] == ';';
+    if (at_word_start && strncmp(p, name, n) == 0 && isspace((unsigned char)p[n])) return p;
+  }
+  return nullptr;
+}
+
+// Reads a decimal number after blanks; on success advances `p`.
+static int read_number(const char** p, int* value) {
+  const char* s = *p;
+  while (*s == ' ' || *s == '\t') s++;
+  if (!isdigit((unsigned char)*s)) return 0;
+  int v = 0;
+  while (isdigit((unsigned char)*s)) {
+    if (v < 100000) v = v * 10 + (*s - '0');
+    s++;
+  }
+  if (*s != '\0' && !isspace((unsigned char)*s)) return 0;
+  *value = v;
+  *p = s;
+  return 1;
+}

@@ -1,0 +1,48 @@
+// EPD positions for the front end: reading positions from EPD or FEN text and files,
+// appending the current position to a file, the position commands, and the position a
+// game's history starts from.
+#pragma once
+
+#include <stddef.h>
+
+// The operations of the last position read: best move (bm) and identifier (id).
+extern char solution[64];
+extern char id[32];
+// The last line read from an EPD file, newline included.
+extern char epd_line[128];
+
+// The position the game history begins at, as a FEN with half-move clock and move number.
+extern char start_fen[128];
+
+// Sets up the position from EPD or FEN text: 0 when the four position fields were
+// accepted, 1 otherwise (the board is then partly set up).
+int ParseEPD(char* p);
+// Mode 0 or 2: the next position of the file (mode 0 also prints id and solution);
+// 1 when read, 0 at the end. Mode 1 closes the open file.
+short ReadEPDFile(const char* file, short op);
+// The `load` command's work: 1 when a position was loaded and shown.
+int LoadEPD(char* p);
+// Appends the current position to the file named by the first word; 1 when written.
+int SaveEPD(char* p);
+
+// The four position fields of the current board.
+void BoardToEPD(char* buf, size_t size);
+// 1 when the position fails `ValidateBoard` or lies outside what the adapter and engine
+// can take (men and pawn counts, pawns on the first or last rank, en-passant rank).
+int BoardWrong();
+// The board check of the position commands: 1 when good; otherwise sets BOARD_WRONG, says
+// so and returns 0.
+int CheckBoard();
+
+// Resets the start of the history to the standard start position.
+void ResetStartPosition();
+// 1 when the history starts from the standard start position with move number 1.
+int StartIsStandard();
+// The move number and side to move at the start of the history.
+int StartMoveNumber();
+int StartSide();
+
+// The position commands: setboard, load/epdload, save/epdsave.
+void SetBoardCommand(char* args);
+void LoadCommand(char* args);
+void SaveCommand(char* args);

@@ -1,0 +1,486 @@
+// PGN games for the front end: the writer, the game log files of `name` and `result`, the
+// reader of one game, the replay of a loaded game, and the history text for the adapter.
+#include "frontend/pgn.h"
+
+#include <ctype.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "frontend/cmd.h"
+#include "frontend/common.h"
+#include "frontend/components.h"
+#include "frontend/engine.h"
+#include "frontend/epd.h"
+#include "frontend/init.h"
+#include "frontend/lexpgn.h"
+#include "frontend/move.h"
+#include "frontend/output.h"
+#include "frontend/players.h"
+
+char* pgn_event = nullptr;
+char* pgn_site = nullptr;
+char* pgn_date = nullptr;
+char* pgn_round = nullptr;
+char* pgn_white = nullptr;
+char* pgn_black = nullptr;
+char* pgn_whiteELO = nullptr;
+char* pgn_blackELO = nullptr;
+char* pgn_result = nullptr;
+char* pgn_othertags = nullptr;
+char* initial_comments = nullptr;
+int data_dest = 0;
+
+char name[50] = "";
+char logfile[128] = "";
+char gamefile[128] = "";
+
+constexpr int LOG_SLOTS = 1000;
+// Move-text lines are cut at a blank so that none is longer than this.
+constexpr size_t PGN_LINE = 80;
+
+static bool ask_overwrite();
+static bool write_game(FILE* fp, const char* resultstr);
+static void escape_tag(const char* text, char* out, size_t size);
+static void coordinate_move(int move, char* out);
+static void step_forward();
+static void print_move_line();
+static void send_history();
+
+void PGNClearTags() {
+  char** texts[] = {&pgn_event,  &pgn_site,      &pgn_date,        &pgn_round,
+                    &pgn_white,  &pgn_black,     &pgn_whiteELO,    &pgn_blackELO,
+                    &pgn_result, &pgn_othertags, &initial_comments};
+  for (char** t : texts) {
+    free(*t);
+    *t = nullptr;
+  }
+  ResetStartPosition();
+}
+
+int PGNSaveToFile(const char* file, const char* resultstr) {
+  FILE* probe = fopen(file, "r");
+  if (probe != nullptr) {
+    fclose(probe);
+    // A graphical interface cannot answer the question: its next commands would be read
+    // as the answer. There the file is overwritten.
+    if (!(flags & XBOARD)) {
+      printf("File with name %s already exists.\n", file);
+      if (!ask_overwrite()) {
+        puts("File not saved.");
+        return 0;
+      }
+      printf("File %s is overwritten.\n", file);
+    }
+  }
+
+  // The game goes to a temporary file first, so that an earlier file of that name is
+  // never left half-written.
+  char tmp[300];
+  snprintf(tmp, sizeof tmp, "%s.%d.tmp", file, (int)getpid());
+  int fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (fd < 0 && errno == EEXIST && unlink(tmp) == 0)
+    fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  FILE* fp = fd >= 0 ? fdopen(fd, "w") : nullptr;
+  if (fp == nullptr) {
+    if (fd >= 0) close(fd);
+    printf("Cannot write to file %s\n", file);
+    return 0;
+  }
+  bool ok = write_game(fp, resultstr);
+  ok = fclose(fp) == 0 && ok;
+  if (!ok || rename(tmp, file) != 0) {
+    unlink(tmp);
+    printf("Cannot write to file %s\n", file);
+    return 0;
+  }
+  return 1;
+}
+
+int PGNReadFromFile(const char* file, int showheading) {
+  FILE* fp = fopen(file, "r");
+  if (fp == nullptr) {
+    printf("Cannot open file %s\n", file);
+    return -1;
+  }
+  size_t len = 0, cap = 65536;
+  char* text = (char*)malloc(cap);
+  size_t n;
+  while (text != nullptr && (n = fread(text + len, 1, cap - len, fp)) > 0) {
+    len += n;
+    if (len == cap) {
+      char* grown = (char*)realloc(text, cap * 2);
+      if (grown == nullptr) free(text);
+      text = grown;
+      cap *= 2;
+    }
+  }
+  fclose(fp);
+  if (text == nullptr) {
+    fprintf(stderr, "out of memory while reading %s\n", file);
+    exit(2);
+  }
+
+  // Comments of an earlier game are freed before the records are filled again.
+  for (GameRecord& r : Game) {
+    free(r.comments);
+    r.comments = nullptr;
+  }
+  InitVars();
+  NewPosition();
+  data_dest = 1;
+  LexPGNInput(text, len);
+  yylex();
+  int error = LexPGNError();
+  LexPGNInput(nullptr, 0);
+  free(text);
+
+  ShowBoard();
+  if (showheading) {
+    auto known = [](const char* s) { return s != nullptr ? s : "Unknown"; };
+    puts("\n--------------------------------------------------");
+    printf("%s (%s) x %s (%s) - %s\nSite: %s\nDate: %s\n", known(pgn_white), known(pgn_whiteELO),
+           known(pgn_black), known(pgn_blackELO), known(pgn_result), known(pgn_site),
+           known(pgn_date));
+    puts("--------------------------------------------------");
+  }
+  return error;
+}
+
+int AdapterHistoryText(char* buf, size_t size) {
+  int len = snprintf(buf, size, "force\nsetboard %s", start_fen);
+  if (len < 0 || (size_t)len >= size) return 0;
+  for (int i = 0; i <= GameCnt; i++) {
+    char move[8];
+    coordinate_move(Game[i].move, move);
+    int n = snprintf(buf + len, size - (size_t)len, "\n%s", move);
+    if (n < 0 || (size_t)(len + n) >= size) return 0;
+    len += n;
+  }
+  return 1;
+}
+
+void NameCommand(const char* line, const char* args) {
+  SetDataToEngine(line);
+  snprintf(name, sizeof name, "%s", args);
+  // A second name starts a new log; the earlier one is closed.
+  if (ofp != stdout) {
+    fclose(ofp);
+    ofp = stdout;
+  }
+  // The slot is taken by creating its log file exclusively, so that two programs in one
+  // directory never share a slot.
+  for (int slot = 0; slot < LOG_SLOTS; slot++) {
+    snprintf(logfile, sizeof logfile, "log.%03d", slot);
+    snprintf(gamefile, sizeof gamefile, "game.%03d", slot);
+    int fd = open(logfile, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd < 0 && errno == EEXIST) continue;
+    FILE* fp = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    if (fp == nullptr) {
+      int err = errno;
+      if (fd >= 0) close(fd);
+      fprintf(stderr, "Failed to open %s for writing: %s\n", logfile, strerror(err));
+      return;
+    }
+    ofp = fp;
+    return;
+  }
+  fprintf(stderr, "Could not create logfile, all slots occupied.\n");
+  fprintf(stderr, "You may consider deleting or renaming your existing logfiles.\n");
+}
+
+void ResultCommand(const char* line, const char* args) {
+  SetDataToEngine(line);
+  if (ofp == stdout) return;
+  fprintf(ofp, "result: %s\n", args);
+  fclose(ofp);
+  ofp = stdout;
+  printf("Save to %s\n", gamefile);
+  PGNSaveToFile(gamefile, args);
+  DBUpdatePlayer(name, args);
+}
+
+void PGNSaveCommand(const char* args) {
+  if (args[0] == '\0') {
+    puts("Invalid filename.");
+    return;
+  }
+  PGNSaveToFile(args, "");
+}
+
+// Loads a game; false when the adapter cannot be told about it (nothing read, or a bad
+// position from a FEN tag).
+static bool load_game(const char* file, int showheading) {
+  if (PGNReadFromFile(file, showheading) < 0) return false;
+  pgnloaded = 0;
+  SetGameOver(0);
+  ChangeColor(1);
+  return !(flags & BOARD_WRONG);
+}
+
+void PGNLoadCommand(const char* args) {
+  if (!load_game(args, 0)) return;
+  send_history();
+  SetAutoGo(1);
+}
+
+void PGNReplayCommand(const char* args) {
+  if (!load_game(args, 1)) return;
+  SetAutoGo(1);
+  pgnloaded = 1;
+  pgncnt = GameCnt;
+  while (GameCnt >= 0) UnmakeMove(board.side, &Game[GameCnt].move);
+  ShowBoard();
+  send_history();
+}
+
+void ReplayNext() {
+  if (!pgnloaded) {
+    puts("Error: PGN file not loaded!");
+    return;
+  }
+  if (GameCnt >= pgncnt) {
+    puts("No more moves. Game reached the end.");
+    return;
+  }
+  ChangeColor(1);
+  SetAutoGo(1);
+  step_forward();
+  print_move_line();
+  ShowBoard();
+  send_history();
+}
+
+void ReplayPrevious() {
+  if (!pgnloaded) {
+    puts("Error: PGN file not loaded!");
+    return;
+  }
+  if (GameCnt < 0) {
+    puts("Initial position reached. There are no earlier moves.");
+    return;
+  }
+  ChangeColor(1);
+  SetAutoGo(1);
+  UnmakeMove(board.side, &Game[GameCnt].move);
+  print_move_line();
+  ShowBoard();
+  send_history();
+}
+
+void ReplayFirst() {
+  if (!pgnloaded) {
+    puts("Error: PGN file not loaded!");
+    return;
+  }
+  while (GameCnt >= 0) {
+    CLEAR(BOARD_WRONG);
+    ChangeColor(1);
+    SetAutoGo(1);
+    UnmakeMove(board.side, &Game[GameCnt].move);
+  }
+  ShowBoard();
+  send_history();
+}
+
+void ReplayLast() {
+  if (!pgnloaded) {
+    puts("Error: PGN file not loaded!");
+    return;
+  }
+  while (GameCnt < pgncnt) {
+    ChangeColor(1);
+    SetAutoGo(1);
+    step_forward();
+  }
+  print_move_line();
+  ShowBoard();
+  send_history();
+}
+
+// Plays the next move of the record again; its comment, which MakeMove clears, is kept.
+static void step_forward() {
+  char* comments = Game[GameCnt + 1].comments;
+  MakeMove(board.side, &Game[GameCnt + 1].move);
+  Game[GameCnt].comments = comments;
+}
+
+// The number and SAN of the last move played, or a note that none is left.
+static void print_move_line() {
+  if (GameCnt < 0) {
+    puts("Initial position.");
+    return;
+  }
+  printf("%d. ", StartMoveNumber() + (GameCnt + StartSide()) / 2);
+  puts(Game[GameCnt].san);
+}
+
+static void send_history() {
+  char text[BUF_SIZE];
+  if (!AdapterHistoryText(text, BUF_SIZE - 3)) {
+    puts("Game too long to pass on to the engine.");
+    return;
+  }
+  SetDataToEngine(text);
+}
+
+// The overwrite question, read from standard input; the end of the input declines.
+static bool ask_overwrite() {
+  for (;;) {
+    printf("Overwrite file? [y/n]: ");
+    fflush(stdout);
+    int c = getchar();
+    if (c == EOF) return false;
+    if (c == '\n') {
+      printf("Invalid answer! ");
+      continue;
+    }
+    int d;
+    while ((d = getchar()) != '\n' && d != EOF) {
+    }
+    c = tolower(c);
+    if (c == 'n') return false;
+    if (c == 'y') return true;
+    printf("Invalid answer!");
+    if (d == EOF) return false;
+  }
+}
+
+// A move-text buffer that is written out in lines of at most PGN_LINE - 1 characters.
+struct movetext_t {
+  FILE* fp;
+  char buf[512];
+  size_t len;
+};
+
+static void movetext_add(movetext_t* t, const char* s) {
+  size_t n = strlen(s);
+  if (t->len + n >= sizeof t->buf) n = sizeof t->buf - 1 - t->len;
+  memcpy(t->buf + t->len, s, n);
+  t->len += n;
+  t->buf[t->len] = '\0';
+  while (t->len > PGN_LINE) {
+    size_t cut = PGN_LINE - 1;
+    while (cut > 0 && t->buf[cut] != ' ') cut--;
+    if (cut == 0) break;
+    fwrite(t->buf, 1, cut, t->fp);
+    fputc('\n', t->fp);
+    t->len -= cut + 1;
+    memmove(t->buf, t->buf + cut + 1, t->len + 1);
+  }
+}
+
+static void write_text_line(FILE* fp, const char* text) {
+  fputs(text, fp);
+  size_t n = strlen(text);
+  if (n > 0 && text[n - 1] != '\n') fputc('\n', fp);
+}
+
+static bool write_game(FILE* fp, const char* resultstr) {
+  char program[64], opponent[128];
+  snprintf(program, sizeof program, "Zelvan Chess %s", ZELVAN_VERSION);
+  escape_tag(name, opponent, sizeof opponent);
+
+  fprintf(fp, "[Event \"%s\"]\n", pgn_event != nullptr ? pgn_event : "");
+  fprintf(fp, "[Site \"%s\"]\n", pgn_site != nullptr ? pgn_site : "");
+  if (pgn_date != nullptr) {
+    fprintf(fp, "[Date \"%s\"]\n", pgn_date);
+  } else {
+    time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    fprintf(fp, "[Date \"%4d.%02d.%02d\"]\n", local.tm_year + 1900, local.tm_mon + 1,
+            local.tm_mday);
+  }
+  fprintf(fp, "[Round \"%s\"]\n", pgn_round != nullptr ? pgn_round : "");
+  if (pgn_white != nullptr)
+    fprintf(fp, "[White \"%s\"]\n", pgn_white);
+  else
+    fprintf(fp, "[White \"%s\"]\n", computer != 0 ? opponent : program);
+  if (pgn_black != nullptr)
+    fprintf(fp, "[Black \"%s\"]\n", pgn_black);
+  else
+    fprintf(fp, "[Black \"%s\"]\n", computer == 1 ? program : opponent);
+  if (pgn_whiteELO != nullptr)
+    fprintf(fp, "[WhiteELO \"%s\"]\n", pgn_whiteELO);
+  else
+    fprintf(fp, "[WhiteELO \"%d\"]\n", computer != 0 ? opprating : myrating);
+  if (pgn_blackELO != nullptr)
+    fprintf(fp, "[BlackELO \"%s\"]\n", pgn_blackELO);
+  else
+    fprintf(fp, "[BlackELO \"%d\"]\n", computer != 0 ? myrating : opprating);
+
+  // A game without a result is written as unfinished ("*"), the PGN mark for it.
+  const char* ending = resultstr;
+  if (ending[0] == '\0') ending = pgn_result != nullptr ? pgn_result : "*";
+  if (pgn_result != nullptr)
+    fprintf(fp, "[Result \"%s\"]\n", pgn_result);
+  else
+    fprintf(fp, "[Result \"%.*s\"]\n", (int)strcspn(ending, " \t{"), ending);
+
+  // A game from a set-up position carries it, so that its moves can be read back.
+  if (!StartIsStandard()) {
+    fprintf(fp, "[SetUp \"1\"]\n");
+    fprintf(fp, "[FEN \"%s\"]\n", start_fen);
+  }
+  if (pgn_othertags != nullptr) fputs(pgn_othertags, fp);
+  fputc('\n', fp);
+
+  if (initial_comments != nullptr) {
+    fputc('\n', fp);
+    write_text_line(fp, initial_comments);
+  }
+
+  movetext_t t;
+  t.fp = fp;
+  t.len = 0;
+  t.buf[0] = '\0';
+  int first_side = StartSide(), first_number = StartMoveNumber();
+  for (int i = 0; i <= GameCnt; i++) {
+    char number[24] = "";
+    int moveno = first_number + (i + first_side) / 2;
+    if (((i + first_side) & 1) == 0)
+      snprintf(number, sizeof number, "%d. ", moveno);
+    else if (i == 0)
+      snprintf(number, sizeof number, "%d... ", moveno);
+    movetext_add(&t, number);
+    movetext_add(&t, Game[i].san);
+    movetext_add(&t, " ");
+    if (Game[i].comments != nullptr) {
+      fwrite(t.buf, 1, t.len, fp);
+      fputc('\n', fp);
+      write_text_line(fp, Game[i].comments);
+      t.len = 0;
+      t.buf[0] = '\0';
+    }
+  }
+  fwrite(t.buf, 1, t.len, fp);
+  fputs(ending, fp);
+  fputs("\n\n", fp);
+  return ferror(fp) == 0;
+}
+
+// Double quotes and backslashes in a tag value are escaped with a backslash.
+static void escape_tag(const char* text, char* out, size_t size) {
+  size_t n = 0;
+  for (; *text != '\0' && n + 2 < size; text++) {
+    if (*text == '"' || *text == '\\') out[n++] = '\\';
+    out[n++] = *text;
+  }
+  out[n] = '\0';
+}
+
+// The coordinate form the adapter reads: squares, and a lower-case promotion letter.
+static void coordinate_move(int move, char* out) {
+  int from = FROMSQ(move), to = TOSQ(move), promotion = PROMOTEPIECE(move);
+  out[0] = algbr[from][0];
+  out[1] = algbr[from][1];
+  out[2] = algbr[to][0];
+  out[3] = algbr[to][1];
+  out[4] = promotion ? lnotation[promotion] : '\0';
+  out[5] = '\0';
+}

@@ -1,0 +1,52 @@
+// PGN games for the front end: the writer with the game log files of `name` and
+// `result`, the reader of one game, the replay of a loaded game, and the text that tells
+// the adapter a game's real position and history.
+#pragma once
+
+#include <stddef.h>
+
+// Tags and comments of a game read from a PGN file (heap texts, null when absent).
+extern char* pgn_event;
+extern char* pgn_site;
+extern char* pgn_date;
+extern char* pgn_round;
+extern char* pgn_white;
+extern char* pgn_black;
+extern char* pgn_whiteELO;
+extern char* pgn_blackELO;
+extern char* pgn_result;
+extern char* pgn_othertags;
+extern char* initial_comments;
+// 1 while what the scanner reads is stored in the game.
+extern int data_dest;
+
+// The opponent's name and the current slot's log and game file names.
+extern char name[50];
+extern char logfile[128];
+extern char gamefile[128];
+
+// Frees and clears the tag and comment texts and resets the history's start position.
+void PGNClearTags();
+
+// Writes the game to `file` (asking before overwriting); 1 when written.
+int PGNSaveToFile(const char* file, const char* resultstr);
+// Loads the first game of `file`; shows the board and, with `showheading`, the players.
+// Returns -1 when the file cannot be opened (nothing changed), 0 when the game was read,
+// 1 when reading stopped at an error (the moves before it stay played).
+int PGNReadFromFile(const char* file, int showheading);
+
+// Fills `buf` with the lines that give the adapter the front end's start position and
+// every move played since ("force", "setboard FEN", the moves in coordinates); 0 when
+// they do not fit.
+int AdapterHistoryText(char* buf, size_t size);
+
+// The commands of the game records.
+void NameCommand(const char* line, const char* args);
+void ResultCommand(const char* line, const char* args);
+void PGNSaveCommand(const char* args);
+void PGNLoadCommand(const char* args);
+void PGNReplayCommand(const char* args);
+void ReplayNext();
+void ReplayPrevious();
+void ReplayFirst();
+void ReplayLast();

@@ -1,0 +1,182 @@
+// The player database: one line per opponent in "players.dat", name, wins, losses and
+// draws, counted from the program's side.
+#include "frontend/players.h"
+
+#include <ctype.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+#include "frontend/cmd.h"
+#include "frontend/common.h"
+#include "frontend/components.h"
+
+std::vector<player_t> playerdb;
+int totalplayers = 0;
+
+static const char PLAYERS_FILE[] = "players.dat";
+// The key used for a game against an opponent who gave no name.
+static const char NO_NAME[] = "Unknown";
+constexpr int LIST_PAGE = 10;
+
+// Lines of the file that are not records; they are written back unchanged.
+static std::vector<std::string> unparsed;
+
+static void sort_by_fraction(bool best_first);
+static bool write_players();
+
+void DBReadPlayer() {
+  playerdb.clear();
+  unparsed.clear();
+  totalplayers = 0;
+  FILE* fp = fopen(PLAYERS_FILE, "r");
+  if (fp == nullptr) return;
+  char* line = nullptr;
+  size_t cap = 0;
+  while (getline(&line, &cap, fp) > 0) {
+    player_t p;
+    memset(&p, 0, sizeof p);
+    if (sscanf(line, "%49s %d %d %d", p.name, &p.wins, &p.losses, &p.draws) == 4) {
+      playerdb.push_back(p);
+    } else {
+      const char* s = line;
+      while (isspace((unsigned char)*s)) s++;
+      if (*s != '\0') unparsed.push_back(line);
+    }
+  }
+  free(line);
+  fclose(fp);
+  totalplayers = (int)playerdb.size();
+}
+
+int DBUpdatePlayer(const char* player, const char* result) {
+  // The key is the name without blanks, at most 49 characters.
+  char lname[50];
+  size_t n = 0;
+  for (const char* s = player; *s != '\0' && n < sizeof lname - 1; s++)
+    if (!isspace((unsigned char)*s)) lname[n++] = *s;
+  lname[n] = '\0';
+  if (n == 0) snprintf(lname, sizeof lname, "%s", NO_NAME);
+
+  DBReadPlayer();
+  // Names match exactly: a prefix match would credit one opponent's games to another.
+  size_t i = 0;
+  while (i < playerdb.size() && strcmp(playerdb[i].name, lname) != 0) i++;
+  if (i == playerdb.size()) {
+    player_t p;
+    memset(&p, 0, sizeof p);
+    snprintf(p.name, sizeof p.name, "%s", lname);
+    playerdb.push_back(p);
+    totalplayers = (int)playerdb.size();
+  }
+  player_t& p = playerdb[i];
+  bool white_won = strncmp(result, "1-0", 3) == 0;
+  bool black_won = strncmp(result, "0-1", 3) == 0;
+  if (white_won || black_won) {
+    bool program_won = white_won == (computer == WHITE);
+    (program_won ? p.wins : p.losses)++;
+  } else {
+    p.draws++;
+  }
+
+  sort_by_fraction(true);
+  if (!write_players()) {
+    printf("Cannot write to file %s\n", PLAYERS_FILE);
+    return 0;
+  }
+  return 1;
+}
+
+// Score as a fraction num / den; a record without games scores 0.
+static long score_num(const player_t& p) {
+  return p.wins + p.draws / 2;
+}
+static long score_den(const player_t& p) {
+  int games = p.wins + p.losses + p.draws;
+  return games > 0 ? games : 1;
+}
+static int games_of(const player_t& p) {
+  return p.wins + p.losses + p.draws;
+}
+
+static void sort_by_fraction(bool best_first) {
+  std::stable_sort(playerdb.begin(), playerdb.end(),
+                   [best_first](const player_t& a, const player_t& b) {
+                     long left = score_num(a) * score_den(b), right = score_num(b) * score_den(a);
+                     return best_first ? left > right : left < right;
+                   });
+}
+
+void DBListPlayer(const char* style) {
+  DBReadPlayer();
+  if (strncmp(style, "score", 5) == 0) {
+    auto percent = [](const player_t& p) { return score_num(p) * 100 / score_den(p); };
+    std::stable_sort(playerdb.begin(), playerdb.end(),
+                     [&](const player_t& a, const player_t& b) { return percent(a) > percent(b); });
+  } else if (strncmp(style, "name", 4) == 0) {
+    std::stable_sort(playerdb.begin(), playerdb.end(), [](const player_t& a, const player_t& b) {
+      return strcmp(a.name, b.name) < 0;
+    });
+  } else if (strncmp(style, "reverse", 7) == 0) {
+    sort_by_fraction(false);
+  }
+
+  bool paging = !(flags & XBOARD);
+  for (size_t i = 0; i < playerdb.size(); i++) {
+    const player_t& p = playerdb[i];
+    int games = games_of(p);
+    double percent = games > 0 ? (p.draws * 0.5 + p.wins) * 100 / games : 0.0;
+    printf("%s %2.0f%% %d %d %d\n", p.name, percent, p.wins, p.losses, p.draws);
+    if (paging && (i + 1) % LIST_PAGE == 0 && i + 1 < playerdb.size()) {
+      printf("[Type a character to continue.]\n");
+      fflush(stdout);
+      int c;
+      while ((c = getchar()) != '\n' && c != EOF) {
+      }
+      if (c == EOF) paging = false;
+    }
+  }
+  fflush(stdout);
+}
+
+void ListCommand(const char* args) {
+  if (strcmp(args, "?") == 0) {
+    puts("name    - list known players alphabetically");
+    puts("score   - list by Zelvan best result first ");
+    puts("reverse - list by Zelvan worst result first");
+  } else {
+    DBListPlayer(args[0] != '\0' ? args : "rscore");
+  }
+}
+
+// The file is replaced through a temporary file, so that a failed write leaves the old
+// database whole.
+static bool write_players() {
+  char tmp[64];
+  snprintf(tmp, sizeof tmp, "%s.%d.tmp", PLAYERS_FILE, (int)getpid());
+  int fd = open(tmp, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  FILE* fp = fd >= 0 ? fdopen(fd, "w") : nullptr;
+  if (fp == nullptr) {
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  for (const player_t& p : playerdb)
+    fprintf(fp, "%s %d %d %d\n", p.name, p.wins, p.losses, p.draws);
+  for (const std::string& line : unparsed) {
+    fputs(line.c_str(), fp);
+    if (line.back() != '\n') fputc('\n', fp);
+  }
+  bool ok = ferror(fp) == 0;
+  ok = fclose(fp) == 0 && ok;
+  if (!ok || rename(tmp, PLAYERS_FILE) != 0) {
+    unlink(tmp);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,26 @@
+// The player database "players.dat": the program's wins, losses and draws against each
+// named opponent.
+#pragma once
+
+#include <vector>
+
+struct player_t {
+  char name[52];
+  int wins;
+  int losses;
+  int draws;
+};
+
+// The records read last, in file order or as sorted.
+extern std::vector<player_t> playerdb;
+extern int totalplayers;
+
+// Reads "players.dat" into `playerdb` (a missing file gives an empty table).
+void DBReadPlayer();
+// Counts a game against `player` with `result` from the program's side and rewrites the
+// file; 1 when the file was written.
+int DBUpdatePlayer(const char* player, const char* result);
+// Prints the table, sorted by `style` (name, score, reverse; anything else: file order).
+void DBListPlayer(const char* style);
+// The `list` command.
+void ListCommand(const char* args);
