@@ -622,8 +622,12 @@ void cmd_new() {
 
 void cmd_exit() {
   if (flags & ANALYZE) {
-    flags = preanalyze_flags;
-    dbg_printf("Set   0x%x\n", flags);
+    // Back to the word saved by analyze, bit by bit so that each change is traced.
+    unsigned was = (unsigned)flags, saved = (unsigned)preanalyze_flags;
+    for (unsigned bit = 1; bit != 0; bit <<= 1) {
+      if ((saved & bit) && !(was & bit)) SET((int)bit);
+      if (!(saved & bit) && (was & bit)) CLEAR((int)bit);
+    }
     send_line();
     // The adapter now plays neither side: at the console, unless the user keeps force
     // mode, the next move is followed by go. A GUI says itself what comes next.
