@@ -137,6 +137,7 @@ int node_value(board_t* board, int depth, int height) {
 }
 
 TEST(Search, StalemateMateAndRepetitionInTheTree) {
+  search_test::init_engine();
   board_t* board = SearchCurrent->board;
   board_from_fen(board, "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
   EXPECT_EQ(node_value(board, 3, 5), 0) << "stalemate";
@@ -154,6 +155,7 @@ TEST(Search, StalemateMateAndRepetitionInTheTree) {
 }
 
 TEST(Search, PvTextIsBounded) {
+  search_test::init_engine();
   pv_t pv;
   char small[PV_STRING_SIZE - 1];
   pv_clear(pv);

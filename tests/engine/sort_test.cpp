@@ -147,6 +147,7 @@ TEST(Sort, HistoryHalvesWhenAnEntryReachesTheLimit) {
 TEST(Sort, SingleEvasionThenNothing) {
   // The rook on a1 checks; only the capture of the rook on d2 gets out.
   board_t* board = board_of("4k3/8/8/8/8/8/3r4/r3K3 w - - 0 1");
+  sort_init();
   std::vector<int> got = picked(board, 0);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(text_of(got[0]), "e1d2");
@@ -155,6 +156,7 @@ TEST(Sort, SingleEvasionThenNothing) {
 TEST(Sort, QuiescencePickerCapturesThenSafeChecks) {
   // Two captures of the free pawn on d5 (knight first), then quiet checks that lose nothing.
   board_t* board = board_of("4k3/5p2/8/3p4/8/4N3/8/2BQK3 w - - 0 1");
+  sort_init();
   attack_t attack[1];
   attack_set(attack, board);
   sort_t sort[1];
