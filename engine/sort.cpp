@@ -13,7 +13,6 @@
 
 namespace engine {
 
-constexpr int CODE_SIZE = 256;
 constexpr int TRANS_SCORE = 32766;
 constexpr int GOOD_CAPTURE_SCORE = 4000;
 constexpr int BAD_CAPTURE_SCORE = -28000;
@@ -29,12 +28,24 @@ uint16_t History[HISTORY_SIZE];
 uint16_t HistHit[HISTORY_SIZE];
 uint16_t HistTot[HISTORY_SIZE];
 
-static int Code[CODE_SIZE];
-static int PosLegalEvasion;
-static int PosSEE;
-static int PosEvasionQS;
-static int PosCheckQS;
-static int PosCaptureQS;
+// The stages in order from each entry point; every chain ends with STAGE_END.
+// clang-format off
+static constexpr int Code[] = {
+    STAGE_LEGAL_EVASION, STAGE_END,                    // 0: in check
+    STAGE_TRANS, STAGE_GOOD_CAPTURE, STAGE_KILLER,     // 2: the main search
+    STAGE_QUIET, STAGE_BAD_CAPTURE, STAGE_END,
+    STAGE_EVASION_QS, STAGE_END,                       // 8: quiescence in check
+    STAGE_CAPTURE_QS, STAGE_CHECK_QS, STAGE_END,       // 10: quiescence with checks
+    STAGE_CAPTURE_QS, STAGE_END,                       // 13: quiescence, captures only
+};
+// clang-format on
+constexpr int PosLegalEvasion = 0;
+constexpr int PosSEE = 2;
+constexpr int PosEvasionQS = 8;
+constexpr int PosCheckQS = 10;
+constexpr int PosCaptureQS = 13;
+static_assert(Code[PosSEE] == STAGE_TRANS && Code[PosEvasionQS] == STAGE_EVASION_QS &&
+              Code[PosCheckQS] == STAGE_CAPTURE_QS && Code[PosCaptureQS + 1] == STAGE_END);
 
 static int history_index(int move, const board_t* board);
 static int quiet_merit(int move, const board_t* board);
@@ -53,28 +64,6 @@ void sort_init() {
     HistHit[i] = 1;
     HistTot[i] = 1;
   }
-
-  int pos = 0;
-  PosLegalEvasion = pos;
-  Code[pos++] = STAGE_LEGAL_EVASION;
-  Code[pos++] = STAGE_END;
-  PosSEE = pos;
-  Code[pos++] = STAGE_TRANS;
-  Code[pos++] = STAGE_GOOD_CAPTURE;
-  Code[pos++] = STAGE_KILLER;
-  Code[pos++] = STAGE_QUIET;
-  Code[pos++] = STAGE_BAD_CAPTURE;
-  Code[pos++] = STAGE_END;
-  PosEvasionQS = pos;
-  Code[pos++] = STAGE_EVASION_QS;
-  Code[pos++] = STAGE_END;
-  PosCheckQS = pos;
-  Code[pos++] = STAGE_CAPTURE_QS;
-  Code[pos++] = STAGE_CHECK_QS;
-  Code[pos++] = STAGE_END;
-  PosCaptureQS = pos;
-  Code[pos++] = STAGE_CAPTURE_QS;
-  Code[pos++] = STAGE_END;
 }
 
 void sort_init(sort_t* sort, board_t* board, const attack_t* attack, int depth, int height,
