@@ -66,13 +66,12 @@ TEST(EngineLegal, PinnedMenInEvasionsAndLegality) {
 }
 
 TEST(EngineLegal, QuietChecksListDiscoveriesFirst) {
-  // Bishop b1, knight d3, king h7: every knight move uncovers the bishop.
-  board_t* board = board_from("8/7k/8/8/8/3N4/8/KB6 w - - 0 1");
+  // Bishop b1, knight d3, king h7: every knight move uncovers the bishop, and all of them come
+  // before the direct checks of the rook on a6.
+  board_t* board = board_from("8/7k/R7/8/8/3N4/8/KB6 w - - 0 1");
   list_t list;
   gen_quiet_checks(&list, board);
-  std::string text = list_text(&list);
-  EXPECT_EQ(text.substr(0, 29), "d3c1 d3e1 d3b2 d3f2 d3b4 d3f4");
-  EXPECT_EQ(text, "d3c1 d3e1 d3b2 d3f2 d3b4 d3f4 d3c5 d3e5");
+  EXPECT_EQ(list_text(&list), "d3c1 d3e1 d3b2 d3f2 d3b4 d3f4 d3c5 d3e5 a6h6 a6a7");
   // Direct rook checks in direction order, then castling through the rook.
   board = board_from("5k2/8/8/8/8/4P3/N7/4K2R w K - 0 1");
   gen_quiet_checks(&list, board);

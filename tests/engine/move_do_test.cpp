@@ -29,6 +29,30 @@ TEST(EngineMoveDo, KeyTermsOfAPawnMove) {
   EXPECT_EQ(board->pawn_files[WHITE][FILE_E], 1 << 3);  // relative rank 4
 }
 
+TEST(EngineMoveDo, EnPassantKeyTermAndTranspositions) {
+  static board_t board, other;
+  engine_test::init_tables();
+  // A black pawn on d4 can take en passant after e2e4: the key carries the e-file term.
+  board_from_fen(&board, "4k3/8/8/8/3p4/8/4P3/4K3 w - - 0 1");
+  undo_t undo[4];
+  play(&board, "e2e4", &undo[0]);
+  EXPECT_EQ(board.ep_square, E3);
+  EXPECT_EQ(board.key, hash_key(&board));
+  EXPECT_EQ(board.key, engine_test::board_from("4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1")->key);
+  // The same position reached by two move orders has the same key.
+  board_from_fen(&board, StartFen);
+  board_from_fen(&other, StartFen);
+  const char* first[] = {"g1f3", "g8f6", "b1c3"};
+  const char* second[] = {"b1c3", "g8f6", "g1f3"};
+  undo_t other_undo[4];
+  for (int i = 0; i < 3; i++) {
+    play(&board, first[i], &undo[i]);
+    play(&other, second[i], &other_undo[i]);
+  }
+  EXPECT_EQ(board.key, other.key);
+  EXPECT_NE(board.key, board.key_stack[board.stack_size - 2]);
+}
+
 TEST(EngineMoveDo, CastlingRightsFollowKingsAndRooks) {
   static board_t board;
   engine_test::init_tables();
