@@ -1,0 +1,33 @@
+// The book maker's PGN reader on arbitrary bytes: games and move texts are read to the end of
+// the stream or the first error; nothing may overflow, and the texts delivered fit their buffers.
+#include <cstdio>
+#include <cstring>
+
+#include "adapter/pgn.h"
+#include "adapter_check.h"
+#include "fuzz_support.h"
+
+using namespace adapter;
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
+  adapter_fuzz_init();
+  FILE* file = fmemopen(const_cast<unsigned char*>(data), size, "rb");
+  if (file == nullptr) {
+    if (size == 0) return 0;
+    fuzz_fail("fmemopen failed", "");
+  }
+  pgn_t pgn[1];
+  pgn_open_stream(pgn, file);
+  char move[16];
+  while (pgn_next_game(pgn)) {
+    if (strnlen(pgn->result, PGN_STRING_SIZE) >= PGN_STRING_SIZE)
+      fuzz_fail("result unterminated", "");
+    if (strnlen(pgn->fen, PGN_STRING_SIZE) >= PGN_STRING_SIZE) fuzz_fail("FEN unterminated", "");
+    while (pgn_next_move(pgn, move, sizeof move)) {
+      if (strnlen(move, sizeof move) >= sizeof move) fuzz_fail("move text overflows", "");
+    }
+    if (pgn->error) break;
+  }
+  pgn_close(pgn);
+  return 0;
+}
