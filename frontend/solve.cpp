@@ -1,0 +1,207 @@
+// Solve mode: reads the positions of an EPD file one after another, has the engine search
+// each for a fixed time, judges its move against the position's best moves and keeps score.
+// The run talks to the adapter directly, bypassing the command interpreter, and reads the
+// replies itself until the engine's move arrives.
+#include "frontend/solve.h"
+
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "frontend/cmd.h"
+#include "frontend/common.h"
+#include "frontend/components.h"
+#include "frontend/debug.h"
+#include "frontend/engine.h"
+#include "frontend/epd.h"
+#include "frontend/init.h"
+#include "frontend/output.h"
+
+// Pause between two looks at the adapter pipe while waiting; short against any search
+// time, long enough not to take a processor away from the search.
+constexpr useconds_t SOLVE_POLL_US = 1000;
+
+static int search_seconds();
+static long now_ms();
+static bool take_pending_line(char* line, size_t size);
+static bool is_result_line(const char* line);
+static bool is_refusal_line(const char* line);
+static size_t judged_length(const char* text, size_t len);
+
+void Solve(const char* file) {
+  SET(SOLVE);
+  int correct = 0, total = 0;
+
+  // An EPD file left open by `load` would otherwise be read on from where it stopped.
+  FILE* probe = fopen(file, "r");
+  if (probe == nullptr) {
+    printf("Error opening file %s\n", file);
+    fflush(stdout);
+    CLEAR(SOLVE);
+    return;
+  }
+  fclose(probe);
+  ReadEPDFile(file, 1);
+
+  while (ReadEPDFile(file, 0) == 1) {
+    NewPosition();
+    ShowBoard();
+    total++;
+    char move[16] = "";
+    // A position the engine cannot take is not sent; it scores as not solved.
+    SetGameOver(0);
+    if (CheckBoard()) SolvePosition(move, sizeof move, epd_line);
+    bool ok = SolveMoveMatches(move, solution) != 0;
+    if (ok) correct++;
+    printf("id: %s : %s<%s> %s\nCorrect=%d Total=%d\n", id,
+           ok ? "Correct:  " : "Incorrect:  ", move, solution, correct, total);
+    fflush(stdout);
+  }
+
+  // The prompt names the side to move in the last position.
+  RealGameCnt = GameCnt;
+  RealSide = board.side;
+  CLEAR(SOLVE);
+}
+
+int SolvePosition(char* move, size_t size, const char* epdline) {
+  if (size > 0) move[0] = '\0';
+  printf("\nSolve position:\n\t%s\n", epdline);
+  fflush(stdout);
+
+  char fen[BUF_SIZE];
+  snprintf(fen, sizeof fen, "%s", epdline);
+  size_t len = strlen(fen);
+  while (len > 0 && (fen[len - 1] == '\n' || fen[len - 1] == '\r')) fen[--len] = '\0';
+
+  // The ping comes first: everything before its answer is left over from earlier work
+  // (a result line after the previous position's mating move, a late move) and says
+  // nothing about this position.
+  static int ping_nb = 0;
+  ping_nb++;
+  int seconds = search_seconds();
+  char request[BUF_SIZE];
+  snprintf(request, BUF_SIZE - 2, "ping %d\nsetboard %s\nst %d\ngo", ping_nb, fen, seconds);
+  SendToEngine(request);
+  char pong[32];
+  snprintf(pong, sizeof pong, "pong %d\n", ping_nb);
+
+  const long limit = SolveWaitLimit(seconds);
+  const long start = now_ms();
+  bool synced = false;
+  char line[BUF_SIZE];
+  for (;;) {
+    ReadFromEngine();
+    while (strchr(engineinputbuf, '\n') != nullptr) {
+      if (strncmp(engineinputbuf, "move", 4) == 0) {
+        if (!synced) {
+          take_pending_line(line, sizeof line);
+          dbg_printf("Late move from engine: %s", line);
+          continue;
+        }
+        int before = GameCnt;
+        NextEngineCmd();
+        if (GameCnt == before) {
+          puts("No move: the engine's move cannot be played in this position.");
+          fflush(stdout);
+          return 0;
+        }
+        if (size > 0) snprintf(move, size, "%s", SANmv);
+        return 1;
+      }
+      take_pending_line(line, sizeof line);
+      if (!synced && strcmp(line, pong) == 0) {
+        synced = true;
+        continue;
+      }
+      // A result left over from the previous position would read as this one's.
+      if (!synced && is_result_line(line)) continue;
+      printf("%s\n", line);
+      fflush(stdout);
+      if (!synced) continue;
+      if (is_result_line(line)) {
+        SetGameOver(1);
+        puts("No move: the game is over in this position.");
+        fflush(stdout);
+        return 0;
+      }
+      if (is_refusal_line(line)) {
+        puts("No move: the position was refused.");
+        fflush(stdout);
+        return 0;
+      }
+    }
+    if (now_ms() - start > limit) {
+      // The adapter stops its search, so that no late move is played there.
+      printf("No move from the engine within %ld seconds.\n", limit / 1000);
+      fflush(stdout);
+      char force[] = "force";
+      SendToEngine(force);
+      return 0;
+    }
+    usleep(SOLVE_POLL_US);
+  }
+}
+
+int SolveMoveMatches(const char* move, const char* solution) {
+  size_t move_len = judged_length(move, strlen(move));
+  if (move_len == 0) return 0;
+  const char* p = solution;
+  for (;;) {
+    while (*p == ' ' || *p == '\t') p++;
+    if (*p == '\0') return 0;
+    const char* word = p;
+    while (*p != '\0' && *p != ' ' && *p != '\t') p++;
+    size_t word_len = judged_length(word, (size_t)(p - word));
+    if (word_len == move_len && strncmp(word, move, move_len) == 0) return 1;
+  }
+}
+
+long SolveWaitLimit(int seconds) {
+  return seconds * 3000L + 5000L;
+}
+
+// The search time per position in whole seconds, as the request sends it.
+static int search_seconds() {
+  long s = lroundf(SearchTime);
+  return s < 0 ? 0 : (int)s;
+}
+
+static long now_ms() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
+}
+
+// Moves the first complete line of the adapter's pending text into `line`.
+static bool take_pending_line(char* line, size_t size) {
+  char* nl = strchr(engineinputbuf, '\n');
+  if (nl == nullptr) return false;
+  size_t len = (size_t)(nl - engineinputbuf) + 1;
+  snprintf(line, size, "%.*s", (int)len, engineinputbuf);
+  memmove(engineinputbuf, engineinputbuf + len, strlen(engineinputbuf + len) + 1);
+  return true;
+}
+
+static bool is_result_line(const char* line) {
+  return strncmp(line, "1-0 {", 5) == 0 || strncmp(line, "0-1 {", 5) == 0 ||
+         strncmp(line, "1/2-1/2 {", 9) == 0;
+}
+
+// The adapter's answers that refuse a command: after them no move will come.
+static bool is_refusal_line(const char* line) {
+  return strncmp(line, "Illegal", 7) == 0 || strncmp(line, "Error", 5) == 0 ||
+         strncmp(line, "tellusererror", 13) == 0;
+}
+
+// The length of a move text without its trailing check, mate and comment marks.
+static size_t judged_length(const char* text, size_t len) {
+  while (len > 0) {
+    char c = text[len - 1];
+    if (c != '+' && c != '#' && c != '!' && c != '?') break;
+    len--;
+  }
+  return len;
+}
