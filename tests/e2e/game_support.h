@@ -95,7 +95,7 @@ inline std::string display_core(const std::string& text) {
   std::getline(in, line);  // blank
   std::string placement;
   for (int rank = 0; rank < 8; rank++) {
-    if (!std::getline(in, line)) return "";
+    if (!std::getline(in, line) || line.size() < 16 || in.eof()) return "";
     int empty = 0;
     for (size_t i = 0; i < line.size(); i += 2) {
       char c = line[i];
@@ -124,11 +124,23 @@ inline std::string adapter_core(const std::string& dir) {
 
 // The invariant of the two components: the front end shows its board ("show board") and
 // the adapter's logged position must come to equal it.
-inline void expect_same_position(proc_t& p, const std::string& dir, const std::string& after) {
+// In xboard mode (no prompt) the board's last rank ends the display.
+inline void expect_same_position(proc_t& p, const std::string& dir, const std::string& after,
+                                 bool prompt = true) {
   size_t start = p.seen;
-  harness_send(p, "show board\n");
-  ASSERT_TRUE(harness_expect(p, " : ")) << after << ": no prompt after show board";
-  std::string front = display_core(p.out.substr(start, p.seen - start));
+  // Without a prompt the front end flushes its output when the next line arrives.
+  harness_send(p, prompt ? "show board\n" : "show board\nping 99\n");
+  std::string front;
+  if (prompt) {
+    ASSERT_TRUE(harness_expect(p, " : ")) << after << ": no prompt after show board";
+    front = display_core(p.out.substr(start, p.seen - start));
+  } else {
+    for (long deadline = now_ms() + 10000; front.empty() && now_ms() < deadline;) {
+      harness_drain(p, 20);
+      front = display_core(p.out.substr(start));
+    }
+    p.seen = p.out.size();
+  }
   ASSERT_FALSE(front.empty()) << after << ": no board in\n" << p.out.substr(start);
   std::string adapter;
   for (long deadline = now_ms() + 3000; now_ms() < deadline;) {
