@@ -1,0 +1,94 @@
+// The player database: counting results from the program's side, exact names, the sort
+// orders of `list`, and a file that is replaced whole or not at all.
+#include "frontend/players.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "pgn_fixture.h"
+
+namespace {
+
+using Players = RecordsTest;
+
+TEST_F(Players, CountsFromTheProgramsSide) {
+  struct {
+    int computer;
+    const char* result;
+    const char* file;
+  } cases[] = {
+      {1, "1-0", "Kim 0 1 0\n"},  // the program plays Black by default
+      {1, "0-1 {mate}", "Kim 1 1 0\n"}, {0, "1-0", "Kim 2 1 0\n"}, {0, "0-1", "Kim 2 2 0\n"},
+      {0, "1/2-1/2", "Kim 2 2 1\n"},    {1, "*", "Kim 2 2 2\n"},
+  };
+  for (const auto& c : cases) {
+    computer = c.computer;
+    EXPECT_EQ(DBUpdatePlayer("Kim", c.result), 1);
+    EXPECT_EQ(read_file("players.dat"), c.file) << c.result;
+  }
+}
+
+TEST_F(Players, NamesLoseTheirBlanksAndMatchExactly) {
+  DBUpdatePlayer("Jane Doe", "0-1");
+  DBUpdatePlayer(" Jane\tDoe ", "0-1");
+  DBUpdatePlayer("John", "1-0");
+  DBUpdatePlayer("Johnny", "1-0");
+  DBUpdatePlayer("", "1-0");
+  EXPECT_EQ(read_file("players.dat"), "JaneDoe 2 0 0\nJohn 0 1 0\nJohnny 0 1 0\nUnknown 0 1 0\n");
+}
+
+TEST_F(Players, FileIsKeptInScoreOrder) {
+  write_file("players.dat", "Low 0 3 0\nMid 1 1 0\nHigh 3 0 1\n");
+  DBUpdatePlayer("New", "1/2-1/2");
+  // Fractions with half draws rounded down: Low 0, Mid 1/2, High 3/4, New 0/1.
+  EXPECT_EQ(read_file("players.dat"), "High 3 0 1\nMid 1 1 0\nLow 0 3 0\nNew 0 0 1\n");
+}
+
+TEST_F(Players, ListOrders) {
+  write_file("players.dat", "Bea 1 1 0\nAl 3 1 0\nCy 0 2 0\nDot 0 0 0\n");
+  auto list = [&](const char* args) { return output_of([&] { ListCommand(args); }); };
+  EXPECT_EQ(list(""), "Bea 50% 1 1 0\nAl 75% 3 1 0\nCy  0% 0 2 0\nDot  0% 0 0 0\n");
+  EXPECT_EQ(list("name"), "Al 75% 3 1 0\nBea 50% 1 1 0\nCy  0% 0 2 0\nDot  0% 0 0 0\n");
+  EXPECT_EQ(list("score"), "Al 75% 3 1 0\nBea 50% 1 1 0\nCy  0% 0 2 0\nDot  0% 0 0 0\n");
+  EXPECT_EQ(list("reverse"), "Cy  0% 0 2 0\nDot  0% 0 0 0\nBea 50% 1 1 0\nAl 75% 3 1 0\n");
+  EXPECT_EQ(list("?"),
+            "name    - list known players alphabetically\n"
+            "score   - list by Zelvan best result first \n"
+            "reverse - list by Zelvan worst result first\n");
+  remove("players.dat");
+  EXPECT_EQ(list(""), "");
+}
+
+TEST_F(Players, LargeFilesAndOddLinesAreKept) {
+  std::string text;
+  for (int i = 0; i < 700; i++) {
+    char line[32];
+    snprintf(line, sizeof line, "P%d 0 %d 0\n", i, i);
+    text += line;
+  }
+  text += "this line is not a record\n";
+  write_file("players.dat", text);
+  DBUpdatePlayer("P699", "0-1");
+  EXPECT_EQ(totalplayers, 700);
+  std::vector<std::string> lines = lines_of(read_file("players.dat"));
+  ASSERT_EQ(lines.size(), 701u);
+  // The one record with a win goes first; the rest keep their order.
+  EXPECT_EQ(lines[0], "P699 1 699 0");
+  EXPECT_EQ(lines[1], "P0 0 0 0");
+  EXPECT_EQ(lines[699], "P698 0 698 0");
+  EXPECT_EQ(lines[700], "this line is not a record");
+}
+
+TEST_F(Players, FailedWriteIsReportedAndLeavesTheFile) {
+  write_file("players.dat", "Kim 1 0 0\n");
+  // A directory where the temporary file would go makes the write fail.
+  std::string tmp = "players.dat." + std::to_string(getpid()) + ".tmp";
+  ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+  std::string out = output_of([] { EXPECT_EQ(DBUpdatePlayer("Kim", "0-1"), 0); });
+  EXPECT_EQ(out, "Cannot write to file players.dat\n");
+  EXPECT_EQ(read_file("players.dat"), "Kim 1 0 0\n");
+}
+
+}  // namespace
