@@ -85,6 +85,8 @@ int SolvePosition(char* move, size_t size, const char* epdline) {
   char request[BUF_SIZE];
   snprintf(request, BUF_SIZE - 2, "ping %d\nsetboard %s\nst %d\ngo", ping_nb, fen, seconds);
   SendToEngine(request);
+  // As with `go`, the program now plays the side to move.
+  computer = board.side;
   char pong[32];
   snprintf(pong, sizeof pong, "pong %d\n", ping_nb);
 

@@ -211,6 +211,7 @@ TEST_F(Solving, RequestIsPositionTimeAndGoAndTheMoveIsPlayed) {
   EXPECT_EQ(GameCnt, 0);
   EXPECT_STREQ(Game[0].san, "Qxf7#");
   EXPECT_EQ(board.side, BLACK);
+  EXPECT_EQ(computer, WHITE);
   EXPECT_EQ(out.rfind("\nSolve position:\n\t" + epd + "\n\n", 0), 0u) << out;
   EXPECT_NE(out.find(board_text() + "\nMy move is : Qxf7#\n"), std::string::npos) << out;
 
