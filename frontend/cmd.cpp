@@ -628,7 +628,8 @@ void cmd_exit() {
       if ((saved & bit) && !(was & bit)) SET((int)bit);
       if (!(saved & bit) && (was & bit)) CLEAR((int)bit);
     }
-    send_line();
+    // analyze switched the adapter's thinking output on; it follows the restored word.
+    send((flags & POST) ? "exit\npost" : "exit\nnopost");
     // The adapter now plays neither side: at the console, unless the user keeps force
     // mode, the next move is followed by go. A GUI says itself what comes next.
     SetAutoGo((flags & (MANUAL | XBOARD)) ? 0 : 1);

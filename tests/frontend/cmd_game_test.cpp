@@ -251,14 +251,14 @@ TEST_F(Cmd, AnalyzeThenExitRestoresTheFlags) {
   EXPECT_TRUE(FLAG(ANALYZE));
   EXPECT_EQ(preanalyze_flags, before);
   CLEAR(MANUAL);
-  EXPECT_EQ(run("exit"), "exit");
+  EXPECT_EQ(run("exit"), "exit\npost");
   EXPECT_EQ(flags, before);
   EXPECT_FALSE(FLAG(QUIT));
   EXPECT_EQ(autoGo, 0) << "force mode kept: no automatic go";
 
   flags = USEHASH;
   run("analyze");
-  run("exit");
+  EXPECT_EQ(run("exit"), "exit\nnopost") << "thinking output was off before the analysis";
   EXPECT_EQ(flags, USEHASH);
   EXPECT_EQ(autoGo, 1) << "the adapter plays neither side now: the next move brings go";
   EXPECT_EQ(answerFromEngineExpected, 0);
