@@ -310,6 +310,7 @@ void xboard_step() {
   } else if (match(string, "st *")) {
     XB->time_limit = true;
     XB->time_max = read_int(Star[0]);
+    if (XB->time_max < 0.0) XB->time_max = 0.0;  // a negative time would mean no limit at all
   } else if (match(string, "time *")) {
     XB->my_time = read_int(Star[0]) / 100.0;
     if (XB->my_time < 0.0) XB->my_time = 0.0;
@@ -428,7 +429,14 @@ static void user_move(int move) {
 static void cmd_setboard(const char* fen) {
   board_t board[1];
   char error[FORMAT_BUFFER_SIZE];
-  if (!board_try_fen(board, fen, error, sizeof error)) {
+  bool ok = board_try_fen(board, fen, error, sizeof error);
+  // The engine refuses more than eight pawns of a colour, and would end the program.
+  if (ok &&
+      (board->number[piece_to_12(WhitePawn)] > 8 || board->number[piece_to_12(BlackPawn)] > 8)) {
+    snprintf(error, sizeof error, "more than 8 pawns of one colour");
+    ok = false;
+  }
+  if (!ok) {
     trim_newline(error);
     my_log("VANTOR %s\n", error);
     if (XB->gui) {

@@ -142,12 +142,13 @@ TEST_F(CommandTest, BadSetupIsRefusedAndTheGameKept) {
   xb("setboard 8/8/8/8/8/8/8/8 w - - 0 1");        // no kings
   xb("setboard 4k3/8/8/8/8/8/8/4R1K1 w - - 0 1");  // Black, not to move, in check
   xb("setboard QQQQQQQQ/QQQQQQQQ/QQ6/8/8/8/8/K1k5 w - - 0 1");
+  xb("setboard 4k3/8/8/8/8/P7/PPPPPPPP/4K3 w - - 0 1");  // nine pawns
   xb("setboard");
   strings out = to_xboard();
-  ASSERT_EQ(out.size(), 5u);
-  for (int i = 0; i < 4; i++)
+  ASSERT_EQ(out.size(), 6u);
+  for (int i = 0; i < 5; i++)
     EXPECT_EQ(out[i].rfind("Error (illegal position): ", 0), 0u) << out[i];
-  EXPECT_EQ(out[4], "Error (unknown command): setboard");
+  EXPECT_EQ(out[5], "Error (unknown command): setboard");
   EXPECT_EQ(fen(), AFTER_E4);
   // GUIs get the form they show to the user.
   xb("protover 2");
