@@ -139,7 +139,7 @@ int SolvePosition(char* move, size_t size, const char* epdline) {
       // The adapter stops its search, so that no late move is played there.
       printf("No move from the engine within %ld seconds.\n", limit / 1000);
       fflush(stdout);
-      char force[] = "force";
+      char force[8] = "force";  // room for the newline SendToEngine adds
       SendToEngine(force);
       return 0;
     }
