@@ -46,6 +46,12 @@ class RecordsTest : public ::testing::Test {
 
   void TearDown() override {
     ReadEPDFile("", 1);
+    // Making a move over a record drops its comment without freeing it; the records are
+    // cleared here so that one test's comments are not reported as another's leak.
+    for (GameRecord& r : Game) {
+      free(r.comments);
+      r.comments = nullptr;
+    }
     if (ofp != stdout) fclose(ofp);
     ofp = stdout;
     EXPECT_EQ(chdir(old_dir), 0);
