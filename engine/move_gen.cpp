@@ -56,8 +56,10 @@ void gen_legal_moves(list_t* list, board_t* board) {
               DeltaIncLine[DELTA_OFFSET + king - move_to(move)];
     }
     if (legal) {
-      list->moves[pos] = (uint16_t)move;
-      list->values[pos] = list->values[i];
+      if (pos != i) {
+        list->moves[pos] = (uint16_t)move;
+        list->values[pos] = list->values[i];
+      }
       pos++;
     }
   }
