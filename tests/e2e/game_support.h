@@ -91,7 +91,8 @@ inline std::string display_core(const std::string& text) {
   std::istringstream h(header);
   std::string side, castling;
   h >> side >> castling;
-  if (castling.empty() || castling.find_first_not_of("KQkq") != std::string::npos) castling = "-";
+  // No castling letters: the next word, if any, is the en-passant square.
+  bool rights = !castling.empty() && castling.find_first_not_of("KQkq") == std::string::npos;
   std::getline(in, line);  // blank
   std::string placement;
   for (int rank = 0; rank < 8; rank++) {
@@ -110,7 +111,7 @@ inline std::string display_core(const std::string& text) {
     if (empty > 0) placement += std::to_string(empty);
     if (rank < 7) placement += "/";
   }
-  return placement + " " + (side == "white" ? "w" : "b") + " " + castling;
+  return placement + (side == "white" ? " w " : " b ") + (rights ? castling : std::string(1, '-'));
 }
 
 // The last position the adapter logged.
