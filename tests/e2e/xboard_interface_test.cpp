@@ -60,6 +60,15 @@ TEST(XboardInterface, TypedCommandsReachTheAdapterAsXboardLines) {
       {"time 1000", "time 1000", false},
       {"otim 1000", "otim 1000", false},
       {"new", "new", true},
+      // Castling crosses as the king's two-square move.
+      {"manual", "force", false},
+      {"e4", "e2e4", true},
+      {"e5", "e7e5", true},
+      {"Nf3", "g1f3", true},
+      {"Nc6", "b8c6", true},
+      {"Bc4", "f1c4", true},
+      {"Bc5", "f8c5", true},
+      {"O-O", "e1g1", true},
   };
   for (const auto& l : lines) {
     harness_send(p, std::string(l.typed) + "\n");
