@@ -485,15 +485,22 @@ static void cmd_book(char* argument) {
     // The book file is rebuilt in place: close it first and reopen the new one.
     bool reopen = book_is_open();
     if (reopen) book_close();
-    book_make(rest);
+    book_make_info_t info;
+    bool built = book_make(rest, BookMakeFile, nullptr, &info);
     fflush(stdout);
+    // The progress went to standard output; the channel gets the failure as an answer.
+    if (!built) {
+      trim_newline(info.error);
+      xboard_send(XBoard, "Error (book add failed): %s", info.error);
+    }
     if (reopen || option_get_bool("Book")) {
       book_clear();
       if (option_get_bool("Book")) open_book(false);
     }
   } else if (my_string_equal(word, "on")) {
     option_set("Book", "true");
-    if (open_book(false)) uci_send_option(Uci, "OwnBook", "%s", "true");
+    open_book(false);
+    uci_send_option(Uci, "OwnBook", "%s", "true");
   } else if (my_string_equal(word, "off")) {
     option_set("Book", "false");
     uci_send_option(Uci, "OwnBook", "%s", "false");

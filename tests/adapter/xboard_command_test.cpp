@@ -436,8 +436,12 @@ TEST_F(CommandTest, BookAddBuildsAndReopens) {
   xb("book add nosuch.pgn");
   xb("ping 2");
   strings out = to_xboard();
-  ASSERT_FALSE(out.empty());
-  EXPECT_EQ(out.back(), "pong 2");
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].rfind("Error (book add failed): ", 0), 0u) << out[0];
+  EXPECT_EQ(out[1], "pong 2");
+  // The book of the earlier build is still there and open.
+  xb("hint");
+  EXPECT_EQ(to_xboard(), strings{"Hint: d4"});
 }
 
 TEST_F(CommandTest, VariantNeedsAnEngineThatDeclaresIt) {
