@@ -21,10 +21,11 @@ uci_t Uci[1];
 
 static const char Empty[] = "<empty>";
 
+static void free_strings(uci_t* uci);
 static int parse_bestmove(uci_t* uci, const char* argument);
 static void parse_id(uci_t* uci, const char* argument);
 static int parse_info(uci_t* uci, const char* argument);
-static void parse_option(uci_t* uci, const char* argument);
+static void parse_declared_option(uci_t* uci, const char* argument);
 static void parse_score(uci_t* uci, const char* argument);
 static int read_move(const char* string, const board_t* board);
 static int read_int(const char* string);
@@ -32,11 +33,9 @@ static void send_setoption(uci_t* uci, uci_option_t* opt);
 
 void uci_open(uci_t* uci, engine_t* engine) {
   uci->engine = engine;
-  uci->name = nullptr;
+  free_strings(uci);
   my_string_set(&uci->name, Empty);
-  uci->author = nullptr;
   my_string_set(&uci->author, Empty);
-  uci->option_nb = 0;
   uci->ready = false;
   uci->ready_nb = 0;
   uci->searching = false;
@@ -54,6 +53,11 @@ void uci_open(uci_t* uci, engine_t* engine) {
 void uci_close(uci_t* uci) {
   engine_close(uci->engine);
   uci->engine = nullptr;
+  free_strings(uci);
+}
+
+// The identity and option texts; the record is a zeroed global before its first opening.
+static void free_strings(uci_t* uci) {
   my_string_clear(&uci->name);
   my_string_clear(&uci->author);
   for (int i = 0; i < uci->option_nb; i++) {
@@ -184,7 +188,7 @@ int uci_parse(uci_t* uci, const char* line) {
     } else if (my_string_equal(command, "info")) {
       event = parse_info(uci, argument);
     } else if (my_string_equal(command, "option")) {
-      parse_option(uci, argument);
+      parse_declared_option(uci, argument);
     } else if (my_string_equal(command, "readyok")) {
       if (uci->ready_nb > 0) {
         uci->ready_nb--;
@@ -370,7 +374,7 @@ static void parse_score(uci_t* uci, const char* argument) {
   parse_close(parse);
 }
 
-static void parse_option(uci_t* uci, const char* argument) {
+static void parse_declared_option(uci_t* uci, const char* argument) {
   if (uci->option_nb >= UCI_OPTION_NB) return;
   uci_option_t* opt = &uci->option[uci->option_nb++];
   opt->name = nullptr;
