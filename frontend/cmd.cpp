@@ -14,10 +14,14 @@
 #include "frontend/components.h"
 #include "frontend/debug.h"
 #include "frontend/engine.h"
+#include "frontend/epd.h"
 #include "frontend/genmove.h"
 #include "frontend/init.h"
 #include "frontend/move.h"
 #include "frontend/output.h"
+#include "frontend/pgn.h"
+#include "frontend/players.h"
+#include "frontend/solve.h"
 
 char* token[3] = {inputstr, inputstr, inputstr};
 
@@ -41,6 +45,9 @@ static char last_move_sent[8];
 static int last_move_index = -1;
 
 static const char* const PRODUCT = "Zelvan Chess";
+
+// Where remove keeps the game so far.
+static const char* const REMOVE_GAME_FILE = "game.log";
 
 const command_t commands[] = {
     {"?", cmd_movenow},
@@ -304,12 +311,6 @@ static void send(const char* text) {
 
 static void send_line() {
   send(token[0]);
-}
-
-// Commands whose work is not built yet say so, naming the word typed.
-static void not_available() {
-  int len = (int)strcspn(token[0], " \t");
-  printf("Command '%.*s' is not available yet.\n", len, token[0]);
 }
 
 static void move_path(const char* movetext, const char* prefix);
@@ -667,7 +668,11 @@ void cmd_remove() {
   UnmakeMove(board.side, &Game[GameCnt].move);
   game_over = 0;
   last_move_index = -1;
-  if (!(flags & XBOARD)) ShowBoard();
+  if (!(flags & XBOARD)) {
+    ShowBoard();
+    // At the console the game so far is kept in game.log; a GUI keeps its own record.
+    PGNSaveToFile(REMOVE_GAME_FILE, "");
+  }
 }
 
 // Settings.
@@ -855,57 +860,57 @@ void cmd_nocoords() {
 // Commands of the game records, positions and solve mode.
 
 void cmd_load() {
-  not_available();
+  LoadCommand(token[1]);
 }
 
 void cmd_save() {
-  not_available();
+  SaveCommand(token[1]);
 }
 
 void cmd_last() {
-  not_available();
+  ReplayLast();
 }
 
 void cmd_list() {
-  not_available();
+  ListCommand(token[1]);
 }
 
 void cmd_name() {
-  not_available();
+  NameCommand(token[0], token[1]);
 }
 
 void cmd_next() {
-  not_available();
+  ReplayNext();
 }
 
 void cmd_pgnload() {
-  not_available();
+  PGNLoadCommand(token[1]);
 }
 
 void cmd_pgnreplay() {
-  not_available();
+  PGNReplayCommand(token[1]);
 }
 
 void cmd_pgnsave() {
-  not_available();
+  PGNSaveCommand(token[1]);
 }
 
 void cmd_previous() {
-  not_available();
+  ReplayPrevious();
 }
 
 void cmd_first() {
-  not_available();
+  ReplayFirst();
 }
 
 void cmd_result() {
-  not_available();
+  ResultCommand(token[0], token[1]);
 }
 
 void cmd_setboard() {
-  not_available();
+  SetBoardCommand(token[1]);
 }
 
 void cmd_solve() {
-  not_available();
+  Solve(token[1]);
 }

@@ -90,8 +90,13 @@ TEST(ConsoleGame, WholeGameInForceMode) {
   say(p, "show moves", {"No. of moves generated = ", "Black (4) : "});
   say(p, "undo", {"\nwhite  KQkq\n", ". . . . p . . Q ", "White (4) : "});
   say(p, "remove", {"\nwhite  KQkq\n", ". . n . . . . . ", "White (3) : "});
-  say(p, "remove", {"\nwhite  KQkq  e6\n", "White (2) : "});
-  say(p, "remove", {START_BOARD, "White (1) : "});
+  // Each remove keeps the game so far in game.log, asking before it replaces the file.
+  const std::string question = "File with name game.log already exists.\nOverwrite file? [y/n]: ";
+  say(p, "remove", {"\nwhite  KQkq  e6\n", question});
+  say(p, "", {"Invalid answer! Overwrite file? [y/n]: "});
+  say(p, "y", {"File game.log is overwritten.\n", "White (2) : "});
+  say(p, "remove", {START_BOARD, question});
+  say(p, "n", {"File not saved.\n", "White (1) : "});
   // A single move is kept: the adapter does not take back one move with remove.
   say(p, "e4", {"1. e4\n", "Black (1) : "});
   say(p, "remove", {"No moves to undo!\n", "Black (1) : "});
@@ -113,6 +118,21 @@ TEST(ConsoleGame, CastlingAndRefusedMoves) {
   say(p, "e2-e4", {"Invalid move: e2-e4\n", "White (5) : "});
   say(p, "usermove d2d3", {"5. d2d3\n", "Black (5) : "});
   say(p, "show game", {"  4.  O-O     O-O    \n  5.  d3             \n\n"});
+  finish(p);
+}
+
+TEST(ConsoleCommands, PositionAndGameRecordCommandsAreReached) {
+  proc_t p = start_console({"-q", "-m"});
+  say(p, "next", {"Error: PGN file not loaded!\n", "White (1) : "});
+  say(p, "setboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1", {"White (1) : "});
+  say(p, "show board", {"\nwhite  K\n", "White (1) : "});
+  say(p, "O-O", {"1. O-O\n", ". . . . . R K . ", "Black (1) : "});
+  say(p, "pgnsave g.pgn", {"Black (1) : "});
+  say(p, "new", {"White (1) : "});
+  say(p, "pgnreplay g.pgn", {"\nwhite  K\n", ". . . . K . . R "});
+  say(p, "last", {"1. O-O\n", ". . . . . R K . "});
+  say(p, "list ?", {"name    - list known players alphabetically\n"});
+  say(p, "solve nosuch.epd", {"nosuch.epd"});
   finish(p);
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <initializer_list>
 #include <string>
@@ -20,7 +22,12 @@ class Cmd : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { Initialize(); }
 
+  // Each test runs in a fresh directory of its own, for the files commands write.
   void SetUp() override {
+    ASSERT_NE(getcwd(home, sizeof home), nullptr);
+    snprintf(dir, sizeof dir, "%s", "/tmp/zelvan-cmd-XXXXXX");
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    ASSERT_EQ(chdir(dir), 0);
     flags = 0;
     preanalyze_flags = 0;
     ofp = stdout;
@@ -34,6 +41,12 @@ class Cmd : public ::testing::Test {
     TCMove = TCinc = 0;
     TCTime = 0;
     myrating = opprating = 0;
+  }
+
+  void TearDown() override {
+    unlink("game.log");
+    EXPECT_EQ(chdir(home), 0);
+    EXPECT_EQ(rmdir(dir), 0) << "files left in " << dir;
   }
 
   // Handles one line; returns what would be sent to the adapter, keeps the output in `out`.
@@ -64,4 +77,6 @@ class Cmd : public ::testing::Test {
   }
 
   std::string out;
+  char home[4096];
+  char dir[64];
 };

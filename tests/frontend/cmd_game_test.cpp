@@ -240,8 +240,24 @@ TEST_F(Cmd, RemoveTakesBackTwoMovesOrNone) {
   EXPECT_EQ(GameCnt, 0);
   EXPECT_FALSE(FLAG(BOARD_WRONG));
   EXPECT_EQ(out, board_text());
+  // The game so far is kept in game.log.
+  FILE* fp = fopen("game.log", "r");
+  ASSERT_NE(fp, nullptr);
+  char text[4096];
+  size_t n = fread(text, 1, sizeof text - 1, fp);
+  fclose(fp);
+  text[n] = '\0';
+  EXPECT_NE(strstr(text, "\n1. e4 "), nullptr) << text;
   run("undo");
   EXPECT_EQ(board_text(), start);
+
+  // Not in xboard mode, where no question can be asked.
+  unlink("game.log");
+  SET(XBOARD);
+  ASSERT_TRUE(play({"d4", "d5"}));
+  run("remove");
+  EXPECT_EQ(GameCnt, -1);
+  EXPECT_NE(access("game.log", F_OK), 0);
 }
 
 TEST_F(Cmd, AnalyzeThenExitRestoresTheFlags) {
@@ -452,6 +468,7 @@ class Channel : public Cmd {
     pipefd_f2a[1] = saved[1];
     close(fds[0]);
     close(fds[1]);
+    Cmd::TearDown();
   }
   std::string user_line(const char* line) {
     snprintf(userinputbuf, BUF_SIZE, "%s", line);
