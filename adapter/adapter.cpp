@@ -840,6 +840,7 @@ static void send_position() {
   if (game_pos(Game) > POSITION_MOVES_MAX) {
     // Only the moves since the last capture or pawn move matter for repetitions.
     first = game_pos(Game) - Game->board.ply_nb;
+    if (first < game_pos(Game) - POSITION_MOVES_MAX) first = game_pos(Game) - POSITION_MOVES_MAX;
     if (first < 0) first = 0;
     game_get_board(Game, board, first);
   } else {

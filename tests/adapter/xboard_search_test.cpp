@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "adapter/adapter.h"
+#include "adapter/fen.h"
 #include "adapter/game.h"
+#include "adapter/move.h"
+#include "adapter/move_do.h"
 #include "adapter/option.h"
 #include "adapter/uci.h"
 #include "xboard_fixture.h"
@@ -361,4 +364,43 @@ TEST_F(SearchTest, EndOfFrontEndInputQuits) {
   pipefd_f2a[1] = -1;
   EXPECT_FALSE(adapter_step(false));
   EXPECT_EQ(to_engine(), strings{"quit"});
+}
+
+TEST_F(SearchTest, LongGamesStartThePositionAtTheLastIrreversibleMove) {
+  start();
+  xb("easy");
+  xb("force");
+  // 2100 plies: a pawn move, then knights shuffling (recorded directly: the rules would
+  // have drawn the game long before).
+  xb("e2e4");
+  const char* shuffle[] = {"g8f6", "g1f3", "f6g8", "f3g1"};
+  for (int i = 0; i < 2099; i++) {
+    int move = move_from_can(shuffle[i % 4], &Game->board);
+    ASSERT_NE(move, MoveNone);
+    game_add_move(Game, move);
+  }
+  State->computer[colour_opp(game_turn(Game))] = false;
+  State->computer[game_turn(Game)] = true;
+  XB->new_hack = false;
+  State->state = THINK;
+  search_update();
+  strings e = to_engine();
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[0].rfind("position fen ", 0), 0u) << e[0].substr(0, 100);
+  EXPECT_LT(e[0].size(), 16382u);
+  // The command's start position and moves lead to the game's position.
+  size_t moves = e[0].find(" moves ");
+  ASSERT_NE(moves, std::string::npos);
+  board_t board[1];
+  ASSERT_TRUE(board_from_fen(board, e[0].substr(13, moves - 13).c_str()));
+  std::string list = e[0].substr(moves + 7) + " ";
+  int count = 0;
+  for (size_t at = 0, next; (next = list.find(' ', at)) != std::string::npos; at = next + 1) {
+    int move = move_from_can(list.substr(at, next - at).c_str(), board);
+    ASSERT_NE(move, MoveNone);
+    move_do(board, move);
+    count++;
+  }
+  EXPECT_LE(count, 2000);
+  EXPECT_TRUE(board_equal(board, &Game->board));
 }
