@@ -1,0 +1,224 @@
+// Packaging: the opening books compiled at build time hold the expected moves, and a tree
+// installed with "cmake --install" finds its configuration and books.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness/harness.h"
+
+#ifndef ZELVAN_STAGE_DIR
+#error "ZELVAN_STAGE_DIR must name the build tree's data directory"
+#endif
+
+namespace {
+
+// One 16-byte book entry, every field big-endian.
+struct book_entry_t {
+  uint64_t key;
+  uint16_t move;
+  uint16_t count;
+  uint16_t n;
+  uint16_t sum;
+};
+
+constexpr uint64_t START_KEY = 0x463B96181691FC9Cull;  // the initial position
+constexpr uint64_t E4_KEY = 0x823C9B50FD114196ull;     // after 1. e4
+
+uint64_t read_be(const unsigned char* p, int size) {
+  uint64_t v = 0;
+  for (int i = 0; i < size; i++) v = v << 8 | p[i];
+  return v;
+}
+
+// Reads a whole book; `ok` is false when the file is missing or not whole entries.
+std::vector<book_entry_t> read_book(const std::string& path, bool& ok) {
+  std::vector<book_entry_t> entries;
+  std::ifstream in(path, std::ios::binary);
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ok = in.good() || in.eof();
+  ok = ok && !data.empty() && data.size() % 16 == 0;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+  for (size_t i = 0; ok && i < data.size(); i += 16) {
+    entries.push_back({read_be(bytes + i, 8), (uint16_t)read_be(bytes + i + 8, 2),
+                       (uint16_t)read_be(bytes + i + 10, 2), (uint16_t)read_be(bytes + i + 12, 2),
+                       (uint16_t)read_be(bytes + i + 14, 2)});
+  }
+  return entries;
+}
+
+// The book move as coordinates: destination bits 0-5, origin bits 6-11, a1 = 0.
+std::string move_name(uint16_t move) {
+  auto square = [](int sq) { return std::string{char('a' + sq % 8), char('1' + sq / 8)}; };
+  std::string text = square((move >> 6) & 63) + square(move & 63);
+  static const char promote[] = " nbrq";
+  int piece = (move >> 12) & 7;
+  if (piece >= 1 && piece <= 4) text += promote[piece];
+  return text;
+}
+
+// The moves of one position with their weights.
+std::map<std::string, int> moves_of(const std::vector<book_entry_t>& book, uint64_t key) {
+  std::map<std::string, int> moves;
+  for (const auto& e : book) {
+    if (e.key == key) moves[move_name(e.move)] += e.count;
+  }
+  return moves;
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && st.st_size > 0;
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs a shell command line; its standard output and error are returned in `out`.
+int run_shell(const std::string& command, std::string& out) {
+  std::string log = harness_tempdir() + "/out.txt";
+  int status = system((command + " >'" + log + "' 2>&1").c_str());
+  out = slurp(log);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(PackageBooks, BuiltBooksHoldTheMainOpeningMoves) {
+  for (const char* name : {"book.bin", "book_small.bin"}) {
+    SCOPED_TRACE(name);
+    bool ok = false;
+    std::vector<book_entry_t> book = read_book(std::string(ZELVAN_STAGE_DIR) + "/" + name, ok);
+    ASSERT_TRUE(ok) << "missing or broken book in " ZELVAN_STAGE_DIR;
+
+    // Readers bisect on the key: the entries must be sorted, and books made by the program
+    // carry no learning data.
+    for (size_t i = 1; i < book.size(); i++) {
+      ASSERT_LE(book[i - 1].key, book[i].key) << "entry " << i << " out of order";
+    }
+    for (const auto& e : book) {
+      ASSERT_EQ(e.n, 0);
+      ASSERT_EQ(e.sum, 0);
+      ASSERT_NE(e.move, 0);
+    }
+
+    // The initial position: the four usual first moves, 1. e4 the most played.
+    std::map<std::string, int> start = moves_of(book, START_KEY);
+    for (const char* move : {"e2e4", "d2d4", "c2c4", "g1f3"}) {
+      EXPECT_GT(start[move], 0) << move << " missing from the initial position";
+    }
+    for (const auto& [move, count] : start) {
+      if (move != "e2e4") {
+        EXPECT_GT(start["e2e4"], count) << move;
+      }
+    }
+    // After 1. e4: the open game, the Sicilian, the French and the Caro-Kann.
+    std::map<std::string, int> e4 = moves_of(book, E4_KEY);
+    for (const char* move : {"e7e5", "c7c5", "e7e6", "c7c6"}) {
+      EXPECT_GT(e4[move], 0) << move << " missing after 1. e4";
+    }
+    // Castling is stored as the king taking its own rook, never as the king's two steps.
+    int king_takes_rook = 0, two_steps = 0;
+    for (const auto& e : book) {
+      std::string m = move_name(e.move);
+      king_takes_rook += m == "e1h1" || m == "e8h8" || m == "e1a1" || m == "e8a8";
+      two_steps += m == "e1g1" || m == "e8g8" || m == "e1c1" || m == "e8c8";
+    }
+    EXPECT_GT(king_takes_rook, 0);
+    EXPECT_EQ(two_steps, 0);
+  }
+}
+
+// Installs the build into a scratch directory (DESTDIR) and runs the installed program with
+// its data directory pointing there.
+class PackageInstall : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = harness_tempdir();
+    std::string out;
+    int status = run_shell(
+        "DESTDIR='" + root_ + "' '" ZELVAN_CMAKE "' --install '" ZELVAN_BUILD_DIR "'", out);
+    ASSERT_EQ(status, 0) << out;
+    prefix_ = root_ + ZELVAN_INSTALL_PREFIX;
+    data_ = root_ + ZELVAN_PKGDATADIR;
+    binary_ = prefix_ + "/bin/zelvanchess";
+  }
+
+  // Runs the installed program in a fresh directory with `script` as its input: the text
+  // before each "|" is written, then the feeder waits a second.
+  int play(const std::vector<std::string>& args, const std::string& script, std::string& out) {
+    std::string dir = harness_tempdir();
+    std::string feed = "(";
+    std::stringstream parts(script);
+    std::string part;
+    while (std::getline(parts, part, '|')) feed += "printf '" + part + "'; sleep 1; ";
+    feed += ")";
+    std::string line = feed + " | (cd '" + dir + "' && ZELVANCHESS_PKGDATADIR='" + data_ +
+                       "' timeout 60 '" + binary_ + "'";
+    for (const auto& a : args) line += " " + a;
+    return run_shell(line + ")", out);
+  }
+
+  std::string root_, prefix_, data_, binary_;
+};
+
+TEST_F(PackageInstall, TreeHoldsProgramDataAndManual) {
+  EXPECT_TRUE(exists(binary_));
+  EXPECT_EQ(access(binary_.c_str(), X_OK), 0);
+  for (const char* name : {"book.bin", "book_small.bin", "zelvanchess.ini"}) {
+    EXPECT_TRUE(exists(data_ + "/" + name)) << name << " not in " << data_;
+  }
+  EXPECT_TRUE(exists(prefix_ + "/share/man/man6/zelvanchess.6"));
+  // The installed configuration is the project's commented default, with its engine section.
+  std::string ini = slurp(data_ + "/zelvanchess.ini");
+  EXPECT_NE(ini.find("\n[Engine]\n"), std::string::npos);
+  EXPECT_NE(ini.find("\nBookFile = book.bin"), std::string::npos);
+  EXPECT_NE(ini.find("\nBookFile = book_small.bin"), std::string::npos);
+}
+
+TEST_F(PackageInstall, InstalledProgramFindsItsConfigurationAndBook) {
+  std::string out;
+  // "bk" lists the adapter's book moves for the initial position, found in the data
+  // directory; the configuration there is read without complaint.
+  int status = play({"-q"}, "book on\\nbk\\n|quit\\n", out);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(out.find("Can't open file"), std::string::npos) << out;
+  EXPECT_NE(out.find("book is now on"), std::string::npos) << out;
+  EXPECT_NE(out.find(" e4 ("), std::string::npos) << out;
+  EXPECT_NE(out.find(" d4 ("), std::string::npos) << out;
+}
+
+TEST_F(PackageInstall, InstalledEngineAnswersFromItsOwnBook) {
+  bool ok = false;
+  std::vector<book_entry_t> book = read_book(data_ + "/book_small.bin", ok);
+  ASSERT_TRUE(ok);
+  // After 1. e4 e5 2. Nf3 Nc6 3. Bc4 Nf6 4. Ng5 d5 5. exd5 the book holds only 5... Na5, a
+  // pawn down, which a search of one ply would not choose over 5... Nxd5. Several searches,
+  // so that a lucky one cannot pass for the book.
+  std::string moves = "e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 f3g5 d7d5 e4d5";
+  std::string script = "uci\\n|";
+  for (int i = 0; i < 4; i++) script += "position startpos moves " + moves + "\\ngo depth 1\\n|";
+  std::string out;
+  int status = play({"-u"}, script + "quit\\n", out);
+  EXPECT_EQ(status, 0) << out;
+  size_t at = 0;
+  int answers = 0;
+  while ((at = out.find("bestmove ", at)) != std::string::npos) {
+    EXPECT_EQ(out.substr(at + 9, 4), "c6a5") << out;
+    answers++;
+    at += 9;
+  }
+  EXPECT_EQ(answers, 4) << out;
+}
+
+}  // namespace
