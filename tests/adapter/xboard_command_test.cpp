@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -506,4 +507,30 @@ TEST_F(ConfigTest, MissingFileUsesDefaults) {
   EXPECT_NE(err.find(" - using defaults\n"), std::string::npos) << err;
   EXPECT_EQ(to_engine(), (strings{"uci", "isready"}));
   EXPECT_STREQ(option_get_string("EngineName"), "Zelvan Chess");
+}
+
+TEST_F(CommandTest, LinesSplitOrJoinedInTheChannel) {
+  start();
+  xb("ping 1\nping 2");  // two lines in one write
+  EXPECT_EQ(to_xboard(), (strings{"pong 1", "pong 2"}));
+  ASSERT_EQ(write(pipefd_f2a[1], "pi", 2), 2);
+  adapter_step(false);
+  EXPECT_EQ(to_xboard(), strings{});
+  xb("ng 3");
+  EXPECT_EQ(to_xboard(), strings{"pong 3"});
+  xb("ping 4\r");  // a carriage return is dropped
+  EXPECT_EQ(to_xboard(), strings{"pong 4"});
+}
+
+TEST_F(CommandTest, OverLongLinesAreDroppedNotFatal) {
+  start();
+  xb("name " + std::string(4090, 'x'));  // 4095 characters: accepted
+  EXPECT_EQ(strlen(XB->name), 4090u);
+  xb("name " + std::string(4091, 'y'));  // 4096: too long for the line buffer
+  EXPECT_EQ(strlen(XB->name), 4090u);
+  xb("ping " + std::string(20000, 'z'));  // longer than the channel buffer
+  xb("ping 5");
+  strings out = to_xboard();
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.back(), "pong 5");
 }
