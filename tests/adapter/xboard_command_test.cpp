@@ -534,3 +534,20 @@ TEST_F(CommandTest, OverLongLinesAreDroppedNotFatal) {
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(out.back(), "pong 5");
 }
+
+TEST_F(CommandTest, LearningALossOfTheEnginePlayingBlack) {
+  start();
+  make_book();
+  option_set("BookLearn", "true");
+  xb("book on");
+  xb("easy");
+  xb("e2e4");  // the engine answers e5 from the book
+  EXPECT_EQ(to_xboard(), strings{"move e7e5"});
+  xb("g1f3");
+  to_engine();
+  xb("result 1-0 {Black resigns}");
+  entry_t e5 = entry_of(AFTER_E4, "e7e5");
+  EXPECT_EQ(e5.n, 1);
+  EXPECT_EQ(e5.sum, 0);
+  EXPECT_EQ(entry_of(START, "e2e4").n, 0);
+}
