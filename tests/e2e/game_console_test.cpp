@@ -190,3 +190,28 @@ TEST(GameConsole, ConfigurationFileWithoutEngineSection) {
   EXPECT_EQ(harness_run({"-q"}, "quit\n", out, 10000, dir), 1);
   EXPECT_NE(out.find("parse_option(): missing [Engine] section\n"), std::string::npos) << out;
 }
+
+TEST(GameConsole, MateEndsTheGameWithTheResultLine) {
+  std::string dir = logged_dir();
+  proc_t p = start_console(dir);
+  for (const char* line : {"manual", "f3", "e5", "g4"}) {
+    harness_send(p, std::string(line) + "\n");
+    ASSERT_TRUE(harness_expect(p, " : ")) << line << "\n" << harness_rest(p);
+  }
+  harness_send(p, "Qh4\n");
+  EXPECT_TRUE(harness_expect(p, "0-1 {Black mates}\n")) << harness_rest(p);
+  expect_same_position(p, dir, "mate");
+  // A finished game starts no search; a new one plays again.
+  harness_send(p, "new\n");
+  ASSERT_TRUE(harness_expect(p, "White (1) : ")) << harness_rest(p);
+  std::vector<std::string> moves = WHITE_MOVES;
+  harness_send(p, "depth 2\n");
+  ASSERT_TRUE(harness_expect(p, " : "));
+  move_and_reply(p, dir, moves);
+  // No search between the mate and the new game.
+  std::string log = adapter_log(dir);
+  size_t mate = log.find("< XBOARD d8h4\n");
+  ASSERT_NE(mate, std::string::npos);
+  EXPECT_GT(log.find("> ENGINE go", mate), log.find("< XBOARD new\n", mate));
+  finish(p);
+}
