@@ -24,6 +24,9 @@ static void promote_undo(board_t* board, int from, int to, int me, const undo_t*
 static void castle_do(board_t* board, int from, int to, int king);
 static void castle_undo(board_t* board, int to, int me);
 static inline int pawn_file_bit(int square, int colour);
+static void move_do_any(board_t* board, int move, undo_t* undo);
+static void move_undo_any(board_t* board, int move, const undo_t* undo);
+static void capture_remove(board_t* board, int square, int piece, int index);
 
 void move_do_init() {
   for (int sq = 0; sq < 256; sq++) CastleMask[sq] = 0xF;
@@ -35,7 +38,129 @@ void move_do_init() {
   CastleMask[H8] &= ~FLAG_BLACK_KING_SIDE;
 }
 
+// Ordinary moves, captures included, take a path with no call before its end, so that it needs
+// no saved registers; the other kinds take the general one. The captured man leaves its list
+// last: it belongs to the other side's list, so the result is the same.
 void move_do(board_t* board, int move, undo_t* undo) {
+  if (move_kind(move) != MOVE_NORMAL) return move_do_any(board, move, undo);
+
+  int from_64 = (move >> 6) & 63;
+  int to_64 = move & 63;
+  int from = SquareFrom64[from_64];
+  int to = SquareFrom64[to_64];
+  int me = board->turn;
+  int piece = board->squares[from];
+  int capture = board->squares[to];
+
+  undo->captured = capture != EMPTY;
+  undo->turn = me;
+  undo->castle_flags = board->castle_flags;
+  undo->ep_square = board->ep_square;
+  undo->reversible_plies = board->reversible_plies;
+  undo->tactical_square = board->tactical_square;
+  undo->opening = board->opening;
+  undo->endgame = board->endgame;
+  undo->key = board->key;
+  undo->pawn_key = board->pawn_key;
+  undo->material_key = board->material_key;
+
+  push_key(board);
+  board->turn = me ^ 1;
+  uint64_t key = board->key ^ Random64[RANDOM_TURN];
+
+  int old_flags = board->castle_flags;
+  if (old_flags != 0) {
+    int flags = old_flags & CastleMask[from] & CastleMask[to];
+    key ^= Castle64[old_flags ^ flags];
+    board->castle_flags = flags;
+  }
+  if (board->ep_square != SQUARE_NONE) {
+    key ^= hash_ep_key(board->ep_square);
+    board->ep_square = SQUARE_NONE;
+  }
+
+  int index = board->list_index[from];
+  int capture_index = board->list_index[to];
+  board->squares[from] = EMPTY;
+  board->squares[to] = piece;
+  board->list_index[from] = -1;
+  board->list_index[to] = index;
+  int piece_12 = PieceTo12[piece];
+  const int16_t(*pst)[STAGE_NB] = Pst[piece_12];
+  board->opening += pst[to_64][OPENING] - pst[from_64][OPENING];
+  board->endgame += pst[to_64][ENDGAME] - pst[from_64][ENDGAME];
+  const uint64_t* random = &Random64[64 * (piece_12 ^ 1)];
+  uint64_t piece_key = random[from_64] ^ random[to_64];
+  key ^= piece_key;
+
+  if (piece_is_pawn(piece)) {
+    int opp = me ^ 1;
+    int delta = to - from;
+    if ((delta == 32 || delta == -32) &&
+        (board->squares[to - 1] == PawnMake[opp] || board->squares[to + 1] == PawnMake[opp])) {
+      board->ep_square = (from + to) / 2;
+      key ^= hash_ep_key(board->ep_square);
+    }
+    board->reversible_plies = 0;
+    board->pawn_list[me][index] = to;
+    board->pawn_files[me][square_file(from)] ^= pawn_file_bit(from, me);
+    board->pawn_files[me][square_file(to)] ^= pawn_file_bit(to, me);
+    board->pawn_key ^= piece_key;
+  } else {
+    board->reversible_plies++;
+    board->piece_list[me][index] = to;
+  }
+  board->key = key;
+  board->tactical_square = SQUARE_NONE;
+
+  if (capture != EMPTY) {
+    undo->capture_square = to;
+    undo->capture_piece = capture;
+    undo->capture_index = capture_index;
+    board->reversible_plies = 0;
+    board->tactical_square = to;
+    capture_remove(board, to, capture, capture_index);
+  }
+}
+
+void move_undo(board_t* board, int move, const undo_t* undo) {
+  if (move_kind(move) != MOVE_NORMAL) return move_undo_any(board, move, undo);
+
+  int from = move_from(move);
+  int to = move_to(move);
+  int me = undo->turn;
+  int piece = board->squares[to];
+  int index = board->list_index[to];
+  board->squares[to] = EMPTY;
+  board->squares[from] = piece;
+  board->list_index[to] = -1;
+  board->list_index[from] = index;
+  if (piece_is_pawn(piece)) {
+    board->pawn_list[me][index] = from;
+    board->pawn_files[me][square_file(from)] ^= pawn_file_bit(from, me);
+    board->pawn_files[me][square_file(to)] ^= pawn_file_bit(to, me);
+  } else {
+    board->piece_list[me][index] = from;
+  }
+
+  board->turn = me;
+  board->castle_flags = undo->castle_flags;
+  board->ep_square = undo->ep_square;
+  board->reversible_plies = undo->reversible_plies;
+  board->tactical_square = undo->tactical_square;
+  board->opening = undo->opening;
+  board->endgame = undo->endgame;
+  board->key = undo->key;
+  board->pawn_key = undo->pawn_key;
+  board->material_key = undo->material_key;
+  board->stack_size--;
+
+  if (undo->captured) {
+    square_set(board, undo->capture_square, undo->capture_piece, undo->capture_index, false);
+  }
+}
+
+__attribute__((noinline)) static void move_do_any(board_t* board, int move, undo_t* undo) {
   int from_64 = (move >> 6) & 63;
   int to_64 = move & 63;
   int from = SquareFrom64[from_64];
@@ -132,7 +257,7 @@ void move_do(board_t* board, int move, undo_t* undo) {
   }
 }
 
-void move_undo(board_t* board, int move, const undo_t* undo) {
+__attribute__((noinline)) static void move_undo_any(board_t* board, int move, const undo_t* undo) {
   int from = move_from(move);
   int to = move_to(move);
   int me = undo->turn;
@@ -301,6 +426,41 @@ __attribute__((noinline)) static void square_clear(board_t* board, int square, i
     if (piece_is_pawn(piece)) board->pawn_key ^= key;
     board->material_key ^= hash_material_term(piece_12, n);
   }
+}
+
+// The captured man leaves its list, counts, sums and keys; its square already holds the mover.
+__attribute__((noinline)) static void capture_remove(board_t* board, int square, int piece,
+                                                     int index) {
+  int colour = piece_colour(piece);
+  if (piece_is_pawn(piece)) {
+    int* list = board->pawn_list[colour];
+    int count = --board->pawn_count[colour];
+    for (int i = index; i < count; i++) {
+      list[i] = list[i + 1];
+      board->list_index[list[i]] = i;
+    }
+    list[count] = SQUARE_NONE;
+    board->pawn_files[colour][square_file(square)] ^= pawn_file_bit(square, colour);
+  } else {
+    int* list = board->piece_list[colour];
+    int count = --board->piece_count[colour];
+    for (int i = index; i < count; i++) {
+      list[i] = list[i + 1];
+      board->list_index[list[i]] = i;
+    }
+    list[count] = SQUARE_NONE;
+  }
+
+  int piece_12 = PieceTo12[piece];
+  board->total_count--;
+  int n = --board->kind_count[piece_12];
+  int sq_64 = SquareTo64[square];
+  board->opening -= Pst[piece_12][sq_64][OPENING];
+  board->endgame -= Pst[piece_12][sq_64][ENDGAME];
+  uint64_t key = hash_piece_key(piece, square);
+  board->key ^= key;
+  if (piece_is_pawn(piece)) board->pawn_key ^= key;
+  board->material_key ^= hash_material_term(piece_12, n);
 }
 
 __attribute__((noinline)) static void square_set(board_t* board, int square, int piece, int index,
