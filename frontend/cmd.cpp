@@ -335,13 +335,14 @@ void parse_input() {
   // An empty line does nothing; the prompt simply comes back.
   if (token[0][0] == '\0') return;
 
-  for (const command_t* c = commands; c->name != nullptr; c++) {
-    if (WordMatch(token[0], c->name)) {
-      c->handler();
-      return;
-    }
-  }
-  move_path(token[0], "");
+  const command_t* c = commands;
+  while (c->name != nullptr && !WordMatch(token[0], c->name)) c++;
+  if (c->name != nullptr)
+    c->handler();
+  else
+    move_path(token[0], "");
+  // A GUI waits for what a command prints; it must not sit in the buffer.
+  if (flags & XBOARD) fflush(stdout);
 }
 
 // The coordinate form of a move, with a lower-case promotion letter: the one notation the

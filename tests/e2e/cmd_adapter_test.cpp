@@ -61,4 +61,17 @@ TEST(XboardAgainstAdapter, UnknownGuiCommandsReachTheAdapter) {
   EXPECT_EQ(p.out.find("Invalid move"), std::string::npos) << p.out;
 }
 
+TEST(XboardAgainstAdapter, CommandOutputIsNotHeldBack) {
+  // Standard output is a pipe here, so nothing reaches the GUI unless it is flushed.
+  proc_t p = harness_start({"-x"}, false);
+  ASSERT_TRUE(harness_expect(p, "Chess\n"));
+  harness_send(p, "version\n");
+  EXPECT_TRUE(harness_expect(p, "Chess\n", 3000)) << harness_rest(p);
+  harness_send(p, "hash\n");
+  EXPECT_TRUE(harness_expect(p, "Hashing is on.\n", 3000)) << harness_rest(p);
+  harness_send(p, "quit\n");
+  EXPECT_EQ(harness_wait(p), 0);
+  harness_kill(p);
+}
+
 }  // namespace
