@@ -19,9 +19,12 @@ file(MAKE_DIRECTORY "${scratch}")
 file(COPY "${INI}" DESTINATION "${scratch}")
 
 # The data directory points at the scratch directory too: an installed configuration or book
-# elsewhere on the machine must not take part in the build.
+# elsewhere on the machine must not take part in the build. In sanitizer builds a race or
+# leak report is shown as a warning but does not fail the build of the books (the test suite
+# is where such reports count); a memory error still stops the run and so the build.
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env ZELVANCHESS_PKGDATADIR=${scratch}
+          "TSAN_OPTIONS=$ENV{TSAN_OPTIONS}:exitcode=0" "LSAN_OPTIONS=$ENV{LSAN_OPTIONS}:exitcode=0"
           "${ZELVAN_BINARY}" -q -a "${PGN}"
   WORKING_DIRECTORY "${scratch}"
   INPUT_FILE /dev/null
@@ -40,6 +43,10 @@ if(NOT status EQUAL 0 OR NOT out MATCHES "all done!" OR size EQUAL 0 OR NOT rest
    OR err MATCHES "\\(\\): |Can't open")
   message(FATAL_ERROR "The opening book was not built from ${PGN} (status ${status}, "
                       "${size} bytes).\nOutput:\n${out}\nErrors:\n${err}")
+endif()
+
+if(err MATCHES "Sanitizer")
+  message(WARNING "The book maker's run gave sanitizer reports:\n${err}")
 endif()
 
 math(EXPR entries "${size} / 16")
