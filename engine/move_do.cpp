@@ -42,7 +42,10 @@ void move_do_init() {
 // no saved registers; the other kinds take the general one. The captured man leaves its list
 // last: it belongs to the other side's list, so the result is the same.
 void move_do(board_t* board, int move, undo_t* undo) {
-  if (move_kind(move) != MOVE_NORMAL) return move_do_any(board, move, undo);
+  // A full key stack goes the general way too, where it is refused.
+  if (move_kind(move) != MOVE_NORMAL || board->stack_size >= STACK_SIZE) {
+    return move_do_any(board, move, undo);
+  }
 
   int from_64 = (move >> 6) & 63;
   int to_64 = move & 63;
@@ -64,7 +67,7 @@ void move_do(board_t* board, int move, undo_t* undo) {
   undo->pawn_key = board->pawn_key;
   undo->material_key = board->material_key;
 
-  push_key(board);
+  board->key_stack[board->stack_size++] = board->key;
   board->turn = me ^ 1;
   uint64_t key = board->key ^ Random64[RANDOM_TURN];
 
