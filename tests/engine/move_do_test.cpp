@@ -134,3 +134,15 @@ TEST(EngineMoveDo, NullMove) {
   move_undo_null(&board, &undo);
   EXPECT_TRUE(same_board(&board, &before));
 }
+
+TEST(EngineMoveDoDeathTest, FullKeyStackIsRefused) {
+  static board_t board;
+  engine_test::init_tables();
+  board_from_fen(&board, StartFen);
+  board.stack_size = STACK_SIZE;
+  undo_t undo;
+  EXPECT_EXIT(move_do(&board, move_from_string("g1f3", &board), &undo), testing::ExitedWithCode(1),
+              "move_do\\(\\): key stack overflow");
+  EXPECT_EXIT(move_do_null(&board, &undo), testing::ExitedWithCode(1),
+              "move_do\\(\\): key stack overflow");
+}
