@@ -295,4 +295,20 @@ TEST_F(Pgn, NameTakesTheFirstFreeSlotAndResultWritesItsGame) {
   EXPECT_TRUE(exists("log.003"));
 }
 
+TEST_F(Pgn, NoFreeSlotLeavesTheLogOnTheTerminal) {
+  for (int slot = 0; slot < 1000; slot++) {
+    char file[16];
+    snprintf(file, sizeof file, "log.%03d", slot);
+    write_file(file, "");
+  }
+  testing::internal::CaptureStderr();
+  NameCommand("name X", "X");
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err,
+            "Could not create logfile, all slots occupied.\n"
+            "You may consider deleting or renaming your existing logfiles.\n");
+  EXPECT_EQ(ofp, stdout);
+  EXPECT_STREQ(dataToEngine, "name X");
+}
+
 }  // namespace
