@@ -179,6 +179,10 @@ TEST_F(PackageInstall, TreeHoldsProgramDataAndManual) {
     EXPECT_TRUE(exists(data_ + "/" + name)) << name << " not in " << data_;
   }
   EXPECT_TRUE(exists(prefix_ + "/share/man/man6/zelvanchess.6"));
+  // The Info manual is built when makeinfo is there, and then installed.
+  if (exists(ZELVAN_BUILD_DIR "/doc/zelvanchess.info")) {
+    EXPECT_TRUE(exists(prefix_ + "/share/info/zelvanchess.info"));
+  }
   // The installed configuration is the project's commented default, with its engine section.
   std::string ini = slurp(data_ + "/zelvanchess.ini");
   EXPECT_NE(ini.find("\n[Engine]\n"), std::string::npos);
