@@ -169,3 +169,31 @@ TEST(XboardSession, PonderHitAndMissEachGiveAMoveAtOnce) {
   EXPECT_NE(log.find("VANTOR PONDER -> THINK (miss)"), std::string::npos);
   finish(p);
 }
+
+TEST(XboardSession, SetupPositionsResultsAndRefusedBoards) {
+  std::string dir = logged_dir();
+  proc_t p = start_gui(dir);
+  // Mate in one for White: the program finds it and the game ends with the result line.
+  harness_send(p, "new\nsd 2\nsetboard 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1\ngo\n");
+  EXPECT_EQ(expect_move(p), "a1a8") << harness_rest(p);
+  EXPECT_TRUE(harness_expect(p, "1-0 {White mates}\n")) << harness_rest(p);
+  std::string log = adapter_log(dir);
+  EXPECT_NE(log.find("> ENGINE position fen 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1\n"),
+            std::string::npos);
+
+  // Boards nobody can play never reach the adapter, which keeps the game it had (the
+  // front end marks its own board as wrong until a good one comes).
+  harness_send(p, "setboard 8/8/8/8/8/8/8/8 w - - 0 1\n");
+  harness_send(p, "setboard rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n");
+  harness_send(p, "ping 5\n");
+  ASSERT_TRUE(harness_expect(p, "pong 5\n")) << harness_rest(p);
+  EXPECT_EQ(p.out.find("move ", p.seen), std::string::npos);
+  EXPECT_EQ(adapter_core(dir), "R5k1/5ppp/8/8/8/8/5PPP/6K1 b -");
+
+  // The result reaches the adapter; a new game after it plays normally.
+  harness_send(p, "result 1-0 {White mates}\nnew\nsd 2\nusermove d2d4\n");
+  EXPECT_FALSE(expect_move(p).empty()) << harness_rest(p);
+  expect_same_position(p, dir, "new game", false);
+  EXPECT_NE(adapter_log(dir).find("< XBOARD result 1-0 {White mates}\n"), std::string::npos);
+  finish(p);
+}
