@@ -79,6 +79,7 @@ void AdapterTest::SetUp() {
 
   option_init();
   book_clear();
+  Init = false;  // no engine until start() opens one
   HashSize = 0;
   for (int* p : {pipefd_f2a, pipefd_a2f, pipefd_a2e, pipefd_e2a}) ASSERT_EQ(pipe(p), 0);
   // What the test reads must never block.
