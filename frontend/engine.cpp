@@ -31,6 +31,17 @@ int autoGo = 0;
 int RealGameCnt = -1;
 short RealSide = 0;
 
+// Set when a user line left the next prompt to the adapter's answer. Only then may an
+// adapter line wake the input thread: a second wake-up would print a prompt ahead of the
+// output of the user's next line.
+static bool prompt_waits_for_answer = false;
+
+static void WakeForAnswer() {
+  if (!prompt_waits_for_answer) return;
+  prompt_waits_for_answer = false;
+  input_wakeup();
+}
+
 // A pending buffer and whether the rest of an over-long line is being thrown away.
 struct pending_t {
   char* buf;
@@ -105,7 +116,9 @@ static int read_into(pending_t& p, int fd, const char* error) {
   return ready;
 }
 
-void ReadFromUser() { read_into(user_pending, pipefd_i2f[0], "Error reading user input."); }
+void ReadFromUser() {
+  read_into(user_pending, pipefd_i2f[0], "Error reading user input.");
+}
 
 int ReadFromEngine() {
   return read_into(engine_pending, pipefd_a2f[0], "Error reading engine input.");
@@ -147,7 +160,10 @@ void NextUserCmd() {
     RealGameCnt = GameCnt;
     RealSide = board.side;
   }
-  if ((flags & MANUAL) || !answerFromEngineExpected) input_wakeup();
+  if ((flags & MANUAL) || !answerFromEngineExpected)
+    input_wakeup();
+  else
+    prompt_waits_for_answer = true;
 }
 
 // Thinking, kibitz and statistics lines come while the program is still to move; they
@@ -172,7 +188,7 @@ void NextEngineCmd() {
     if (ptr == nullptr) {
       if (GameCnt + 1 >= MAXGAMEDEPTH) printf("Game too long: no more moves can be recorded.\n");
       dbg_printf("Bad move from engine\n");
-      if (answerFromEngineExpected) input_wakeup();
+      WakeForAnswer();
       return;
     }
     dbg_printf("Engine move: <%s> (%d,%d)\n", movetext, ptr->move, ptr->score);
@@ -193,13 +209,15 @@ void NextEngineCmd() {
     dbg_printf("USER <: My move is : %s\n", movetext);
     RealGameCnt = GameCnt;
     if (changeColor) RealSide = board.side;
-    input_wakeup();
+    WakeForAnswer();
     return;
   }
   dbg_printf("USER <: %s\n", line);
   fputs(line, stdout);
   fflush(stdout);
-  if (answerFromEngineExpected && !is_progress_line(line)) input_wakeup();
+  // A refused move is taken back and the end of the game noted before the prompt returns.
+  CheckAdapterReply(line);
+  if (!is_progress_line(line)) WakeForAnswer();
 }
 
 void SetDataToEngine(const char* text) {
@@ -209,11 +227,21 @@ void SetDataToEngine(const char* text) {
   dataToEngine[len] = '\0';
 }
 
-void ExpectAnswerFromEngine(int on) { answerFromEngineExpected = on; }
-void SetUserInputValidMove(int on) { userInputIsAMove = on; }
-void ChangeColor(int on) { changeColor = on; }
-void SetAutoGo(int on) { autoGo = on; }
-int GetAutoGo() { return autoGo; }
+void ExpectAnswerFromEngine(int on) {
+  answerFromEngineExpected = on;
+}
+void SetUserInputValidMove(int on) {
+  userInputIsAMove = on;
+}
+void ChangeColor(int on) {
+  changeColor = on;
+}
+void SetAutoGo(int on) {
+  autoGo = on;
+}
+int GetAutoGo() {
+  return autoGo;
+}
 
 void InitFrontend() {
   memset(zerochar, 0, BUF_SIZE);

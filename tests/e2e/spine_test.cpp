@@ -102,8 +102,9 @@ TEST(Console, InterruptEndsWithStatusZero) {
   EXPECT_EQ(harness_wait(p), 0);
   harness_kill(p);
 
+  // The handler is in place once the prompt is shown.
   p = harness_start({"-q"}, false);
-  EXPECT_TRUE(harness_expect(p, VERSION_LINE));
+  EXPECT_TRUE(harness_expect(p, "White (1) : "));
   kill(p.pid, SIGINT);
   EXPECT_EQ(harness_wait(p), 0);
   harness_kill(p);
