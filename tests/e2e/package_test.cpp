@@ -1,6 +1,7 @@
 // Packaging: the opening books compiled at build time hold the expected moves, and a tree
 // installed with "cmake --install" finds its configuration and books.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -154,19 +155,40 @@ class PackageInstall : public ::testing::Test {
     binary_ = prefix_ + "/bin/zelvanchess";
   }
 
-  // Runs the installed program in a fresh directory with `script` as its input: the text
-  // before each "|" is written, then the feeder waits a second.
-  int play(const std::vector<std::string>& args, const std::string& script, std::string& out) {
+  // Starts the installed program in a fresh directory, its data directory the installed
+  // one, on pipes that the harness then drives (standard error joined to output).
+  proc_t start(const std::vector<std::string>& args) {
+    proc_t p;
     std::string dir = harness_tempdir();
-    std::string feed = "(";
-    std::stringstream parts(script);
-    std::string part;
-    while (std::getline(parts, part, '|')) feed += "printf '" + part + "'; sleep 1; ";
-    feed += ")";
-    std::string line = feed + " | (cd '" + dir + "' && ZELVANCHESS_PKGDATADIR='" + data_ +
-                       "' timeout 60 '" + binary_ + "'";
-    for (const auto& a : args) line += " " + a;
-    return run_shell(line + ")", out);
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return p;
+    std::vector<std::string> words = {binary_};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::string env = "ZELVANCHESS_PKGDATADIR=" + data_;
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      dup2(out[1], 2);
+      close(in[0]);
+      close(in[1]);
+      close(out[0]);
+      close(out[1]);
+      if (chdir(dir.c_str()) != 0) _exit(126);
+      putenv(env.data());
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    p.pid = pid;
+    p.in_fd = in[1];
+    p.out_fd = out[0];
+    signal(SIGPIPE, SIG_IGN);
+    return p;
   }
 
   std::string root_, prefix_, data_, binary_;
@@ -191,38 +213,38 @@ TEST_F(PackageInstall, TreeHoldsProgramDataAndManual) {
 }
 
 TEST_F(PackageInstall, InstalledProgramFindsItsConfigurationAndBook) {
-  std::string out;
   // "bk" lists the adapter's book moves for the initial position, found in the data
   // directory; the configuration there is read without complaint.
-  int status = play({"-q"}, "book on\\nbk\\n|quit\\n", out);
-  EXPECT_EQ(status, 0) << out;
-  EXPECT_EQ(out.find("Can't open file"), std::string::npos) << out;
-  EXPECT_NE(out.find("book is now on"), std::string::npos) << out;
-  EXPECT_NE(out.find(" e4 ("), std::string::npos) << out;
-  EXPECT_NE(out.find(" d4 ("), std::string::npos) << out;
+  proc_t p = start({"-q"});
+  ASSERT_TRUE(harness_expect(p, "White (1) : ")) << p.out;
+  harness_send(p, "book on\nbk\n");
+  EXPECT_TRUE(harness_expect(p, "book is now on")) << p.out;
+  EXPECT_TRUE(harness_expect(p, " e4 (")) << p.out;
+  EXPECT_TRUE(harness_expect(p, " d4 (")) << p.out;
+  harness_send(p, "quit\n");
+  EXPECT_EQ(harness_wait(p), 0) << p.out;
+  harness_kill(p);
+  EXPECT_EQ(p.out.find("Can't open file"), std::string::npos) << p.out;
 }
 
 TEST_F(PackageInstall, InstalledEngineAnswersFromItsOwnBook) {
-  bool ok = false;
-  std::vector<book_entry_t> book = read_book(data_ + "/book_small.bin", ok);
-  ASSERT_TRUE(ok);
   // After 1. e4 e5 2. Nf3 Nc6 3. Bc4 Nf6 4. Ng5 d5 5. exd5 the book holds only 5... Na5, a
   // pawn down, which a search of one ply would not choose over 5... Nxd5. Several searches,
   // so that a lucky one cannot pass for the book.
-  std::string moves = "e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 f3g5 d7d5 e4d5";
-  std::string script = "uci\\n|";
-  for (int i = 0; i < 4; i++) script += "position startpos moves " + moves + "\\ngo depth 1\\n|";
-  std::string out;
-  int status = play({"-u"}, script + "quit\\n", out);
-  EXPECT_EQ(status, 0) << out;
-  size_t at = 0;
-  int answers = 0;
-  while ((at = out.find("bestmove ", at)) != std::string::npos) {
-    EXPECT_EQ(out.substr(at + 9, 4), "c6a5") << out;
-    answers++;
-    at += 9;
+  proc_t p = start({"-u"});
+  harness_send(p, "uci\n");
+  ASSERT_TRUE(harness_expect(p, "uciok\n")) << p.out;
+  for (int i = 0; i < 4; i++) {
+    harness_send(p,
+                 "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 f3g5 d7d5 e4d5\n"
+                 "go depth 1\n");
+    ASSERT_TRUE(harness_expect(p, "bestmove ", 20000)) << p.out;
+    ASSERT_TRUE(harness_expect(p, "\n")) << p.out;
+    EXPECT_EQ(p.out.substr(p.out.rfind("bestmove ") + 9, 4), "c6a5") << p.out;
   }
-  EXPECT_EQ(answers, 4) << out;
+  harness_send(p, "quit\n");
+  EXPECT_EQ(harness_wait(p), 0) << p.out;
+  harness_kill(p);
 }
 
 }  // namespace
