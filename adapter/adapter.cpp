@@ -6,6 +6,7 @@
 #include <sys/select.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,7 @@ constexpr int XBOARD_LINE_SIZE = 4096;
 // Beyond this many moves the position command starts from the last irreversible move, so
 // that it stays inside the channel's output buffer.
 constexpr int POSITION_MOVES_MAX = 2000;
+constexpr double GO_SECONDS_MAX = 1000000.0;
 
 static const char Empty[] = "<empty>";
 
@@ -876,6 +878,12 @@ static void send_position() {
   engine_send(Engine, "%s", "");
 }
 
+// Times sent to the engine stay inside what its integer milliseconds can hold.
+static double go_ms(double seconds) {
+  if (seconds < 0.0) return 0.0;
+  return seconds > GO_SECONDS_MAX ? GO_SECONDS_MAX * 1000.0 : seconds * 1000.0;
+}
+
 static void send_go() {
   if (State->state == ANALYSE) {
     engine_send(Engine, "go infinite");
@@ -883,14 +891,14 @@ static void send_go() {
   }
   engine_send_queue(Engine, "go");
   if (XB->time_limit) {
-    engine_send_queue(Engine, " movetime %.0f", XB->time_max * 1000.0);
+    engine_send_queue(Engine, " movetime %.0f", go_ms(XB->time_max));
   } else {
     bool white = colour_is_white(Uci->board.turn);
     double wtime = white ? XB->my_time : XB->opp_time;
     double btime = white ? XB->opp_time : XB->my_time;
-    engine_send_queue(Engine, " wtime %.0f btime %.0f", wtime * 1000.0, btime * 1000.0);
+    engine_send_queue(Engine, " wtime %.0f btime %.0f", go_ms(wtime), go_ms(btime));
     if (XB->inc != 0.0) {
-      engine_send_queue(Engine, " winc %.0f binc %.0f", XB->inc * 1000.0, XB->inc * 1000.0);
+      engine_send_queue(Engine, " winc %.0f binc %.0f", go_ms(XB->inc), go_ms(XB->inc));
     }
     if (XB->mps != 0) {
       engine_send_queue(Engine, " movestogo %d", XB->mps - Uci->board.move_nb % XB->mps);
@@ -1063,8 +1071,12 @@ void quit_fatal() {
   Quit = true;
 }
 
+// A leading decimal number (0 when none), held inside the range of an int.
 static int read_int(const char* string) {
-  return atoi(string);
+  long long n = strtoll(string, nullptr, 10);
+  if (n > INT_MAX) return INT_MAX;
+  if (n < INT_MIN) return INT_MIN;
+  return (int)n;
 }
 
 static void trim_newline(char* string) {

@@ -1,6 +1,7 @@
 // The adapter's UCI client: handshake, option table, engine-line parser and stop bookkeeping.
 #include "adapter/uci.h"
 
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -203,10 +204,13 @@ int uci_parse(uci_t* uci, const char* line) {
 }
 
 int uci_mate_score(int mate) {
-  int mate_score = option_get_int("MateScore");
-  if (mate > 0) return mate_score - 2 * mate + 1;
-  if (mate < 0) return -mate_score - 2 * mate;
-  return 0;
+  long long mate_score = option_get_int("MateScore");
+  long long score = 0;
+  if (mate > 0) score = mate_score - 2LL * mate + 1;
+  if (mate < 0) score = -mate_score - 2LL * mate;
+  if (score > INT_MAX) return INT_MAX;
+  if (score < INT_MIN) return INT_MIN;
+  return (int)score;
 }
 
 static void send_setoption(uci_t* uci, uci_option_t* opt) {
@@ -421,8 +425,12 @@ static void parse_declared_option(uci_t* uci, const char* argument) {
   }
 }
 
+// A leading decimal number (0 when none), held inside the range of an int.
 static int read_int(const char* string) {
-  return atoi(string);
+  long long n = strtoll(string, nullptr, 10);
+  if (n > INT_MAX) return INT_MAX;
+  if (n < INT_MIN) return INT_MIN;
+  return (int)n;
 }
 
 }  // namespace adapter

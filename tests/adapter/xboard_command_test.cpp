@@ -551,3 +551,85 @@ TEST_F(CommandTest, LearningALossOfTheEnginePlayingBlack) {
   EXPECT_EQ(e5.sum, 0);
   EXPECT_EQ(entry_of(START, "e2e4").n, 0);
 }
+
+// Whatever a user or a GUI types, the adapter answers or ignores it and goes on; the game
+// and the engine's commands stay sound.
+TEST_F(CommandTest, OddInputNeverStopsTheAdapter) {
+  start();
+  xb("easy");
+  xb("force");
+  const char* lines[] = {
+      "",
+      "   ",
+      "\t",
+      "level",
+      "level x y z",
+      "level 99999999999 99999999999 99999999999",
+      "level -5 -5 -5",
+      "level 40 5:99999999999 0",
+      "st",
+      "st abc",
+      "sd",
+      "sd -3",
+      "time",
+      "time 99999999999",
+      "otim -99999999999",
+      "setboard",
+      "setboard   ",
+      "setboard w",
+      "usermove",
+      "usermove e2e9",
+      "usermove e7e8q",
+      "usermove O-O",
+      "book",
+      "book add",
+      "book on extra",
+      "book nonsense",
+      "memory -5",
+      "memory 99999999999999999999",
+      "memory 12x",
+      "result",
+      "result * {",
+      "ping",
+      "name",
+      "protover",
+      "protover abc",
+      "variant",
+      "variant nonsense",
+      "accepted",
+      "rating",
+      "ics",
+      ".",
+      "?",
+      "e2e4 e7e5",
+      "O-O-O",
+      "0-0",
+      "Nbd7",
+      "e8=Q",
+      "a1a1",
+      "%s%s%s%n",
+      "quit now",
+      "go now",
+      "new game",
+  };
+  for (const char* line : lines) xb(line);
+  xb("ping 9");
+  strings out = to_xboard();
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.back(), "pong 9");
+  EXPECT_FALSE(adapter_has_quit());
+  EXPECT_EQ(fen(), START);
+
+  // Only the memory lines reached the engine, inside the declared range.
+  EXPECT_EQ(to_engine(),
+            (strings{"setoption name Hash value 4", "setoption name Hash value 1024"}));
+
+  // The clocks that reach the engine are numbers it can read.
+  xb("time 99999999999");
+  xb("otim 99999999999");
+  xb("level 0 99999999999 99999999999");
+  xb("go");
+  strings e = to_engine();
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[1], "go wtime 1000000000 btime 1000000000 winc 1000000000 binc 1000000000 depth -3");
+}
