@@ -31,6 +31,28 @@ TEST(ConsoleAgainstEngine, EveryNotationIsUnderstoodByTheAdapter) {
   EXPECT_EQ(p.out.find("Illegal move"), std::string::npos) << p.out;
 }
 
+TEST(ConsoleAgainstEngine, FinishedGameStillGivesThePrompt) {
+  proc_t p = harness_start({"-q", "-m"}, true);
+  ASSERT_TRUE(harness_expect(p, "White (1) : ")) << p.out;
+  for (const char* m : {"f3", "e5", "g4"}) {
+    harness_send(p, std::string(m) + "\n");
+    ASSERT_TRUE(harness_expect(p, " : ")) << harness_rest(p);
+  }
+  harness_send(p, "Qh4#\n");
+  EXPECT_TRUE(harness_expect(p, "0-1 {Black mates}\n")) << harness_rest(p);
+  // The adapter has nothing to say in a finished game: go must not wait for it.
+  harness_send(p, "go\n");
+  EXPECT_TRUE(harness_expect(p, "White (3) : ", 5000)) << harness_rest(p);
+  harness_send(p, "version\n");
+  EXPECT_TRUE(harness_expect(p, "White (3) : ", 5000)) << harness_rest(p);
+  // Taking a move back reopens the game.
+  harness_send(p, "undo\n");
+  EXPECT_TRUE(harness_expect(p, "Black (2) : ", 5000)) << harness_rest(p);
+  harness_send(p, "quit\n");
+  EXPECT_EQ(harness_wait(p), 0);
+  harness_kill(p);
+}
+
 TEST(XboardAgainstAdapter, PingIsAnsweredOnceAfterTheEarlierCommands) {
   proc_t p = harness_start({"-x"}, false);
   ASSERT_TRUE(harness_expect(p, "Chess\n"));
