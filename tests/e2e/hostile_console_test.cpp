@@ -1,0 +1,99 @@
+// Hostile input at the console (standard input on a pipe, as from a script): overlong, binary
+// and empty lines, garbage positions and moves. Every line gets its answer and the prompt
+// comes back; a refused position leaves no board that moves can be played on.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness/harness.h"
+
+namespace {
+
+proc_t start_console() {
+  proc_t p = harness_start({"-q", "-m"});
+  EXPECT_TRUE(harness_expect(p, "White (1) : ")) << p.out;
+  return p;
+}
+
+// Sends `text` and waits for `answer` and then the prompt `prompt`.
+void say(proc_t& p, const std::string& text, const std::string& answer,
+         const std::string& prompt = "White (1) : ") {
+  harness_send(p, text);
+  std::string shown = text.substr(0, 40);
+  if (!answer.empty()) {
+    EXPECT_TRUE(harness_expect(p, answer))
+        << "after '" << shown << "' expected '" << answer << "' in:\n"
+        << harness_rest(p);
+  }
+  EXPECT_TRUE(harness_expect(p, prompt)) << "no prompt after '" << shown << "' in:\n"
+                                         << harness_rest(p);
+}
+
+void finish(proc_t& p) {
+  harness_send(p, "quit\n");
+  EXPECT_EQ(harness_wait(p), 0) << harness_rest(p);
+  harness_kill(p);
+}
+
+}  // namespace
+
+TEST(HostileConsole, LongBinaryAndEmptyLinesAreAnswered) {
+  proc_t p = start_console();
+  // Lines longer than the input thread's 127-byte pieces arrive whole.
+  for (size_t len : {127, 128, 300, 4000}) {
+    std::string word(len, 'x');
+    say(p, word + "\n", "Invalid move: " + word + "\n");
+  }
+  std::string binary;
+  for (int c = 1; c < 256; c++)
+    if (c != '\n') binary += (char)c;
+  say(p, binary + "\n", "Invalid move: ");
+  say(p, "\n", "");
+  say(p, "\r\n", "");
+  say(p, "   \n", "");
+  // The program still plays.
+  say(p, "e4\n", "1. e4\n", "Black (1) : ");
+  finish(p);
+}
+
+TEST(HostileConsole, GarbagePositionsAreRefused) {
+  proc_t p = start_console();
+  for (const char* fen :
+       {"garbage", "", "8/8/8/8/8/8/8/8 w - - 0 1", "QQQQQQQQ/QQQQQQQQ/8/8/8/8/8/k6K w - - 0 1",
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 extra words here",
+        "k7/8/8/8/8/8/8/KP6 w - - 0 1", "kr6/8/8/8/8/8/8/K6r b - - 0 1",
+        "4k3/8/8/8/8/8/8/4K3 w - e3 0 1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1 9/9/9"}) {
+    std::string line = std::string("setboard ") + fen + "\n";
+    harness_send(p, line);
+    // The prompt names the side of the refused set-up when it got that far.
+    ASSERT_TRUE(harness_expect(p, " (1) : ")) << line << harness_rest(p);
+  }
+  // Whatever the last set-up did, a garbage position is never played on: refused outright.
+  say(p, "setboard 8/8/8/8/8/8/8/8 w - - 0 1\n", "Board is wrong!\n");
+  say(p, "e4\n", "Invalid move: e4\n");
+  say(p, "Ke2\n", "Invalid move: Ke2\n");
+  // A new game gives a board that plays again.
+  say(p, "new\n", "");
+  say(p, "manual\n", "");
+  say(p, "e4\n", "1. e4\n", "Black (1) : ");
+  // Garbage moves on a good board.
+  for (const char* move : {"z9z9", "e2e5", "e7e4", "Qxh8", "O-O-O-O", "e1g1", "P@e4", "--"}) {
+    say(p, std::string(move) + "\n", std::string("Invalid move: ") + move + "\n", "Black (1) : ");
+  }
+  say(p, "e5\n", "1. e5\n", "White (2) : ");
+  finish(p);
+}
+
+// A console line of 4095 bytes or more with its newline does not fit the front end's line
+// buffer. It is dropped with "Line too long.", but the input thread is never told to go on,
+// so no prompt comes back and every later line, quit included, is ignored: the program hangs.
+// Enabled once the front end's channel wakes the input thread after dropping such a line.
+TEST(HostileConsole, DISABLED_LineBeyondTheBufferKeepsTheProgramResponsive) {
+  for (size_t len : {4095, 4096, 16384, 70000}) {
+    proc_t p = start_console();
+    say(p, std::string(len, 'x') + "\n", "Line too long.\n");
+    say(p, "e4\n", "1. e4\n", "Black (1) : ");
+    finish(p);
+  }
+}
