@@ -36,6 +36,9 @@ short RealSide = 0;
 // output of the user's next line.
 static bool prompt_waits_for_answer = false;
 
+// Set when NextUserCmd has put an automatic "go" at the front of the pending input.
+static bool auto_go_inserted = false;
+
 static void WakeForAnswer() {
   if (!prompt_waits_for_answer) return;
   prompt_waits_for_answer = false;
@@ -142,7 +145,13 @@ void NextUserCmd() {
   if (!take_line(userinputbuf, line)) return;
   strcpy(inputstr, line);
   dbg_printf("USER >: %s\n", inputstr);
+  // The go that follows a move automatically belongs to that move, whose "Thinking..."
+  // has been shown already.
+  bool automatic_go = auto_go_inserted && strcmp(line, "go\n") == 0;
+  auto_go_inserted = false;
+  bool was_thinking = (flags & THINK) != 0;
   parse_input();
+  if (automatic_go && !was_thinking && (flags & THINK)) CLEAR(THINK);
   if (dataToEngine[0] != '\0') {
     dbg_printf("> ENGINE: %s\n", dataToEngine);
     SendToEngine(dataToEngine);
@@ -152,6 +161,7 @@ void NextUserCmd() {
       if (rest + 3 < BUF_SIZE) {
         memmove(userinputbuf + 3, userinputbuf, rest + 1);
         memcpy(userinputbuf, "go\n", 3);
+        auto_go_inserted = true;
       }
       autoGo = 0;
     }
@@ -218,6 +228,21 @@ void NextEngineCmd() {
   // A refused move is taken back and the end of the game noted before the prompt returns.
   CheckAdapterReply(line);
   if (!is_progress_line(line)) WakeForAnswer();
+}
+
+void WaitForInput(int timeout_ms) {
+  // A complete line still pending is handled on the next pass without waiting.
+  if (!(flags & UCI) &&
+      (strchr(userinputbuf, '\n') != nullptr || strchr(engineinputbuf, '\n') != nullptr))
+    return;
+  int a = (flags & UCI) ? 0 : pipefd_i2f[0];
+  int b = (flags & UCI) ? pipefd_e2a[0] : pipefd_a2f[0];
+  fd_set set;
+  FD_ZERO(&set);
+  if (a >= 0) FD_SET(a, &set);
+  if (b >= 0) FD_SET(b, &set);
+  struct timeval tv = {timeout_ms / 1000, (timeout_ms % 1000) * 1000};
+  select((a > b ? a : b) + 1, &set, nullptr, nullptr, &tv);
 }
 
 void SetDataToEngine(const char* text) {

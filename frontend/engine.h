@@ -33,3 +33,5 @@ int GetAutoGo();
 void InitFrontend();
 void ForwardUserInputToEngine();
 void ForwardEngineOutputToUser();
+// Waits until a pipe has data or a complete line is pending, at most `timeout_ms`.
+void WaitForInput(int timeout_ms);

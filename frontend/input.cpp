@@ -33,7 +33,9 @@ static void write_to_frontend(const char* text, size_t len) {
   }
 }
 
-static void unlock_input_mutex(void*) { pthread_mutex_unlock(&input_mutex); }
+static void unlock_input_mutex(void*) {
+  pthread_mutex_unlock(&input_mutex);
+}
 
 void* input_func(void*) {
   char prompt[64];
@@ -51,6 +53,13 @@ void* input_func(void*) {
       snprintf(prompt, sizeof prompt, "%s (%d) : ", RealSide == 0 ? "White" : "Black",
                (RealGameCnt + 1) / 2 + 1);
     } else {
+      // Lines are read back to back, but each still clears the hand-shake, so that a
+      // wake-up left over from xboard mode cannot bring a prompt early once it is left.
+      if (at_line_start) {
+        pthread_mutex_lock(&input_mutex);
+        wait_for_input = 0;
+        pthread_mutex_unlock(&input_mutex);
+      }
       prompt[0] = '\0';
     }
     bool first_piece = at_line_start;
@@ -90,7 +99,9 @@ void input_wakeup() {
   pthread_mutex_unlock(&input_mutex);
 }
 
-void InitInput() { get_line = getline_standard; }
+void InitInput() {
+  get_line = getline_standard;
+}
 
 void InitInputThread() {
   if (pipe(pipefd_i2f) != 0) {

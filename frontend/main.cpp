@@ -11,6 +11,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "frontend/cmd.h"
 #include "frontend/components.h"
 #include "frontend/debug.h"
@@ -25,7 +27,9 @@ static struct termios saved_termios;
 static bool have_termios = false;
 
 // SIGINT: only a flag here; the main loop restores the terminal and ends the process.
-static void EndProg(int) { interrupted = 1; }
+static void EndProg(int) {
+  interrupted = 1;
+}
 
 static void EndOnInterrupt() {
   if (!interrupted) return;
@@ -40,6 +44,32 @@ static void PrintNotice() {
   printf("This is free software: you are free to change and redistribute it.\n");
   printf("There is NO WARRANTY, to the extent permitted by law.\n");
   printf("Type 'help' for the list of commands.\n");
+}
+
+// After a -a run: shows what the adapter answered, and tells whether the book was built.
+static bool AddbookSucceeded() {
+  bool ok = true;
+  std::string text;
+  char chunk[BUF_SIZE];
+  for (;;) {
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(pipefd_a2f[0], &set);
+    struct timeval tv = {0, 0};
+    if (select(pipefd_a2f[0] + 1, &set, nullptr, nullptr, &tv) <= 0) break;
+    ssize_t n = read(pipefd_a2f[0], chunk, sizeof chunk);
+    if (n <= 0) break;
+    text.append(chunk, (size_t)n);
+  }
+  fputs(text.c_str(), stdout);
+  size_t at = 0;
+  while (at < text.size()) {
+    if (text.compare(at, 23, "Error (book add failed)") == 0) ok = false;
+    size_t nl = text.find('\n', at);
+    if (nl == std::string::npos) break;
+    at = nl + 1;
+  }
+  return ok;
 }
 
 static void ScanBareWords(int argc, char* argv[]) {
@@ -58,28 +88,51 @@ int main(int argc, char* argv[]) {
   progname = argv[0];
   graphicmodeoutput = 0;
 
-  static const struct option longopts[] = {
-      {"quiet", no_argument, nullptr, 'q'},   {"silent", no_argument, nullptr, 'q'},
-      {"easy", no_argument, nullptr, 'e'},    {"help", no_argument, nullptr, 'h'},
-      {"manual", no_argument, nullptr, 'm'},  {"post", no_argument, nullptr, 'p'},
-      {"version", no_argument, nullptr, 'v'}, {"xboard", no_argument, nullptr, 'x'},
-      {"graphic", no_argument, nullptr, 'g'}, {"memory", required_argument, nullptr, 'M'},
-      {"uci", no_argument, nullptr, 'u'},     {"addbook", required_argument, nullptr, 'a'},
-      {nullptr, 0, nullptr, 0}};
+  static const struct option longopts[] = {{"quiet", no_argument, nullptr, 'q'},
+                                           {"silent", no_argument, nullptr, 'q'},
+                                           {"easy", no_argument, nullptr, 'e'},
+                                           {"help", no_argument, nullptr, 'h'},
+                                           {"manual", no_argument, nullptr, 'm'},
+                                           {"post", no_argument, nullptr, 'p'},
+                                           {"version", no_argument, nullptr, 'v'},
+                                           {"xboard", no_argument, nullptr, 'x'},
+                                           {"graphic", no_argument, nullptr, 'g'},
+                                           {"memory", required_argument, nullptr, 'M'},
+                                           {"uci", no_argument, nullptr, 'u'},
+                                           {"addbook", required_argument, nullptr, 'a'},
+                                           {nullptr, 0, nullptr, 0}};
   int opt_graphic = 0;
   for (;;) {
     int c = getopt_long(argc, argv, "qehmpvxgM:ua:", longopts, nullptr);
     if (c == -1) break;
     switch (c) {
-      case 'q': opt_quiet = 1; break;
-      case 'e': opt_easy = 1; break;
-      case 'h': opt_help = 1; break;
-      case 'm': opt_manual = 1; break;
-      case 'p': opt_post = 1; break;
-      case 'v': opt_version = 1; break;
-      case 'x': opt_xboard = 1; break;
-      case 'g': opt_graphic = 1; break;
-      case 'u': opt_uci = 1; break;
+      case 'q':
+        opt_quiet = 1;
+        break;
+      case 'e':
+        opt_easy = 1;
+        break;
+      case 'h':
+        opt_help = 1;
+        break;
+      case 'm':
+        opt_manual = 1;
+        break;
+      case 'p':
+        opt_post = 1;
+        break;
+      case 'v':
+        opt_version = 1;
+        break;
+      case 'x':
+        opt_xboard = 1;
+        break;
+      case 'g':
+        opt_graphic = 1;
+        break;
+      case 'u':
+        opt_uci = 1;
+        break;
       case 'M': {
         errno = 0;
         char* end = nullptr;
@@ -99,7 +152,9 @@ int main(int argc, char* argv[]) {
         }
         opt_addbook = optarg;
         break;
-      case '?': opt_help = 1; break;
+      case '?':
+        opt_help = 1;
+        break;
       default:
         printf("Option Processing Failed\n");
         abort();
@@ -202,7 +257,9 @@ int main(int argc, char* argv[]) {
       ReadFromUser();
       ReadFromEngine();
     }
-    usleep(100);
+    // Waiting on the two pipes instead of a fixed short sleep: the idle program then uses
+    // no processor time, and a line is still handled as soon as it arrives.
+    WaitForInput(100);
   }
 
   dbg_close();
@@ -218,7 +275,9 @@ int main(int argc, char* argv[]) {
       ForwardEngineOutputToUser();
     }
   }
+  int status = 0;
+  if (opt_addbook != nullptr && !(flags & UCI) && !AddbookSucceeded()) status = 1;
   TerminateInput();
   fflush(stdout);
-  return 0;
+  return status;
 }
