@@ -179,9 +179,14 @@ int my_random_int(int n) {
   return r < n ? r : n - 1;
 }
 
+// The build passes the installed data directory; a build without it uses the usual place.
+#ifndef ZELVAN_PKGDATADIR
+#define ZELVAN_PKGDATADIR "/usr/share/zelvanchess"
+#endif
+
 const char* compute_pkgdatadir() {
   const char* dir = getenv("ZELVANCHESS_PKGDATADIR");
-  return dir != nullptr ? dir : "/usr/share/zelvanchess";
+  return dir != nullptr ? dir : ZELVAN_PKGDATADIR;
 }
 
 bool my_path_join(char* path, int size, const char* dir, const char* name) {

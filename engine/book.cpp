@@ -15,7 +15,11 @@
 namespace engine {
 
 constexpr int ENTRY_SIZE = 16;
-constexpr const char* DEFAULT_DATA_DIR = "/usr/share/zelvanchess";
+// The build passes the installed data directory; a build without it uses the usual place.
+#ifndef ZELVAN_PKGDATADIR
+#define ZELVAN_PKGDATADIR "/usr/share/zelvanchess"
+#endif
+constexpr const char* DEFAULT_DATA_DIR = ZELVAN_PKGDATADIR;
 
 static FILE* BookFile;
 static int BookSize;

@@ -71,7 +71,7 @@ TEST(AdapterOption, ConfigurationFileFallsBackToTheDataDirectory) {
   option_init();
   EXPECT_STREQ(option_get("OptionFile"), "zelvanchess.ini");
   unsetenv("ZELVANCHESS_PKGDATADIR");
-  EXPECT_STREQ(compute_pkgdatadir(), "/usr/share/zelvanchess");
+  EXPECT_STREQ(compute_pkgdatadir(), ZELVAN_PKGDATADIR);
   unlink("zelvanchess.ini");
   ASSERT_EQ(chdir(cwd), 0);
   rmdir(pattern);

@@ -248,3 +248,18 @@ TEST_F(PackageInstall, InstalledEngineAnswersFromItsOwnBook) {
 }
 
 }  // namespace
+TEST(PackageDataDir, DefaultFollowsTheBuildSetting) {
+  // Without the variable, the program looks in the data directory the build chose.
+  std::string dir = harness_tempdir();
+  std::string out;
+  std::string line = "(printf 'quit\\n') | (cd '" + dir +
+                     "' && env -u ZELVANCHESS_PKGDATADIR timeout 60 '" ZELVAN_BINARY "' -q)";
+  ASSERT_EQ(run_shell(line, out), 0) << out;
+  std::string ini = std::string(ZELVAN_PKGDATADIR) + "/zelvanchess.ini";
+  if (access(ini.c_str(), R_OK) == 0) {
+    EXPECT_EQ(out.find("Can't open file"), std::string::npos) << out;
+  } else {
+    EXPECT_NE(out.find("Can't open file \"" + ini + "\""), std::string::npos) << out;
+  }
+}
+
