@@ -195,4 +195,24 @@ TEST(RecordsConsole, ListPausesAfterEveryTenRecords) {
   finish(p);
 }
 
+// A graphical interface sets positions; one the engine cannot take is refused with a
+// message the interface shows, and the adapter is not told about it.
+TEST(RecordsXboard, SetboardFromTheInterface) {
+  std::string dir = logged_dir();
+  proc_t p = harness_start({"-x"}, false, dir);
+  ASSERT_TRUE(harness_expect(p, "Chess\n")) << p.out;
+  harness_send(p, "xboard\nprotover 2\n");
+  ASSERT_TRUE(harness_expect(p, "feature done=1\n")) << p.out;
+  harness_send(p, "force\nsetboard r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 12\n");
+  expect_same_position(p, dir, "setboard", false);
+  harness_send(p, "setboard 4k3/8/8/8/8/8/8/4K2p w - - 0 1\n");
+  ASSERT_TRUE(harness_expect(p, "telluser Board is wrong!\n")) << harness_rest(p);
+  EXPECT_EQ(adapter_log(dir).find("4K2p"), std::string::npos);
+  harness_send(p, "setboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 40\nusermove e2e4\n");
+  expect_same_position(p, dir, "setboard and a move", false);
+  harness_send(p, "quit\n");
+  EXPECT_EQ(harness_wait(p, 20000), 0);
+  harness_kill(p);
+}
+
 }  // namespace
