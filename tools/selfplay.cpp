@@ -1,0 +1,572 @@
+// Self-play: many fast games between two zelvanchess processes, both in UCI mode (-u) or both
+// in xboard mode (-x). Every move is checked, and every game judged, by the adapter's own
+// rules code (board, legal moves, game record and status); the clocks are kept here. The
+// report counts games, results, illegal moves, losses on time, crashes and hangs.
+//
+// Usage: selfplay PROGRAM [-m uci|xboard] [-g GAMES] [-t BASE_MS] [-i INC_MS] [-d DEPTH]
+//                 [-s SEED] [-p MAX_PLIES] [-v]
+// With -d the games are played at a fixed depth instead of under the clock.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "adapter/attack.h"
+#include "adapter/board.h"
+#include "adapter/fen.h"
+#include "adapter/game.h"
+#include "adapter/hash.h"
+#include "adapter/list.h"
+#include "adapter/move.h"
+#include "adapter/move_gen.h"
+#include "adapter/move_legal.h"
+#include "adapter/option.h"
+#include "adapter/piece.h"
+#include "adapter/square.h"
+#include "adapter/util.h"
+
+// The adapter library refers to the front end's pipes; this tool has none.
+int pipefd_f2a[2] = {-1, -1};
+int pipefd_a2f[2] = {-1, -1};
+int pipefd_a2e[2] = {-1, -1};
+int pipefd_e2a[2] = {-1, -1};
+
+using namespace adapter;
+
+namespace {
+
+enum mode_t_ { MODE_UCI, MODE_XBOARD };
+
+struct settings_t {
+  const char* program = nullptr;
+  int mode = MODE_UCI;
+  int games = 100;
+  long base_ms = 1000;
+  long inc_ms = 10;
+  int depth = 0;  // > 0: fixed depth, no clock
+  unsigned seed = 1;
+  int max_plies = 400;
+  bool verbose = false;
+};
+
+struct player_t {
+  pid_t pid = -1;
+  int in = -1;   // we write here
+  int out = -1;  // we read here
+  std::string buf;
+  std::string dir;
+};
+
+struct report_t {
+  int games = 0, white = 0, black = 0, draws = 0;
+  int mates = 0, stalemates = 0, material = 0, fifty = 0, repetition = 0, ply_limit = 0;
+  int resigns = 0;
+  int illegal = 0, refused = 0, time_losses = 0, crashes = 0, hangs = 0;
+  long plies = 0;
+  long max_think_ms = 0;
+};
+
+settings_t S;
+report_t R;
+
+long now_ms() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
+}
+
+bool begins(const std::string& s, const char* word) {
+  return s.compare(0, strlen(word), word) == 0;
+}
+
+bool start_player(player_t* p) {
+  char templ[] = "/tmp/zelvan-selfplay-XXXXXX";
+  if (mkdtemp(templ) == nullptr) return false;
+  p->dir = templ;
+  int to_child[2], from_child[2];
+  if (pipe(to_child) != 0 || pipe(from_child) != 0) return false;
+  pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    dup2(to_child[0], 0);
+    dup2(from_child[1], 1);
+    dup2(from_child[1], 2);
+    close(to_child[1]);
+    close(from_child[0]);
+    if (chdir(p->dir.c_str()) != 0) _exit(126);
+    // No installed book or configuration: every move comes from the search.
+    setenv("ZELVANCHESS_PKGDATADIR", p->dir.c_str(), 1);
+    const char* flag = S.mode == MODE_UCI ? "-u" : "-x";
+    execl(S.program, S.program, flag, (char*)nullptr);
+    _exit(127);
+  }
+  close(to_child[0]);
+  close(from_child[1]);
+  p->pid = pid;
+  p->in = to_child[1];
+  p->out = from_child[0];
+  p->buf.clear();
+  return true;
+}
+
+// Ends the player: quit, then a kill if it does not end. Returns its exit status (or 128 +
+// signal), -1 if it had to be killed.
+int stop_player(player_t* p, bool polite) {
+  if (p->pid <= 0) return 0;
+  if (polite) {
+    const char* quit = "quit\n";
+    if (write(p->in, quit, strlen(quit)) < 0) {
+    }
+  }
+  int status = -1, st = 0;
+  for (long deadline = now_ms() + (polite ? 3000 : 0);;) {
+    pid_t r = waitpid(p->pid, &st, WNOHANG);
+    if (r == p->pid) {
+      status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+      break;
+    }
+    if (now_ms() >= deadline) {
+      kill(p->pid, SIGKILL);
+      waitpid(p->pid, &st, 0);
+      break;
+    }
+    usleep(10000);
+  }
+  close(p->in);
+  close(p->out);
+  p->pid = -1;
+  std::string rm = "rm -rf '" + p->dir + "'";
+  if (system(rm.c_str()) != 0) {
+  }
+  return status;
+}
+
+bool send_text(player_t* p, const std::string& text) {
+  if (S.verbose) fprintf(stderr, "> [%d] %s", (int)p->pid, text.c_str());
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = write(p->in, text.data() + done, text.size() - done);
+    if (n <= 0) return false;
+    done += (size_t)n;
+  }
+  return true;
+}
+
+// Reads lines until one satisfies `want`; the line is returned in `line`. 0 on success, 1 on
+// time-out, 2 on end of output (the process died).
+template <typename F>
+int read_until(player_t* p, long timeout_ms, std::string* line, F want) {
+  long deadline = now_ms() + timeout_ms;
+  for (;;) {
+    size_t nl;
+    while ((nl = p->buf.find('\n')) != std::string::npos) {
+      std::string l = p->buf.substr(0, nl);
+      p->buf.erase(0, nl + 1);
+      if (!l.empty() && l.back() == '\r') l.pop_back();
+      if (S.verbose) fprintf(stderr, "< [%d] %s\n", (int)p->pid, l.c_str());
+      // In xboard mode the only moves sent are legal ones: any refusal is a fault.
+      if (S.mode == MODE_XBOARD && begins(l, "Illegal move")) {
+        R.refused++;
+        fprintf(stderr, "REFUSED LEGAL MOVE: [%d] %s\n", (int)p->pid, l.c_str());
+      }
+      if (want(l)) {
+        *line = l;
+        return 0;
+      }
+    }
+    long left = deadline - now_ms();
+    if (left <= 0) return 1;
+    struct pollfd pfd = {p->out, POLLIN, 0};
+    int r = poll(&pfd, 1, (int)left);
+    if (r < 0) continue;
+    if (r == 0) return 1;
+    char chunk[65536];
+    ssize_t n = read(p->out, chunk, sizeof chunk);
+    if (n <= 0) return 2;
+    p->buf.append(chunk, (size_t)n);
+  }
+}
+
+// Brings a fresh player to the point where it takes a game; false on failure.
+bool handshake(player_t* p) {
+  std::string line;
+  if (S.mode == MODE_UCI) {
+    if (!send_text(p, "uci\n")) return false;
+    if (read_until(p, 10000, &line, [](const std::string& l) { return l == "uciok"; }) != 0)
+      return false;
+  } else {
+    if (!send_text(p, "xboard\nprotover 2\n")) return false;
+    if (read_until(p, 10000, &line, [](const std::string& l) {
+          return l.find("feature done=1") != std::string::npos;
+        }) != 0)
+      return false;
+  }
+  return true;
+}
+
+// Ends a player that failed and counts how: crash (it ended by itself) or hang.
+void record_failure(player_t* p, int how, const char* context) {
+  int status = stop_player(p, false);
+  if (how == 2) {
+    R.crashes++;
+    fprintf(stderr, "CRASH: %s (exit status %d)\n", context, status);
+  } else {
+    R.hangs++;
+    fprintf(stderr, "HANG: %s\n", context);
+  }
+}
+
+std::string can_of(int move, const board_t* board) {
+  char text[16];
+  move_to_can(move, board, text, sizeof text);
+  return text;
+}
+
+// A few random legal moves from the start, so that the games differ.
+void random_opening(game_t* game, unsigned* seed, std::vector<std::string>* moves) {
+  int plies = 2 + (int)(rand_r(seed) % 5);
+  for (int i = 0; i < plies && game_status(game) == PLAYING; i++) {
+    list_t list[1];
+    gen_legal_moves(list, &game->board);
+    if (list_size(list) == 0) break;
+    int move = list_move(list, (int)(rand_r(seed) % (unsigned)list_size(list)));
+    moves->push_back(can_of(move, &game->board));
+    game_add_move(game, move);
+  }
+}
+
+enum { RESULT_NONE, RESULT_WHITE, RESULT_BLACK, RESULT_DRAW };
+
+// Asks the player to move; returns the move text, or empty with `how` set (1 hang, 2 crash,
+// 3 resigned).
+std::string ask_move(player_t* p, const std::vector<std::string>& moves, bool to_move_white,
+                     long my_ms, long other_ms, int* how, long* think_ms) {
+  std::string line;
+  long limit = S.depth > 0 ? 60000 : my_ms + 5000;
+  if (S.mode == MODE_UCI) {
+    std::string cmd = "position startpos";
+    if (!moves.empty()) {
+      cmd += " moves";
+      for (const auto& m : moves) cmd += " " + m;
+    }
+    cmd += "\n";
+    if (S.depth > 0) {
+      cmd += "go depth " + std::to_string(S.depth) + "\n";
+    } else {
+      long w = to_move_white ? my_ms : other_ms, b = to_move_white ? other_ms : my_ms;
+      cmd += "go wtime " + std::to_string(w) + " btime " + std::to_string(b) + " winc " +
+             std::to_string(S.inc_ms) + " binc " + std::to_string(S.inc_ms) + "\n";
+    }
+    long start = now_ms();
+    if (!send_text(p, cmd)) {
+      *how = 2;
+      return "";
+    }
+    int r =
+        read_until(p, limit, &line, [](const std::string& l) { return begins(l, "bestmove "); });
+    *think_ms = now_ms() - start;
+    if (r != 0) {
+      *how = r;
+      return "";
+    }
+    std::string move = line.substr(9);
+    size_t sp = move.find(' ');
+    if (sp != std::string::npos) move.resize(sp);
+    return move;
+  }
+
+  // xboard: the player is kept in force mode and told the moves it has not seen yet by the
+  // caller; here it gets the clocks and "go", and is put back in force mode after its move.
+  std::string cmd;
+  if (S.depth == 0)
+    cmd += "time " + std::to_string(my_ms / 10) + "\notim " + std::to_string(other_ms / 10) + "\n";
+  cmd += "go\n";
+  long start = now_ms();
+  if (!send_text(p, cmd)) {
+    *how = 2;
+    return "";
+  }
+  int r = read_until(p, limit, &line, [](const std::string& l) {
+    return l.find("My move is : ") != std::string::npos || l == "resign" ||
+           begins(l, "tellics resign");
+  });
+  *think_ms = now_ms() - start;
+  if (r != 0) {
+    *how = r;
+    return "";
+  }
+  if (!send_text(p, "force\n")) {
+    *how = 2;
+    return "";
+  }
+  if (line == "resign" || begins(line, "tellics resign")) {
+    *how = 3;
+    return "";
+  }
+  size_t at = line.find("My move is : ");
+  std::string move = at != std::string::npos ? line.substr(at + 13) : "";
+  while (!move.empty() && (move.back() == ' ')) move.pop_back();
+  return move;
+}
+
+// Plays one game; the players are restarted when one fails.
+void play_game(player_t players[2], int number, unsigned* seed) {
+  game_t game[1];
+  game_init(game, StartFen);
+  std::vector<std::string> moves;
+  random_opening(game, seed, &moves);
+
+  // Which process plays White alternates from game to game.
+  int white = number % 2;
+  for (int i = 0; i < 2; i++) {
+    player_t* p = &players[i];
+    bool ok = true;
+    if (S.mode == MODE_UCI) {
+      std::string line;
+      ok = send_text(p, "ucinewgame\nisready\n") &&
+           read_until(p, 10000, &line, [](const std::string& l) { return l == "readyok"; }) == 0;
+    } else {
+      std::string cmd = "new\nforce\neasy\n";
+      if (S.depth > 0)
+        cmd += "sd " + std::to_string(S.depth) + "\n";
+      else
+        cmd += "level 0 " + std::to_string(S.base_ms / 60000) + ":" +
+               (S.base_ms / 1000 % 60 < 10 ? "0" : "") + std::to_string(S.base_ms / 1000 % 60) +
+               " 0\n";
+      for (const auto& m : moves) cmd += "usermove " + m + "\n";
+      cmd += "ping 1\n";
+      std::string line;
+      ok = send_text(p, cmd) &&
+           read_until(p, 10000, &line, [](const std::string& l) { return l == "pong 1"; }) == 0;
+    }
+    if (!ok) {
+      record_failure(p, 1, "new game");
+      start_player(p);
+      handshake(p);
+      return;
+    }
+  }
+
+  long clock_ms[2] = {S.base_ms, S.base_ms};  // by colour: 0 White, 1 Black
+  int result = RESULT_NONE;
+  const char* why = "";
+  size_t told[2] = {moves.size(), moves.size()};  // moves each xboard player has been given
+
+  while (result == RESULT_NONE) {
+    int status = game_status(game);
+    if (status != PLAYING) {
+      if (status == WHITE_MATES) result = RESULT_WHITE, R.mates++, why = "mate";
+      if (status == BLACK_MATES) result = RESULT_BLACK, R.mates++, why = "mate";
+      if (status == STALEMATE) result = RESULT_DRAW, R.stalemates++, why = "stalemate";
+      if (status == DRAW_MATERIAL) result = RESULT_DRAW, R.material++, why = "material";
+      if (status == DRAW_FIFTY) result = RESULT_DRAW, R.fifty++, why = "fifty moves";
+      if (status == DRAW_REPETITION) result = RESULT_DRAW, R.repetition++, why = "repetition";
+      break;
+    }
+    if ((int)moves.size() >= S.max_plies) {
+      result = RESULT_DRAW, R.ply_limit++, why = "ply limit";
+      break;
+    }
+    int colour = colour_is_white(game->board.turn) ? 0 : 1;
+    int index = colour == 0 ? white : 1 - white;
+    player_t* p = &players[index];
+
+    if (S.mode == MODE_XBOARD) {
+      // Tell the player the opponent's moves it has not seen.
+      std::string cmd;
+      for (size_t k = told[index]; k < moves.size(); k++) cmd += "usermove " + moves[k] + "\n";
+      told[index] = moves.size();
+      if (!cmd.empty()) {
+        if (!send_text(p, cmd)) {
+          record_failure(p, 2, "sending a move");
+          start_player(p);
+          handshake(p);
+          return;
+        }
+      }
+    }
+
+    int how = 0;
+    long think = 0;
+    std::string text =
+        ask_move(p, moves, colour == 0, clock_ms[colour], clock_ms[1 - colour], &how, &think);
+    if (think > R.max_think_ms) R.max_think_ms = think;
+    if (how == 3) {
+      result = colour == 0 ? RESULT_BLACK : RESULT_WHITE;
+      R.resigns++;
+      why = "resignation";
+      break;
+    }
+    if (how != 0) {
+      char context[128];
+      snprintf(context, sizeof context, "game %d, ply %d", number, (int)moves.size() + 1);
+      record_failure(p, how, context);
+      start_player(p);
+      handshake(p);
+      return;
+    }
+    if (S.depth == 0) {
+      clock_ms[colour] -= think;
+      if (clock_ms[colour] < 0) {
+        R.time_losses++;
+        fprintf(stderr, "LOSS ON TIME: game %d, ply %d, %ld ms over\n", number,
+                (int)moves.size() + 1, -clock_ms[colour]);
+        result = colour == 0 ? RESULT_BLACK : RESULT_WHITE;
+        why = "time";
+        break;
+      }
+      clock_ms[colour] += S.inc_ms;
+    }
+    int move = move_from_can(text.c_str(), &game->board);
+    if (move == MoveNone || !move_is_legal(move, &game->board)) {
+      R.illegal++;
+      char fen[256];
+      board_to_fen(&game->board, fen, sizeof fen);
+      fprintf(stderr, "ILLEGAL MOVE: game %d, ply %d, \"%s\" in %s\n", number,
+              (int)moves.size() + 1, text.c_str(), fen);
+      result = colour == 0 ? RESULT_BLACK : RESULT_WHITE;
+      why = "illegal move";
+      break;
+    }
+    moves.push_back(can_of(move, &game->board));
+    game_add_move(game, move);
+    if (S.mode == MODE_XBOARD) told[index] = moves.size();
+  }
+
+  // In xboard mode the players' answers to the last moves are read to the end (a refused
+  // move among them is counted as it is read).
+  if (S.mode == MODE_XBOARD) {
+    for (int i = 0; i < 2; i++) {
+      std::string line;
+      player_t* p = &players[i];
+      send_text(p, "ping 2\n");
+      int r = read_until(p, 10000, &line, [](const std::string& l) { return l == "pong 2"; });
+      if (r != 0) {
+        record_failure(p, r, "end of game");
+        start_player(p);
+        handshake(p);
+      }
+    }
+  }
+
+  R.games++;
+  R.plies += (long)moves.size();
+  if (result == RESULT_WHITE) R.white++;
+  if (result == RESULT_BLACK) R.black++;
+  if (result == RESULT_DRAW) R.draws++;
+  if (S.verbose || number % 50 == 49) {
+    fprintf(stderr, "game %d: %s (%s), %d plies\n", number + 1,
+            result == RESULT_WHITE   ? "1-0"
+            : result == RESULT_BLACK ? "0-1"
+                                     : "1/2-1/2",
+            why, (int)moves.size());
+  }
+}
+
+void usage() {
+  fprintf(stderr,
+          "usage: selfplay PROGRAM [-m uci|xboard] [-g GAMES] [-t BASE_MS] [-i INC_MS] [-d DEPTH]"
+          " [-s SEED] [-p MAX_PLIES] [-v]\n");
+  exit(2);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (argc < 2) usage();
+  // The players run in directories of their own, so the path must not be relative.
+  static char program[4096];
+  if (realpath(argv[1], program) == nullptr) {
+    fprintf(stderr, "selfplay: no program %s\n", argv[1]);
+    return 2;
+  }
+  S.program = program;
+  int c;
+  optind = 2;
+  while ((c = getopt(argc, argv, "m:g:t:i:d:s:p:v")) != -1) {
+    switch (c) {
+      case 'm':
+        if (strcmp(optarg, "uci") == 0)
+          S.mode = MODE_UCI;
+        else if (strcmp(optarg, "xboard") == 0)
+          S.mode = MODE_XBOARD;
+        else
+          usage();
+        break;
+      case 'g':
+        S.games = atoi(optarg);
+        break;
+      case 't':
+        S.base_ms = atol(optarg);
+        break;
+      case 'i':
+        S.inc_ms = atol(optarg);
+        break;
+      case 'd':
+        S.depth = atoi(optarg);
+        break;
+      case 's':
+        S.seed = (unsigned)strtoul(optarg, nullptr, 10);
+        break;
+      case 'p':
+        S.max_plies = atoi(optarg);
+        break;
+      case 'v':
+        S.verbose = true;
+        break;
+      default:
+        usage();
+    }
+  }
+  signal(SIGPIPE, SIG_IGN);
+  util_init();
+  option_init();
+  piece_init();
+  square_init();
+  attack_init();
+  hash_init();
+
+  player_t players[2];
+  for (auto& p : players) {
+    if (!start_player(&p) || !handshake(&p)) {
+      fprintf(stderr, "selfplay: cannot start %s\n", S.program);
+      return 2;
+    }
+  }
+  long start = now_ms();
+  unsigned seed = S.seed;
+  for (int g = 0; g < S.games; g++) play_game(players, g, &seed);
+  for (auto& p : players) {
+    int status = stop_player(&p, true);
+    if (status != 0) {
+      R.crashes++;
+      fprintf(stderr, "CRASH: at quit (exit status %d)\n", status);
+    }
+  }
+
+  printf("mode %s, %s\n", S.mode == MODE_UCI ? "uci (-u)" : "xboard (-x)",
+         S.depth > 0
+             ? ("depth " + std::to_string(S.depth)).c_str()
+             : (std::to_string(S.base_ms) + " ms + " + std::to_string(S.inc_ms) + " ms").c_str());
+  printf("games %d: white %d, black %d, draws %d\n", R.games, R.white, R.black, R.draws);
+  printf(
+      "  mates %d, stalemates %d, material %d, fifty moves %d, repetitions %d, ply limit %d, "
+      "resignations %d\n",
+      R.mates, R.stalemates, R.material, R.fifty, R.repetition, R.ply_limit, R.resigns);
+  printf("plies %ld (%.1f a game), longest think %ld ms, %.0f s in all\n", R.plies,
+         R.games > 0 ? (double)R.plies / R.games : 0.0, R.max_think_ms,
+         (now_ms() - start) / 1000.0);
+  printf("illegal moves %d, refused legal moves %d, losses on time %d, crashes %d, hangs %d\n",
+         R.illegal, R.refused, R.time_losses, R.crashes, R.hangs);
+  bool clean =
+      R.illegal == 0 && R.refused == 0 && R.time_losses == 0 && R.crashes == 0 && R.hangs == 0;
+  return clean ? 0 : 1;
+}
