@@ -3,6 +3,7 @@
 #pragma once
 
 #include <pthread.h>
+#include <atomic>
 #include <stdio.h>
 
 // Bits of the mode word `flags`.
@@ -19,8 +20,8 @@ constexpr int POST = 0x1000;
 constexpr int PONDER = 0x4000;
 constexpr int ANALYZE = 0x8000;
 
-// Written by the main thread only; the input thread reads QUIT and XBOARD.
-extern volatile int flags;
+// Written by the main thread only; the input thread reads QUIT and XBOARD, hence atomic.
+extern std::atomic<int> flags;
 extern int preanalyze_flags;
 extern FILE* ofp;
 extern const char* progname;

@@ -3,7 +3,7 @@
 #include "frontend/components.h"
 #include "frontend/debug.h"
 
-volatile int flags = 0;
+std::atomic<int> flags{0};
 int preanalyze_flags = 0;
 FILE* ofp = stdout;
 const char* progname = "zelvanchess";
