@@ -107,6 +107,8 @@ static int read_into(pending_t& p, int fd, const char* error) {
     if (nl == nullptr) return ready;
     text = nl + 1;
     p.discarding = false;
+    // The input thread passed the whole dropped line on and waits for its answer.
+    if (&p == &user_pending) input_wakeup();
   }
   size_t add = strlen(text);
   memcpy(p.buf + used, text, add + 1);

@@ -86,10 +86,8 @@ TEST(HostileConsole, GarbagePositionsAreRefused) {
 }
 
 // A console line of 4095 bytes or more with its newline does not fit the front end's line
-// buffer. It is dropped with "Line too long.", but the input thread is never told to go on,
-// so no prompt comes back and every later line, quit included, is ignored: the program hangs.
-// Enabled once the front end's channel wakes the input thread after dropping such a line.
-TEST(HostileConsole, DISABLED_LineBeyondTheBufferKeepsTheProgramResponsive) {
+// buffer: it is dropped with "Line too long." and the prompt comes back for the next line.
+TEST(HostileConsole, LineBeyondTheBufferKeepsTheProgramResponsive) {
   for (size_t len : {4095, 4096, 16384, 70000}) {
     proc_t p = start_console();
     say(p, std::string(len, 'x') + "\n", "Line too long.\n");
