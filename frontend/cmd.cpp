@@ -601,6 +601,13 @@ void cmd_version() {
 // Game control.
 
 void cmd_go() {
+  // On a board that failed its check the adapter still holds the previous game, so a move it
+  // played could not be shown: the position has to be set right first.
+  if (flags & BOARD_WRONG) {
+    puts((flags & XBOARD) ? "Error (board is wrong): go" : "Board is wrong!");
+    fflush(stdout);
+    return;
+  }
   SET(THINK);
   CLEAR(MANUAL);
   CLEAR(BOARD_WRONG);

@@ -331,6 +331,9 @@ void SetBoardCommand(char* args) {
   }
   if (!CheckBoard()) return;
   send_position();
+  // The adapter plays neither side after a new position; at the console the next move then
+  // asks for the reply itself, or the prompt would wait for an answer that never comes.
+  if (!(flags & XBOARD) && !(flags & MANUAL)) SetAutoGo(1);
 }
 
 void LoadCommand(char* args) {

@@ -137,14 +137,11 @@ TEST(HostileXboard, CommandsDuringASearchAndStorms) {
   finish(p);
 }
 
-// After a refused setboard the front end marks its board wrong and keeps it, while the
-// adapter keeps the previous game. A "go" then makes the adapter play a move that the front
-// end cannot validate on its board and drops without a word, so the interface waits for ever.
-// Enabled once the program answers such a "go" (a move, or an error line).
-TEST(HostileXboard, DISABLED_GoAfterARefusedPositionIsAnswered) {
+// After a refused setboard the adapter keeps the previous game while the front end's board
+// is marked wrong; a "go" must still be answered.
+TEST(HostileXboard, GoAfterARefusedPositionIsAnswered) {
   proc_t p = start_gui();
   harness_send(p, "new\nforce\nusermove e2e4\nsetboard garbage\nsd 2\ngo\n");
-  EXPECT_TRUE(harness_expect(p, "My move is : ", 10000) || harness_expect(p, "Error", 100))
-      << harness_rest(p);
+  EXPECT_TRUE(harness_expect(p, "Error (board is wrong): go\n")) << harness_rest(p);
   finish(p);
 }

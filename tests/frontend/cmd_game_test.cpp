@@ -167,15 +167,24 @@ TEST_F(Cmd, GameIsLimitedToItsRecord) {
   EXPECT_EQ(run("Ng8"), "f6g8");
 }
 
-TEST_F(Cmd, GoTakesTheSideToMove) {
+TEST_F(Cmd, GoOnAWrongBoardIsRefused) {
   SET(MANUAL | BOARD_WRONG);
+  EXPECT_EQ(run("go"), "");
+  EXPECT_EQ(out, "Board is wrong!\n");
+  EXPECT_TRUE(FLAG(MANUAL));
+  EXPECT_TRUE(FLAG(BOARD_WRONG));
+  EXPECT_FALSE(FLAG(THINK));
+  EXPECT_EQ(answerFromEngineExpected, 0);
+}
+
+TEST_F(Cmd, GoTakesTheSideToMove) {
+  SET(MANUAL);
   pgnloaded = 1;
   ASSERT_TRUE(play({"e4"}));
   pgnloaded = 1;
   EXPECT_EQ(run("go"), "go");
   EXPECT_EQ(computer, BLACK);
   EXPECT_FALSE(FLAG(MANUAL));
-  EXPECT_FALSE(FLAG(BOARD_WRONG));
   EXPECT_TRUE(FLAG(THINK));
   EXPECT_EQ(changeColor, 1);
   EXPECT_EQ(answerFromEngineExpected, 1);
