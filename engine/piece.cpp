@@ -11,13 +11,6 @@ const char PieceString[12 + 1] = "PpNnBbRrQqKk";
 int PieceOrder[256];
 const int* PieceInc[256];
 
-const int KnightInc[8 + 1] = {-33, -31, -18, -14, +14, +18, +31, +33, 0};
-const int BishopInc[4 + 1] = {-17, -15, +15, +17, 0};
-const int RookInc[4 + 1] = {-16, -1, +1, +16, 0};
-const int QueenInc[8 + 1] = {-17, -16, -15, -1, +1, +15, +16, +17, 0};
-const int KingInc[8 + 1] = {-17, -16, -15, -1, +1, +15, +16, +17, 0};
-
-const int PawnMoveInc[2] = {+16, -16};
 const int PawnMake[2] = {WHITE_PAWN, BLACK_PAWN};
 
 void piece_init() {

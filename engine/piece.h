@@ -41,13 +41,14 @@ extern int PieceOrder[256];
 extern const int* PieceInc[256];
 
 // Direction tables, each ended by 0; their order is the generation order.
-extern const int KnightInc[8 + 1];
-extern const int BishopInc[4 + 1];
-extern const int RookInc[4 + 1];
-extern const int QueenInc[8 + 1];
-extern const int KingInc[8 + 1];
+// Constants seen by every unit, so that the loops over them are unrolled where they are used.
+inline constexpr int KnightInc[8 + 1] = {-33, -31, -18, -14, +14, +18, +31, +33, 0};
+inline constexpr int BishopInc[4 + 1] = {-17, -15, +15, +17, 0};
+inline constexpr int RookInc[4 + 1] = {-16, -1, +1, +16, 0};
+inline constexpr int QueenInc[8 + 1] = {-17, -16, -15, -1, +1, +15, +16, +17, 0};
+inline constexpr int KingInc[8 + 1] = {-17, -16, -15, -1, +1, +15, +16, +17, 0};
 
-extern const int PawnMoveInc[2];
+inline constexpr int PawnMoveInc[2] = {+16, -16};
 extern const int PawnMake[2];
 
 void piece_init();
