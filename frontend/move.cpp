@@ -9,6 +9,7 @@
 #include "frontend/atak.h"
 #include "frontend/common.h"
 #include "frontend/components.h"
+#include "frontend/debug.h"
 #include "frontend/genmove.h"
 #include "frontend/output.h"
 #include "frontend/util.h"
@@ -335,14 +336,14 @@ static leaf* PieceTakesPiece(const char* text, const char* s, int len) {
     while (enemy) {
       int t = leadz(enemy);
       enemy &= NotBitPosArray[t];
-      printf("Trying %s: ", AlgbrMove(MOVE(f, t)));
+      dbg_printf("Trying %s: ", AlgbrMove(MOVE(f, t)));
       leaf* p = IsInMoveList(1, f, t, ' ');
       if (p) {
-        printf("Y  ");
+        dbg_printf("Y  ");
         match = p;
         count++;
       } else {
-        printf("N  ");
+        dbg_printf("N  ");
       }
     }
   }

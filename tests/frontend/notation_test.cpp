@@ -275,22 +275,20 @@ TEST_F(Notation, AmbiguityIsReportedWithTheBoard) {
   }
 }
 
-TEST_F(Notation, PieceTakesPieceTracesEachPair) {
+TEST_F(Notation, PieceTakesPieceFindsTheOnePairOrReportsAmbiguity) {
+  // The pairs tried go to the trace sink only: in xboard mode they would corrupt a line.
   ASSERT_TRUE(SetFen("4k3/8/8/3b4/8/2N5/8/4K3 w - - 0 1"));
   leaf* p = nullptr;
   std::string out = CaptureStdout([&] { p = ValidateMove("NxB"); });
   ASSERT_NE(p, nullptr);
   EXPECT_STREQ(AlgbrMove(p->move), "c3d5");
-  EXPECT_EQ(out, "Trying c3d5: Y  ");
+  EXPECT_EQ(out, "");
 
   ASSERT_TRUE(SetFen("4k3/8/8/3b3b/8/2N1N3/8/4K3 w - - 0 1"));
   std::string board_text = BoardText();
   out = CaptureStdout([&] { p = ValidateMove("NxB"); });
   EXPECT_EQ(p, nullptr);
-  EXPECT_EQ(out,
-            "Trying c3d5: Y  Trying c3h5: N  Trying e3d5: Y  Trying e3h5: N  "
-            "Ambiguous move: NxB NB\n" +
-                board_text);
+  EXPECT_EQ(out, "Ambiguous move: NxB NB\n" + board_text);
 }
 
 TEST_F(Notation, OverlongTextIsCutAt127Characters) {
