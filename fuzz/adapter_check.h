@@ -12,12 +12,6 @@
 #include "adapter/square.h"
 #include "adapter/util.h"
 
-// The front end owns these in the program.
-inline int pipefd_f2a[2] = {-1, -1};
-inline int pipefd_a2f[2] = {-1, -1};
-inline int pipefd_a2e[2] = {-1, -1};
-inline int pipefd_e2a[2] = {-1, -1};
-
 inline void adapter_fuzz_init() {
   static bool done = false;
   if (done) return;

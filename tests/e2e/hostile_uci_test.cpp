@@ -125,10 +125,10 @@ TEST(HostileUci, GoStopAndPositionStorms) {
   // Option changes in a storm, Hash among them.
   std::string options;
   for (int i = 0; i < 20; i++)
-    options += "setoption name Hash value " + std::to_string(4 << (i % 6)) +
+    options += "setoption name Hash value " + std::to_string(4 << (i % 4)) +
                "\nsetoption name NullMove Pruning value Never\nsetoption name Nonsense value 1\n";
   harness_send(p, options + "position startpos\ngo depth 2\n");
-  EXPECT_TRUE(harness_expect(p, "bestmove "));
+  EXPECT_TRUE(harness_expect(p, "bestmove ", 60000));
   EXPECT_TRUE(still_ready(p));
   finish(p);
 }

@@ -1,0 +1,84 @@
+// The engine's UCI input on arbitrary bytes: the bytes go through a pipe into the engine's line
+// reader, and every line that starts with "position", "setoption" or "go" goes to its parser
+// (searches are not started). A refused line takes the engine's fatal path, its specified
+// answer; after every position that is accepted the board must be legal and every legal move
+// must make and unmake back to it.
+#include <unistd.h>
+
+#include <cstring>
+
+#include "engine/attack.h"
+#include "engine/board.h"
+#include "engine/hash.h"
+#include "engine/list.h"
+#include "engine/move_do.h"
+#include "engine/move_gen.h"
+#include "engine/option.h"
+#include "engine/piece.h"
+#include "engine/protocol.h"
+#include "engine/pst.h"
+#include "engine/search.h"
+#include "engine/square.h"
+#include "engine/vector.h"
+#include "fuzz_support.h"
+
+using namespace engine;
+
+static char Line[LINE_SIZE];
+static board_t Copy;
+
+static void run_line(void*) {
+  if (strncmp(Line, "position", 8) == 0) {
+    parse_position(Line);
+  } else if (strncmp(Line, "setoption", 9) == 0) {
+    parse_setoption(Line);
+  } else if (strncmp(Line, "go", 2) == 0) {
+    go_param_t param;
+    parse_go(Line, &param);
+  }
+}
+
+static void check_board(const char* line) {
+  board_t* board = SearchInput->board;
+  if (!board_is_legal(board)) fuzz_fail("position leaves the side not to move in check", line);
+  list_t list[1];
+  gen_legal_moves(list, board);
+  Copy = *board;
+  for (int i = 0; i < list->move_count; i++) {
+    undo_t undo[1];
+    move_do(board, list->moves[i], undo);
+    move_undo(board, list->moves[i], undo);
+    if (memcmp(board->squares, Copy.squares, sizeof Copy.squares) != 0 || board->key != Copy.key)
+      fuzz_fail("make/unmake does not restore the position", line);
+  }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
+  static bool init = false;
+  if (!init) {
+    init = true;
+    square_init();
+    piece_init();
+    vector_init();
+    attack_init();
+    move_do_init();
+    hash_init();
+    option_init();
+    pst_init();
+  }
+  if (size > 60000) return 0;  // one pipe's worth, written before reading
+  int fds[2];
+  if (pipe(fds) != 0) fuzz_fail("pipe failed", "");
+  if (size > 0 && write(fds[1], data, size) != (ssize_t)size) fuzz_fail("pipe write failed", "");
+  close(fds[1]);
+  protocol_set_input(fds[0]);
+  for (int lines = 0; lines < 256 && protocol_read_line(Line, sizeof Line); lines++) {
+    if (strnlen(Line, sizeof Line) >= sizeof Line) fuzz_fail("line unterminated", "");
+    bool position = strncmp(Line, "position", 8) == 0;
+    if (!fuzz_guard(run_line, nullptr)) continue;
+    if (position) check_board(Line);
+  }
+  close(fds[0]);
+  protocol_set_input(-1);
+  return 0;
+}
