@@ -311,4 +311,21 @@ TEST_F(Pgn, NoFreeSlotLeavesTheLogOnTheTerminal) {
   EXPECT_STREQ(dataToEngine, "name X");
 }
 
+TEST_F(Pgn, NewGameForgetsTheLoadedTagsAndStart) {
+  write_file("in.pgn",
+             "[Event \"E\"]\n[ECO \"A00\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 9\"]\n"
+             "{intro} 9. e4 *");
+  load("in.pgn");
+  ASSERT_NE(pgn_event, nullptr);
+  ASSERT_NE(initial_comments, nullptr);
+  EXPECT_FALSE(StartIsStandard());
+  InitVars();
+  for (char* text : {pgn_event, pgn_site, pgn_date, pgn_round, pgn_white, pgn_black, pgn_whiteELO,
+                     pgn_blackELO, pgn_result, pgn_othertags, initial_comments})
+    EXPECT_EQ(text, nullptr);
+  EXPECT_TRUE(StartIsStandard());
+  EXPECT_EQ(StartMoveNumber(), 1);
+  EXPECT_EQ(StartSide(), WHITE);
+}
+
 }  // namespace
