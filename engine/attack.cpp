@@ -100,14 +100,6 @@ bool is_attacked(const board_t* board, int square, int colour) {
   return false;
 }
 
-bool line_is_empty(const board_t* board, int from, int to) {
-  int step = DeltaIncAll[DELTA_OFFSET + to - from];
-  for (int sq = from + step; sq != to; sq += step) {
-    if (board->squares[sq] != EMPTY) return false;
-  }
-  return true;
-}
-
 bool is_pinned(const board_t* board, int square, int colour) {
   int king = board->piece_list[colour][0];
   int step = DeltaIncLine[DELTA_OFFSET + king - square];

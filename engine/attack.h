@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/board.h"
+#include "engine/piece.h"
 #include "engine/vector.h"
 
 namespace engine {
@@ -24,7 +25,6 @@ extern int PieceDeltaDelta[4][256][4];
 void attack_init();
 
 bool is_attacked(const board_t* board, int square, int colour);
-bool line_is_empty(const board_t* board, int from, int to);
 bool is_pinned(const board_t* board, int square, int colour);
 void attack_set(attack_t* attack, const board_t* board);
 bool attack_is_ok(const attack_t* attack);
@@ -42,6 +42,14 @@ inline int delta_mask(int delta) {
 // The man `piece` on `from` attacks `to` if nothing stands between them.
 inline bool pseudo_attack(int piece, int delta) {
   return (piece & DeltaMask[delta + DELTA_OFFSET]) != 0;
+}
+// No man stands strictly between `from` and `to`, which share a line.
+inline bool line_is_empty(const board_t* board, int from, int to) {
+  int step = DeltaIncAll[DELTA_OFFSET + to - from];
+  for (int sq = from + step; sq != to; sq += step) {
+    if (board->squares[sq] != EMPTY) return false;
+  }
+  return true;
 }
 // The man `piece` on `from` attacks `to` on this board.
 inline bool piece_attack(const board_t* board, int piece, int from, int to) {
