@@ -1,5 +1,7 @@
 // The PGN scanner through the reader: tags, comments, variations, annotations, odd
 // spacing and line ends, and the errors that stop a load.
+#include "frontend/lexpgn.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -180,6 +182,43 @@ TEST_F(LexPgn, HeadingShowsPlayersOrUnknown) {
                      "--------------------------------------------------\n"),
             std::string::npos)
       << out;
+}
+
+// Every game of the sample, scanned one after the other from one input; every twentieth
+// game written and read back to the same moves and final position.
+TEST_F(LexPgn, SampleGamesScanAndRoundTrip) {
+  std::string text = read_file(std::string(ZELVAN_TEST_DATA) + "/sample-2000.pgn");
+  ASSERT_FALSE(text.empty());
+  LexPGNInput(text.data(), text.size());
+  int games = 0;
+  for (;;) {
+    InitVars();
+    int r = yylex();
+    if (r == 2) break;
+    ASSERT_EQ(LexPGNError(), 0) << "game " << games + 1;
+    ASSERT_GE(GameCnt, 0) << "game " << games + 1;
+    games++;
+  }
+  LexPGNInput(nullptr, 0);
+  EXPECT_EQ(games, 2000);
+
+  std::vector<size_t> starts;
+  for (size_t at = text.find("[Event "); at != std::string::npos;
+       at = text.find("\n[Event ", at + 1))
+    starts.push_back(at == 0 ? 0 : at + 1);
+  ASSERT_EQ(starts.size(), 2000u);
+  for (size_t g = 0; g < starts.size(); g += 20) {
+    size_t end = g + 1 < starts.size() ? starts[g + 1] : text.size();
+    write_file("one.pgn", text.substr(starts[g], end - starts[g]));
+    output_of([] { PGNReadFromFile("one.pgn", 0); });
+    std::vector<std::string> moves = sans();
+    std::string final_position = epd();
+    ASSERT_EQ(PGNSaveToFile("two.pgn", pgn_result != nullptr ? pgn_result : "*"), 1);
+    output_of([] { PGNReadFromFile("two.pgn", 0); });
+    EXPECT_EQ(sans(), moves) << "game " << g + 1;
+    EXPECT_EQ(epd(), final_position) << "game " << g + 1;
+    unlink("two.pgn");
+  }
 }
 
 }  // namespace
