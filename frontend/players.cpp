@@ -160,7 +160,9 @@ void ListCommand(const char* args) {
 static bool write_players() {
   char tmp[64];
   snprintf(tmp, sizeof tmp, "%s.%d.tmp", PLAYERS_FILE, (int)getpid());
-  int fd = open(tmp, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  int fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (fd < 0 && errno == EEXIST && unlink(tmp) == 0)
+    fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL, 0666);
   FILE* fp = fd >= 0 ? fdopen(fd, "w") : nullptr;
   if (fp == nullptr) {
     if (fd >= 0) close(fd);
