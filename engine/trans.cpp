@@ -2,6 +2,8 @@
 // position, with generations ("dates") that steer replacement.
 #include "engine/trans.h"
 
+#include <cstring>
+
 #include "engine/option.h"
 #include "engine/util.h"
 #include "engine/value.h"
@@ -177,19 +179,20 @@ static void trans_set_date(trans_t* trans, int date) {
 }
 
 static void trans_clear_entries(trans_t* trans) {
-  for (int i = 0; i < trans->size; i++) {
-    trans_entry_t* entry = &trans->table[i];
-    entry->lock = 0;
-    entry->move = 0;
-    entry->depth = TRANS_DEPTH_NONE;
-    entry->date = 0;
-    entry->move_depth = TRANS_DEPTH_NONE;
-    entry->flags = 0;
-    entry->min_depth = TRANS_DEPTH_NONE;
-    entry->max_depth = TRANS_DEPTH_NONE;
-    entry->min_value = (int16_t)-VALUE_INF;
-    entry->max_value = (int16_t)VALUE_INF;
-  }
+  // One 16-byte copy per entry: far quicker than field by field on a large table.
+  static constexpr trans_entry_t BLANK = {0,
+                                          0,
+                                          (int8_t)TRANS_DEPTH_NONE,
+                                          0,
+                                          (int8_t)TRANS_DEPTH_NONE,
+                                          0,
+                                          (int8_t)TRANS_DEPTH_NONE,
+                                          (int8_t)TRANS_DEPTH_NONE,
+                                          (int16_t)-VALUE_INF,
+                                          (int16_t)VALUE_INF};
+  trans_entry_t* table = trans->table;
+  int size = trans->size;
+  for (int i = 0; i < size; i++) memcpy(&table[i], &BLANK, sizeof BLANK);
 }
 
 }  // namespace engine
