@@ -3,6 +3,8 @@
 // Only the men lists, fixed tables and the pawn and material caches are used.
 #include "engine/eval.h"
 
+#include <bit>
+#include <cstdint>
 #include <initializer_list>
 
 #include "engine/attack.h"
@@ -28,9 +30,9 @@ static int PassedPawnWeight;
 // Mobility credit of the content of a target square, for a piece of each colour.
 static int MobUnit[2][256];
 static int KingAttackUnit[256];
-// By (king - from) + 119: the piece bits that could reach a square next to the king on an
-// empty board; a quick filter before the exact test.
-static int KingZoneMask[DELTA_NB];
+// By the 12-index of a piece and (king - from) + 119: one bit per entry of KingInc whose
+// square next to the king that piece reaches on an empty board; only those are tested.
+static uint8_t KingZoneIncs[PIECE_12_NB][DELTA_NB];
 
 static const int KingAttackWeight[16] = {0,   0,   128, 192, 224, 240, 248, 252,
                                          254, 255, 256, 256, 256, 256, 256, 256};
@@ -95,15 +97,19 @@ void eval_init() {
   KingAttackUnit[WHITE_ROOK] = KingAttackUnit[BLACK_ROOK] = 2;
   KingAttackUnit[WHITE_QUEEN] = KingAttackUnit[BLACK_QUEEN] = 4;
 
-  for (int delta = -DELTA_OFFSET; delta <= DELTA_OFFSET; delta++) {
-    int mask = 0;
-    for (const int* inc = KingInc; *inc != 0; inc++) {
-      int zone_delta = delta + *inc;
-      if (zone_delta != 0 && zone_delta >= -DELTA_OFFSET && zone_delta <= DELTA_OFFSET) {
-        mask |= delta_mask(zone_delta);
+  for (int index = 0; index < PIECE_12_NB; index++) {
+    int piece = piece_from_12(index);
+    for (int delta = -DELTA_OFFSET; delta <= DELTA_OFFSET; delta++) {
+      int bits = 0;
+      for (int i = 0; KingInc[i] != 0; i++) {
+        int zone_delta = delta + KingInc[i];
+        if (zone_delta != 0 && zone_delta >= -DELTA_OFFSET && zone_delta <= DELTA_OFFSET &&
+            pseudo_attack(piece, zone_delta)) {
+          bits |= 1 << i;
+        }
       }
+      KingZoneIncs[index][delta + DELTA_OFFSET] = (uint8_t)bits;
     }
-    KingZoneMask[delta + DELTA_OFFSET] = mask;
   }
 }
 
@@ -458,11 +464,10 @@ static bool passer_is_unstoppable(const board_t* board, int colour, int square) 
 // side of the board the king stands on (the two-entry delta lists of piece_attack_king miss
 // some of these squares, e.g. a queen on d8 beside a king on e8).
 static bool piece_attack_king_zone(const board_t* board, int piece, int from, int king) {
-  if ((piece & KingZoneMask[king - from + DELTA_OFFSET]) == 0) return false;
-  for (const int* inc = KingInc; *inc != 0; inc++) {
-    int to = king + *inc;
-    if (to == from || !square_is_ok(to)) continue;
-    if (piece_attack(board, piece, from, to)) return true;
+  for (int bits = KingZoneIncs[piece_to_12(piece)][king - from + DELTA_OFFSET]; bits != 0;
+       bits &= bits - 1) {
+    int to = king + KingInc[std::countr_zero((unsigned)bits)];
+    if (square_is_ok(to) && line_is_empty(board, from, to)) return true;
   }
   return false;
 }
