@@ -359,6 +359,15 @@ static void coordinate_text(int move, char* out) {
 // A user move: validated and played on the front end's position at once, then passed on
 // to the adapter. `prefix` is "usermove " when the move came with that command.
 static void move_path(const char* movetext, const char* prefix) {
+  // On a board that failed its check the adapter still holds the previous game.
+  if (flags & BOARD_WRONG) {
+    if (flags & XBOARD)
+      printf("Illegal move (board is wrong): %s\n", movetext);
+    else
+      puts("Board is wrong!");
+    fflush(stdout);
+    return;
+  }
   char text[BUF_SIZE];
   snprintf(text, sizeof text, "%s", movetext);
   leaf* ptr = ValidateMove(text);
@@ -495,11 +504,14 @@ void cmd_analyze() {
 
 void cmd_force() {
   SET(MANUAL);
+  // In force mode no move asks for a reply, not even one a load left pending.
+  SetAutoGo(0);
   send_line();
 }
 
 void cmd_manual() {
   SET(MANUAL);
+  SetAutoGo(0);
   ExpectAnswerFromEngine(0);
   send("force");
 }
@@ -626,6 +638,8 @@ void cmd_new() {
   myrating = opprating = 0;
   game_over = 0;
   last_move_index = -1;
+  // A new game answers moves by itself; a go left pending by a load would be one too many.
+  SetAutoGo(0);
   send_line();
 }
 

@@ -71,8 +71,8 @@ TEST(HostileConsole, GarbagePositionsAreRefused) {
   }
   // Whatever the last set-up did, a garbage position is never played on: refused outright.
   say(p, "setboard 8/8/8/8/8/8/8/8 w - - 0 1\n", "Board is wrong!\n");
-  say(p, "e4\n", "Invalid move: e4\n");
-  say(p, "Ke2\n", "Invalid move: Ke2\n");
+  say(p, "e4\n", "Board is wrong!\n");
+  say(p, "Ke2\n", "Board is wrong!\n");
   // A new game gives a board that plays again.
   say(p, "new\n", "");
   say(p, "manual\n", "");

@@ -177,6 +177,25 @@ TEST_F(Cmd, GoOnAWrongBoardIsRefused) {
   EXPECT_EQ(answerFromEngineExpected, 0);
 }
 
+TEST_F(Cmd, MoveOnAWrongBoardIsRefused) {
+  SET(BOARD_WRONG);
+  EXPECT_EQ(run("e4"), "");
+  EXPECT_EQ(out, "Board is wrong!\n");
+  EXPECT_EQ(GameCnt, -1);
+  SET(XBOARD);
+  EXPECT_EQ(run("usermove e2e4"), "");
+  EXPECT_EQ(out, "Illegal move (board is wrong): e2e4\n");
+  CLEAR(XBOARD);
+}
+
+TEST_F(Cmd, NewAndForceDropAPendingAutomaticGo) {
+  for (const char* line : {"new", "force", "manual"}) {
+    SetAutoGo(1);
+    run(line);
+    EXPECT_EQ(GetAutoGo(), 0) << line;
+  }
+}
+
 TEST_F(Cmd, GoTakesTheSideToMove) {
   SET(MANUAL);
   pgnloaded = 1;
