@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Long fuzz campaign: builds the targets (fuzz/build.sh), then runs each named target (all by
 # default) for SECONDS, all at once, on a working corpus seeded from fuzz/corpus/<target>.
-# Crashes land in <build>/artifacts. With --merge the working corpus is minimised back into
-# fuzz/corpus/<target>, keeping only inputs that add coverage.
+# Crashes land in <build>/artifacts. With --merge the inputs of the working corpus that reach
+# code (edges) the repository's corpus does not are added to fuzz/corpus/<target>.
 # Usage: run.sh [--merge] [SECONDS] [TARGET...]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -13,7 +13,7 @@ seconds="${1:-300}"
 [ $# -gt 0 ] && shift
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=($(sed -n '/^set(FUZZ_TARGETS/,/)/p' "$here/CMakeLists.txt" | grep -o 'fuzz_[a-z_]*'))
+  targets=($(sed -n '/^set(FUZZ_TARGETS/,/)/p' "$here/CMakeLists.txt" | grep -a -o 'fuzz_[a-z_]*'))
 fi
 
 "$here/build.sh" "$build"
@@ -30,17 +30,16 @@ status=0
 printf '%-22s %12s %10s %8s %8s %s\n' target runs exec/s cov corpus findings
 for t in "${targets[@]}"; do
   log="$build/logs/$t.log"
-  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
-  rate=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
-  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*' || echo "?")
+  runs=$(grep -a -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -a -o '[0-9]*$' || echo "?")
+  rate=$(grep -a -o 'stat::average_exec_per_sec: *[0-9]*' "$log" | grep -a -o '[0-9]*$' || echo "?")
+  cov=$(grep -a -o 'cov: [0-9]*' "$log" | tail -1 | grep -a -o '[0-9]*' || echo "?")
   size=$(ls "$build/corpus/$t" | wc -l)
   found=$(ls "$build/artifacts" | grep -c "^$t-" || true)
   [ "$found" -gt 0 ] && status=1
   printf '%-22s %12s %10s %8s %8s %s\n' "$t" "$runs" "$rate" "$cov" "$size" "$found"
   if [ $merge -eq 1 ]; then
-    fresh="$(mktemp -d)"
-    "$build/$t" -merge=1 "$fresh" "$here/corpus/$t" "$build/corpus/$t" >/dev/null 2>&1
-    rm -rf "$here/corpus/$t" && mv "$fresh" "$here/corpus/$t" && chmod 755 "$here/corpus/$t"
+    # Edges only (no hit counts), so that the corpus kept in the repository stays small.
+    "$build/$t" -merge=1 -use_counters=0 "$here/corpus/$t" "$build/corpus/$t" >/dev/null 2>&1
   fi
 done
 exit $status
