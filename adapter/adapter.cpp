@@ -429,6 +429,7 @@ static void user_move(int move) {
 }
 
 static void cmd_setboard(const char* fen) {
+  my_log("VANTOR FEN %s\n", fen);
   board_t board[1];
   char error[FORMAT_BUFFER_SIZE];
   bool ok = board_try_fen(board, fen, error, sizeof error);
@@ -465,7 +466,6 @@ static void cmd_setboard(const char* fen) {
   }
   char clean[FEN_SIZE + 16];
   if (!board_to_fen(board, clean, sizeof clean)) my_fatal("xboard_step(): bad FEN \"%s\"\n", fen);
-  my_log("VANTOR FEN %s\n", clean);
   game_init(Game, clean);
   State->computer[White] = State->computer[Black] = false;
   XB->new_hack = true;

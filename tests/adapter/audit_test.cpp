@@ -1,0 +1,92 @@
+// The adapter's log of its state machine line by line, the configuration file's Hash, and
+// set-up positions as the log records them.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "adapter/adapter.h"
+#include "adapter/main.h"
+#include "adapter/option.h"
+#include "adapter/uci.h"
+#include "adapter/util.h"
+#include "xboard_fixture.h"
+
+using namespace adapter;
+using adapter_test::AdapterTest;
+using strings = std::vector<std::string>;
+
+namespace {
+
+class AuditTest : public AdapterTest {
+ protected:
+  void TearDown() override {
+    my_log_close();
+    AdapterTest::TearDown();
+  }
+  void open_log() { my_log_open("audit.log"); }
+  // The adapter's own log lines ("VANTOR ...") written since the last call, without the
+  // positions logged after every change.
+  strings vantor() {
+    std::ifstream in("audit.log");
+    strings lines;
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+      if (n++ < read_ || line.rfind("VANTOR ", 0) != 0) continue;
+      if (line.rfind("VANTOR POSITION ", 0) == 0) continue;
+      lines.push_back(line);
+    }
+    read_ = n;
+    return lines;
+  }
+  int read_ = 0;
+};
+
+}  // namespace
+
+// Every transition of the search state logs its own line, in the order things happen.
+TEST_F(AuditTest, StateTransitionsAreLogged) {
+  start();
+  open_log();
+  xb("e2e4");
+  EXPECT_EQ(vantor(),
+            (strings{"VANTOR MOVE e4", "VANTOR WAIT -> THINK", "VANTOR START SEARCH",
+                     "VANTOR FEN rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"}));
+  eng("bestmove e7e5 ponder g1f3");
+  strings log = vantor();
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log[0], "VANTOR MOVE e5");
+  EXPECT_EQ(log[1], "VANTOR THINK -> PONDER");
+  EXPECT_EQ(log[2], "VANTOR START SEARCH");
+  xb("g1f3");
+  EXPECT_EQ(vantor(), (strings{"VANTOR MOVE Nf3", "VANTOR PONDER -> THINK (*** HIT ***)"}));
+  eng("bestmove b8c6 ponder f1b5");
+  vantor();
+  xb("d2d4");
+  strings miss = vantor();
+  ASSERT_GE(miss.size(), 4u);
+  EXPECT_EQ(miss[0], "VANTOR MOVE d4");
+  EXPECT_EQ(miss[1], "VANTOR PONDER -> THINK (miss)");
+  EXPECT_EQ(miss[2], "VANTOR STOP SEARCH");
+  EXPECT_EQ(miss[3], "VANTOR START SEARCH");
+  xb("result 1-0 {White resigns}");
+  EXPECT_EQ(vantor(), (strings{"VANTOR GAME END", "VANTOR STOP SEARCH", "VANTOR WAIT"}));
+  xb("new");
+  EXPECT_EQ(vantor(), (strings{"VANTOR NEW GAME", "VANTOR WAIT"}));
+  xb("quit");
+  EXPECT_EQ(vantor(), (strings{"VANTOR *** \"quit\" from XBoard ***", "VANTOR *** QUIT ***"}));
+}
+
+// "setboard" logs the position as it was received, trailing operations included.
+TEST_F(AuditTest, SetupPositionIsLoggedAsReceived) {
+  start();
+  open_log();
+  const std::string fen = "4k3/8/8/8/8/8/8/R3K3 w KQ - 0 1 bm Ra8#;";
+  xb("setboard " + fen);
+  strings log = vantor();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log[0], "VANTOR FEN " + fen);
+}
