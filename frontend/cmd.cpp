@@ -624,7 +624,8 @@ void cmd_go() {
   CLEAR(MANUAL);
   CLEAR(BOARD_WRONG);
   computer = board.side;
-  ExpectAnswerFromEngine(game_over ? 0 : 1);
+  // A finished game gets no move; nor does analysis, which the adapter simply goes on with.
+  ExpectAnswerFromEngine((game_over || (flags & ANALYZE)) ? 0 : 1);
   ChangeColor(1);
   send_line();
   pgnloaded = 0;
