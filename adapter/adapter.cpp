@@ -362,14 +362,7 @@ void xboard_step() {
     long n = strtol(Star[0], &end, 10);
     if (end != Star[0] && (*end == '\0' || *end == ' ')) {
       // The engine keeps its table inside the declared range; so does what we report.
-      const uci_option_t* hash = uci_option_find(Uci, "Hash");
-      if (hash != nullptr && hash->has_range) {
-        if (n < hash->min) n = hash->min;
-        if (n > hash->max) n = hash->max;
-      }
-      if (n < 0) n = 0;
-      if (n > 1 << 20) n = 1 << 20;
-      HashSize = (int)n;
+      HashSize = uci_hash_size(Uci, n);
       uci_send_option(Uci, "Hash", "%d", HashSize);
     }
   } else if (match(string, "nullon")) {

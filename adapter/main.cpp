@@ -86,7 +86,14 @@ void parse_option() {
         my_fatal("parse_option(): unknown section %s\n", line);
       }
       if (!parse_line(line, name, value)) continue;
-      if (my_string_equal(name, "Hash")) sscanf(value, "%d", &HashSize);
+      int size;
+      if (my_string_equal(name, "Hash") && sscanf(value, "%d", &size) == 1) {
+        // Held inside the engine's range, as "memory" holds it, so that the size reported
+        // is the size in use.
+        HashSize = uci_hash_size(Uci, size);
+        uci_send_option(Uci, name, "%d", HashSize);
+        continue;
+      }
       uci_send_option(Uci, name, "%s", value);
     }
     fclose(file);

@@ -169,6 +169,17 @@ void uci_flush_options(uci_t* uci) {
   }
 }
 
+int uci_hash_size(const uci_t* uci, long long size) {
+  const uci_option_t* hash = uci_option_find(uci, "Hash");
+  if (hash != nullptr && hash->has_range) {
+    if (size < hash->min) size = hash->min;
+    if (size > hash->max) size = hash->max;
+  }
+  if (size < 0) size = 0;
+  if (size > 1 << 20) size = 1 << 20;
+  return (int)size;
+}
+
 int uci_parse(uci_t* uci, const char* line) {
   parse_t parse[1];
   char command[UCI_STRING_SIZE];

@@ -79,6 +79,8 @@ const uci_option_t* uci_option_find(const uci_t* uci, const char* name);
 void uci_send_option(uci_t* uci, const char* name, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 void uci_flush_options(uci_t* uci);
+// A hash size in megabytes held inside the range the engine declared for its Hash option.
+int uci_hash_size(const uci_t* uci, long long size);
 int uci_parse(uci_t* uci, const char* line);
 int uci_mate_score(int mate);
 

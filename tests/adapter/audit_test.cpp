@@ -90,3 +90,15 @@ TEST_F(AuditTest, SetupPositionIsLoggedAsReceived) {
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log[0], "VANTOR FEN " + fen);
 }
+
+// A Hash size from the configuration file is held inside the engine's declared range, as
+// "memory" holds it: what the adapter reports is what the engine uses.
+TEST_F(AuditTest, ConfiguredHashIsClampedToTheDeclaredRange) {
+  std::ofstream("zelvanchess.ini") << "[Engine]\nHash = 5000\n";
+  option_set("OptionFile", "zelvanchess.ini");
+  std::string handshake = adapter_test::FakeEngineHandshake;
+  ASSERT_EQ(write(pipefd_e2a[1], handshake.data(), handshake.size()), (ssize_t)handshake.size());
+  parse_option();
+  EXPECT_EQ(HashSize, 1024);
+  EXPECT_EQ(to_engine(), (strings{"uci", "setoption name Hash value 1024", "isready"}));
+}
