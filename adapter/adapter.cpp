@@ -494,8 +494,8 @@ static void cmd_book(char* argument) {
     }
   } else if (my_string_equal(word, "on")) {
     option_set("Book", "true");
-    open_book(false);
-    uci_send_option(Uci, "OwnBook", "%s", "true");
+    // A book that cannot be opened leaves the book off, the engine's own book included.
+    if (open_book(false)) uci_send_option(Uci, "OwnBook", "%s", "true");
   } else if (my_string_equal(word, "off")) {
     option_set("Book", "false");
     uci_send_option(Uci, "OwnBook", "%s", "false");

@@ -102,3 +102,14 @@ TEST_F(AuditTest, ConfiguredHashIsClampedToTheDeclaredRange) {
   EXPECT_EQ(HashSize, 1024);
   EXPECT_EQ(to_engine(), (strings{"uci", "setoption name Hash value 1024", "isready"}));
 }
+
+// A "book on" whose book cannot be opened leaves the book off, the engine's own book too.
+TEST_F(AuditTest, FailedBookOnLeavesEveryBookOff) {
+  start();
+  xb("book off");
+  EXPECT_EQ(to_engine(), strings{"setoption name OwnBook value false"});
+  option_set("BookFile", "nosuch.bin");
+  xb("book on");
+  EXPECT_FALSE(option_get_bool("Book"));
+  EXPECT_EQ(to_engine(), strings{});
+}
