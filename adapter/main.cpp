@@ -87,7 +87,7 @@ void parse_option() {
       }
       if (!parse_line(line, name, value)) continue;
       int size;
-      if (my_string_equal(name, "Hash") && sscanf(value, "%d", &size) == 1) {
+      if (my_string_case_equal(name, "Hash") && sscanf(value, "%d", &size) == 1) {
         // Held inside the engine's range, as "memory" holds it, so that the size reported
         // is the size in use.
         HashSize = uci_hash_size(Uci, size);

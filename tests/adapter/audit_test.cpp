@@ -113,3 +113,14 @@ TEST_F(AuditTest, FailedBookOnLeavesEveryBookOff) {
   EXPECT_FALSE(option_get_bool("Book"));
   EXPECT_EQ(to_engine(), strings{});
 }
+
+// Option names of the engine section are matched without regard to case, Hash included.
+TEST_F(AuditTest, ConfiguredHashInAnyCaseSetsTheReportedSize) {
+  std::ofstream("zelvanchess.ini") << "[Engine]\nhash = 64\n";
+  option_set("OptionFile", "zelvanchess.ini");
+  std::string handshake = adapter_test::FakeEngineHandshake;
+  ASSERT_EQ(write(pipefd_e2a[1], handshake.data(), handshake.size()), (ssize_t)handshake.size());
+  parse_option();
+  EXPECT_EQ(HashSize, 64);
+  EXPECT_EQ(to_engine(), (strings{"uci", "setoption name Hash value 64", "isready"}));
+}
