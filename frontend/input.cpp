@@ -1,11 +1,13 @@
 // The input thread and its prompt hand-shake with the front end.
 #include "frontend/input.h"
 
+#include <ctype.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
+#include "frontend/cmd.h"
 #include "frontend/components.h"
 #include "frontend/engine.h"
 
@@ -35,6 +37,12 @@ static void write_to_frontend(const char* text, size_t len) {
 
 static void unlock_input_mutex(void*) {
   pthread_mutex_unlock(&input_mutex);
+}
+
+// True when the first word of `line` is `word`, as the command interpreter matches it.
+static bool first_word_is(const char* line, const char* word) {
+  while (*line != '\0' && isspace((unsigned char)*line)) line++;
+  return WordMatch(line, word);
 }
 
 void* input_func(void*) {
@@ -73,7 +81,8 @@ void* input_func(void*) {
     }
     write_to_frontend(userinputstr, strlen(userinputstr));
     at_line_start = line_complete;
-    if (first_piece && strncmp(userinputstr, "quit", 4) == 0) break;
+    // Only the quit command ends the input; "quitting" is just a line like any other.
+    if (first_piece && first_word_is(userinputstr, "quit")) break;
   }
   return nullptr;
 }

@@ -1,0 +1,53 @@
+// The console's prompt through the real program: it comes back after every line, in its
+// place after the line's output, whatever the line was.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness/harness.h"
+
+namespace {
+
+const std::string PROMPT = "White (1) : ";
+const std::string VERSION_LINE = std::string("Zelvan Chess ") + ZELVAN_VERSION + "\n";
+
+proc_t start_console() {
+  proc_t p = harness_start({"-q"}, true);
+  EXPECT_TRUE(harness_expect(p, PROMPT)) << p.out;
+  return p;
+}
+
+void finish(proc_t& p) {
+  harness_send(p, "quit\n");
+  EXPECT_EQ(harness_wait(p), 0);
+  harness_kill(p);
+}
+
+// Only the quit command ends the input: a line that merely begins with those letters is
+// an invalid move like any other, and the program goes on reading.
+TEST(AuditConsole, LineBeginningWithQuitIsNotTheQuitCommand) {
+  proc_t p = start_console();
+  harness_send(p, "quitting\n");
+  EXPECT_TRUE(harness_expect(p, "Invalid move: quitting\n" + PROMPT, 5000)) << harness_rest(p);
+  harness_send(p, "version\n");
+  EXPECT_TRUE(harness_expect(p, VERSION_LINE + PROMPT, 5000)) << harness_rest(p);
+  // The command with arguments still ends the program.
+  harness_send(p, "quit now\n");
+  EXPECT_EQ(harness_wait(p), 0);
+  harness_kill(p);
+}
+
+// go during an analysis gets no move from the adapter, which goes on analysing.
+TEST(AuditConsole, GoWhileAnalysingGivesThePromptBack) {
+  proc_t p = start_console();
+  harness_send(p, "analyze\n");
+  harness_send(p, "go\n");
+  EXPECT_TRUE(harness_expect(p, "Thinking...\n" + PROMPT, 5000)) << harness_rest(p);
+  harness_send(p, "exit\n");
+  harness_send(p, "version\n");
+  EXPECT_TRUE(harness_expect(p, VERSION_LINE, 5000)) << harness_rest(p);
+  finish(p);
+}
+
+}  // namespace
