@@ -45,6 +45,15 @@ static bool first_word_is(const char* line, const char* word) {
   return WordMatch(line, word);
 }
 
+// Waits for the front end to finish with the line just passed on; the wake-up is left in
+// place for the next prompt.
+static void wait_until_handled() {
+  pthread_mutex_lock(&input_mutex);
+  pthread_cleanup_push(unlock_input_mutex, nullptr);
+  while (wait_for_input != 1) pthread_cond_wait(&input_cond, &input_mutex);
+  pthread_cleanup_pop(1);
+}
+
 void* input_func(void*) {
   char prompt[64];
   bool at_line_start = true;
@@ -52,7 +61,9 @@ void* input_func(void*) {
     if (flags & QUIT) break;
     // A line longer than the read buffer arrives in pieces; only the first piece of a line
     // waits for the front end's wake-up and shows the prompt.
-    if (!(flags & XBOARD) && at_line_start) {
+    bool xboard = (flags & XBOARD) != 0;
+    bool back_to_back = xboard && at_line_start;
+    if (!xboard && at_line_start) {
       pthread_mutex_lock(&input_mutex);
       pthread_cleanup_push(unlock_input_mutex, nullptr);
       while (wait_for_input != 1) pthread_cond_wait(&input_cond, &input_mutex);
@@ -61,13 +72,6 @@ void* input_func(void*) {
       snprintf(prompt, sizeof prompt, "%s (%d) : ", RealSide == 0 ? "White" : "Black",
                (RealGameCnt + 1) / 2 + 1);
     } else {
-      // Lines are read back to back, but each still clears the hand-shake, so that a
-      // wake-up left over from xboard mode cannot bring a prompt early once it is left.
-      if (at_line_start) {
-        pthread_mutex_lock(&input_mutex);
-        wait_for_input = 0;
-        pthread_mutex_unlock(&input_mutex);
-      }
       prompt[0] = '\0';
     }
     bool first_piece = at_line_start;
@@ -79,10 +83,23 @@ void* input_func(void*) {
       write_to_frontend("quit\n", 5);
       break;
     }
+    if (back_to_back) {
+      // Lines are read back to back, but each still clears the hand-shake once it has been
+      // read, so that the wake-ups of earlier lines cannot bring a prompt early once xboard
+      // mode is left.
+      pthread_mutex_lock(&input_mutex);
+      wait_for_input = 0;
+      pthread_mutex_unlock(&input_mutex);
+    }
     write_to_frontend(userinputstr, strlen(userinputstr));
     at_line_start = line_complete;
     // Only the quit command ends the input; "quitting" is just a line like any other.
     if (first_piece && first_word_is(userinputstr, "quit")) break;
+    // A line that may leave xboard mode is handled before the next line is read, so that
+    // the next read knows whether to show the prompt.
+    if (back_to_back &&
+        (first_word_is(userinputstr, "xboard") || first_word_is(userinputstr, "exit")))
+      wait_until_handled();
   }
   return nullptr;
 }

@@ -38,6 +38,23 @@ TEST(AuditConsole, LineBeginningWithQuitIsNotTheQuitCommand) {
   harness_kill(p);
 }
 
+// After xboard mode is left, each prompt follows the output of the line before it.
+TEST(AuditConsole, PromptAfterLeavingXboardModeComesAfterTheOutput) {
+  proc_t p = start_console();
+  harness_send(p, "xboard\n");
+  harness_send(p, "version\n");
+  EXPECT_TRUE(harness_expect(p, "Chess\n", 5000)) << harness_rest(p);
+  harness_send(p, "xboard off\n");
+  EXPECT_TRUE(harness_expect(p, PROMPT, 5000)) << harness_rest(p);
+  for (int i = 0; i < 2; i++) {
+    harness_send(p, "version\n");
+    EXPECT_TRUE(harness_expect(p, VERSION_LINE + PROMPT, 5000)) << harness_rest(p);
+  }
+  harness_send(p, "help quit\n");
+  EXPECT_TRUE(harness_expect(p, "quit\n Quits the program.\n" + PROMPT, 5000)) << harness_rest(p);
+  finish(p);
+}
+
 // go during an analysis gets no move from the adapter, which goes on analysing.
 TEST(AuditConsole, GoWhileAnalysingGivesThePromptBack) {
   proc_t p = start_console();
