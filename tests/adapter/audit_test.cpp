@@ -20,7 +20,7 @@ using strings = std::vector<std::string>;
 
 namespace {
 
-class AuditTest : public AdapterTest {
+class AdapterAuditTest : public AdapterTest {
  protected:
   void TearDown() override {
     my_log_close();
@@ -48,7 +48,7 @@ class AuditTest : public AdapterTest {
 }  // namespace
 
 // Every transition of the search state logs its own line, in the order things happen.
-TEST_F(AuditTest, StateTransitionsAreLogged) {
+TEST_F(AdapterAuditTest, StateTransitionsAreLogged) {
   start();
   open_log();
   xb("e2e4");
@@ -81,7 +81,7 @@ TEST_F(AuditTest, StateTransitionsAreLogged) {
 }
 
 // "setboard" logs the position as it was received, trailing operations included.
-TEST_F(AuditTest, SetupPositionIsLoggedAsReceived) {
+TEST_F(AdapterAuditTest, SetupPositionIsLoggedAsReceived) {
   start();
   open_log();
   const std::string fen = "4k3/8/8/8/8/8/8/R3K3 w KQ - 0 1 bm Ra8#;";
@@ -93,7 +93,7 @@ TEST_F(AuditTest, SetupPositionIsLoggedAsReceived) {
 
 // A Hash size from the configuration file is held inside the engine's declared range, as
 // "memory" holds it: what the adapter reports is what the engine uses.
-TEST_F(AuditTest, ConfiguredHashIsClampedToTheDeclaredRange) {
+TEST_F(AdapterAuditTest, ConfiguredHashIsClampedToTheDeclaredRange) {
   std::ofstream("zelvanchess.ini") << "[Engine]\nHash = 5000\n";
   option_set("OptionFile", "zelvanchess.ini");
   std::string handshake = adapter_test::FakeEngineHandshake;
@@ -104,7 +104,7 @@ TEST_F(AuditTest, ConfiguredHashIsClampedToTheDeclaredRange) {
 }
 
 // A "book on" whose book cannot be opened leaves the book off, the engine's own book too.
-TEST_F(AuditTest, FailedBookOnLeavesEveryBookOff) {
+TEST_F(AdapterAuditTest, FailedBookOnLeavesEveryBookOff) {
   start();
   xb("book off");
   EXPECT_EQ(to_engine(), strings{"setoption name OwnBook value false"});
@@ -115,7 +115,7 @@ TEST_F(AuditTest, FailedBookOnLeavesEveryBookOff) {
 }
 
 // Option names of the engine section are matched without regard to case, Hash included.
-TEST_F(AuditTest, ConfiguredHashInAnyCaseSetsTheReportedSize) {
+TEST_F(AdapterAuditTest, ConfiguredHashInAnyCaseSetsTheReportedSize) {
   std::ofstream("zelvanchess.ini") << "[Engine]\nhash = 64\n";
   option_set("OptionFile", "zelvanchess.ini");
   std::string handshake = adapter_test::FakeEngineHandshake;
