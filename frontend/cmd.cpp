@@ -373,7 +373,10 @@ static void move_path(const char* movetext, const char* prefix) {
   leaf* ptr = ValidateMove(text);
   if (ptr == nullptr) {
     if (flags & XBOARD) {
-      // A GUI line the front end does not know goes to the adapter, which answers it.
+      // A GUI line the front end does not know goes to the adapter, which answers it. A
+      // refusal naming the last move could then answer either line, so it no longer takes
+      // that move back.
+      if (last_move_index >= 0 && WordMatch(movetext, last_move_sent)) last_move_index = -1;
       send_line();
       return;
     }
