@@ -124,3 +124,23 @@ TEST_F(AdapterAuditTest, ConfiguredHashInAnyCaseSetsTheReportedSize) {
   EXPECT_EQ(HashSize, 64);
   EXPECT_EQ(to_engine(), (strings{"uci", "setoption name Hash value 64", "isready"}));
 }
+
+// The engine's answers the adapter cannot play end the program with their messages; an
+// illegal move has been passed on and logged by then.
+TEST_F(AdapterAuditTest, UnplayableBestmoveIsFatal) {
+  start();
+  xb("easy");
+  xb("e2e4");
+  to_engine();
+  EXPECT_EXIT(eng("bestmove"), ::testing::ExitedWithCode(1),
+              "parse_bestmove\\(\\): missing argument");
+  EXPECT_EXIT(eng("bestmove zz99"), ::testing::ExitedWithCode(1),
+              "parse_bestmove\\(\\): not a move \"zz99\"");
+  open_log();
+  EXPECT_EXIT(eng("bestmove e2e4"), ::testing::ExitedWithCode(1),
+              "move_step\\(\\): illegal move \"e2e4\"");
+  EXPECT_EQ(to_xboard(), strings{"move e2e4"});
+  strings log = vantor();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log[0], "VANTOR ILLEGAL MOVE \"e2e4\"");
+}
