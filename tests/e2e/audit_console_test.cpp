@@ -59,10 +59,11 @@ TEST(AuditConsole, PromptAfterLeavingXboardModeComesAfterTheOutput) {
 TEST(AuditConsole, GoWhileAnalysingGivesThePromptBack) {
   proc_t p = start_console();
   harness_send(p, "analyze\n");
-  harness_send(p, "go\n");
-  // The analysis lines may come between the notice and the prompt.
-  EXPECT_TRUE(harness_expect(p, "Thinking...\n", 5000)) << harness_rest(p);
   EXPECT_TRUE(harness_expect(p, PROMPT, 5000)) << harness_rest(p);
+  harness_send(p, "go\n");
+  // The prompt and the notice come from two threads, in either order.
+  EXPECT_TRUE(harness_expect(p, PROMPT, 5000)) << harness_rest(p);
+  EXPECT_NE(p.out.find("Thinking...\n"), std::string::npos);
   harness_send(p, "exit\n");
   harness_send(p, "version\n");
   EXPECT_TRUE(harness_expect(p, VERSION_LINE, 5000)) << harness_rest(p);
