@@ -95,3 +95,17 @@ TEST(HostileConsole, LineBeyondTheBufferKeepsTheProgramResponsive) {
     finish(p);
   }
 }
+
+TEST(HostileConsole, LinesTypedDuringASearchWaitTheirTurn) {
+  // The reply to e4 is searched while more lines arrive: they are handled after the program's
+  // move, in order, and d4 is White's second move.
+  proc_t p = harness_start({"-q"});
+  ASSERT_TRUE(harness_expect(p, "White (1) : ")) << p.out;
+  harness_send(p, "st 1\ne4\nversion\nshow board\nd4\n");
+  EXPECT_TRUE(harness_expect(p, "My move is : ", 20000)) << harness_rest(p);
+  EXPECT_TRUE(harness_expect(p, "White (2) : Zelvan Chess", 20000)) << harness_rest(p);
+  EXPECT_TRUE(harness_expect(p, "2. d4\n", 20000)) << harness_rest(p);
+  EXPECT_TRUE(harness_expect(p, "My move is : ", 20000)) << harness_rest(p);
+  EXPECT_TRUE(harness_expect(p, "White (3) : ", 20000)) << harness_rest(p);
+  finish(p);
+}
