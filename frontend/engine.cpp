@@ -172,10 +172,10 @@ void NextUserCmd() {
     RealGameCnt = GameCnt;
     RealSide = board.side;
   }
-  if ((flags & MANUAL) || !answerFromEngineExpected)
-    input_wakeup();
-  else
-    prompt_waits_for_answer = true;
+  // A prompt released here settles any wait left by an earlier line, for instance a post
+  // in xboard mode, which the adapter never answers.
+  prompt_waits_for_answer = !(flags & MANUAL) && answerFromEngineExpected;
+  if (!prompt_waits_for_answer) input_wakeup();
 }
 
 // Thinking, kibitz and statistics lines come while the program is still to move; they

@@ -71,3 +71,25 @@ TEST(AuditConsole, GoWhileAnalysingGivesThePromptBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// post in xboard mode expects an answer the adapter never sends; once the console is back
+// and each line has had its prompt, a later adapter line must not bring an extra one.
+TEST(AuditConsole, UnansweredXboardPostLeavesNoPromptOwing) {
+  proc_t p = start_console();
+  harness_send(p, "xboard\n");
+  harness_send(p, "post\n");
+  harness_send(p, "xboard off\n");
+  EXPECT_TRUE(harness_expect(p, PROMPT, 5000)) << harness_rest(p);
+  // The front end answers at once; the adapter's own pong follows later.
+  harness_send(p, "ping 5\n");
+  EXPECT_TRUE(harness_expect(p, "pong 5\n", 5000)) << harness_rest(p);
+  EXPECT_TRUE(harness_expect(p, "pong 5\n", 5000)) << harness_rest(p);
+  harness_drain(p, 300);
+  harness_send(p, "version\n");
+  EXPECT_TRUE(harness_expect(p, VERSION_LINE + PROMPT, 5000)) << harness_rest(p);
+  finish(p);
+}
+
+}  // namespace
