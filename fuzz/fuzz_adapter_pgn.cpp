@@ -1,9 +1,15 @@
 // The book maker's PGN reader on arbitrary bytes: games and move texts are read to the end of
-// the stream or the first error; nothing may overflow, and the texts delivered fit their buffers.
+// the stream or the first error; nothing may overflow, the texts delivered fit their buffers,
+// and the moves replayed from the start position keep the board consistent.
 #include <cstdio>
 #include <cstring>
 
+#include "adapter/board.h"
+#include "adapter/move.h"
+#include "adapter/move_do.h"
+#include "adapter/move_legal.h"
 #include "adapter/pgn.h"
+#include "adapter/san.h"
 #include "adapter_check.h"
 #include "fuzz_support.h"
 
@@ -23,8 +29,21 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     if (strnlen(pgn->result, PGN_STRING_SIZE) >= PGN_STRING_SIZE)
       fuzz_fail("result unterminated", "");
     if (strnlen(pgn->fen, PGN_STRING_SIZE) >= PGN_STRING_SIZE) fuzz_fail("FEN unterminated", "");
+    // The moves are replayed as the book maker does, up to the first that is not legal.
+    board_t board[1];
+    board_start(board);
+    bool playing = pgn->fen[0] == '\0';
     while (pgn_next_move(pgn, move, sizeof move)) {
       if (strnlen(move, sizeof move) >= sizeof move) fuzz_fail("move text overflows", "");
+      if (!playing) continue;
+      int m = move_from_san(move, board);
+      if (m == MoveNone || !move_is_legal(m, board)) {
+        playing = false;
+        continue;
+      }
+      move_do(board, m);
+      std::string fault = adapter_board_fault(board);
+      if (!fault.empty()) fuzz_fail(("bad board after a PGN move: " + fault).c_str(), move);
     }
     if (pgn->error) break;
   }
