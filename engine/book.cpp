@@ -1,6 +1,8 @@
 // The engine's own opening book: a sorted file of 16-byte big-endian entries read from disk.
 #include "engine/book.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +26,7 @@ constexpr const char* DEFAULT_DATA_DIR = ZELVAN_PKGDATADIR;
 static FILE* BookFile;
 static int BookSize;
 
+static FILE* book_open_file(const char path[]);
 static uint64_t read_integer(FILE* file, int size);
 
 void book_init() {
@@ -32,7 +35,7 @@ void book_init() {
 }
 
 void book_open(const char file_name[]) {
-  FILE* file = fopen(file_name, "rb");
+  FILE* file = book_open_file(file_name);
   if (file == nullptr) {
     const char* dir = getenv("ZELVANCHESS_PKGDATADIR");
     if (dir == nullptr) dir = DEFAULT_DATA_DIR;
@@ -40,7 +43,7 @@ void book_open(const char file_name[]) {
     int len = snprintf(path, sizeof path, "%s/%s", dir, file_name);
     // A path that does not fit is not cut short into some other file: there is no book.
     if (len < 0 || len >= (int)sizeof path) return;
-    file = fopen(path, "rb");
+    file = book_open_file(path);
     if (file == nullptr) return;
   }
   if (fseek(file, 0, SEEK_END) == -1) my_fatal("book_open(): fseek(): %s\n", strerror(errno));
@@ -130,6 +133,18 @@ void read_entry(entry_t* entry, int n) {
   entry->count = (uint16_t)read_integer(BookFile, 2);
   entry->n = (uint16_t)read_integer(BookFile, 2);
   entry->sum = (uint16_t)read_integer(BookFile, 2);
+}
+
+// Only a regular file is a book: a directory opens for reading but every read of it fails.
+static FILE* book_open_file(const char path[]) {
+  FILE* file = fopen(path, "rb");
+  if (file == nullptr) return nullptr;
+  struct stat info;
+  if (fstat(fileno(file), &info) == -1 || !S_ISREG(info.st_mode)) {
+    fclose(file);
+    return nullptr;
+  }
+  return file;
 }
 
 static uint64_t read_integer(FILE* file, int size) {

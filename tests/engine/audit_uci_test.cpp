@@ -1,0 +1,68 @@
+// Second look at the UCI loop, the search driver, the table and the engine's own book: cases
+// that the first round of tests left open.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/book.h"
+#include "engine/fen.h"
+#include "engine/move.h"
+#include "search_test_util.h"
+
+using namespace engine;
+
+namespace {
+
+std::string audit_temp_dir() {
+  char dir[] = "/tmp/zelvan-audit-XXXXXX";
+  if (mkdtemp(dir) == nullptr) return "/tmp";
+  return dir;
+}
+
+// A one-entry book: the start position answered with e2e4 (book encoding 12 << 6 | 28).
+void write_start_book(const std::string& path) {
+  FILE* file = fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  const unsigned char entry[16] = {0x46, 0x3B, 0x96, 0x18, 0x16, 0x91, 0xFC, 0x9C,
+                                   0x03, 0x1C, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00};
+  ASSERT_EQ(fwrite(entry, 1, sizeof entry, file), sizeof entry);
+  fclose(file);
+}
+
+TEST(AuditBook, ADirectoryIsNoBookFile) {
+  static board_t board;
+  search_test::init_engine();
+  board_from_fen(&board, StartFen);
+  std::string data = audit_temp_dir();
+  std::string here = audit_temp_dir();
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(here.c_str()), 0);
+  setenv("ZELVANCHESS_PKGDATADIR", data.c_str(), 1);
+
+  // A directory named as the book opens for reading, but reading it fails: no book, no death.
+  ASSERT_EQ(mkdir("shelf", 0700), 0);
+  book_close();
+  book_open("shelf");
+  EXPECT_FALSE(book_is_open());
+  EXPECT_EQ(book_move(&board), 0);
+  book_open(here.c_str());
+  EXPECT_FALSE(book_is_open());
+
+  // A directory of that name in the current directory gives way to the data directory's file.
+  write_start_book(data + "/shelf");
+  book_open("shelf");
+  EXPECT_TRUE(book_is_open());
+  char text[MOVE_STRING_SIZE];
+  move_to_string(book_move(&board), text, sizeof text);
+  EXPECT_STREQ(text, "e2e4");
+
+  book_close();
+  unsetenv("ZELVANCHESS_PKGDATADIR");
+  ASSERT_EQ(chdir(cwd), 0);
+}
+
+}  // namespace
