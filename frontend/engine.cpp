@@ -35,6 +35,9 @@ short RealSide = 0;
 // adapter line wake the input thread: a second wake-up would print a prompt ahead of the
 // output of the user's next line.
 static bool prompt_waits_for_answer = false;
+// Set when that answer is the program's move (after a move or go): listings and notices still
+// arriving from earlier commands must not bring the prompt back before it.
+static bool prompt_waits_for_move = false;
 
 // Set when NextUserCmd has put an automatic "go" at the front of the pending input.
 static bool auto_go_inserted = false;
@@ -140,6 +143,20 @@ static bool take_line(char* pending, char* line) {
   return true;
 }
 
+// The user lines whose answer is the program's move.
+static bool AsksForMove(const char* line) {
+  while (*line == ' ' || *line == '\t') line++;
+  return WordMatch(line, "go") || WordMatch(line, "?");
+}
+
+// The adapter lines that end the wait for the program's move.
+static bool EndsWaitForMove(const char* line) {
+  return strncmp(line, "Illegal move", 12) == 0 || strncmp(line, "Error", 5) == 0 ||
+         strncmp(line, "resign", 6) == 0 || strncmp(line, "tellusererror", 13) == 0 ||
+         strncmp(line, "1-0 {", 5) == 0 || strncmp(line, "0-1 {", 5) == 0 ||
+         strncmp(line, "1/2-1/2 {", 9) == 0;
+}
+
 void NextUserCmd() {
   if (userinputbuf[0] == '\0') return;
   if (flags & XBOARD) fflush(stdout);
@@ -175,6 +192,7 @@ void NextUserCmd() {
   // A prompt released here settles any wait left by an earlier line, for instance a post
   // in xboard mode, which the adapter never answers.
   prompt_waits_for_answer = !(flags & MANUAL) && answerFromEngineExpected;
+  prompt_waits_for_move = prompt_waits_for_answer && (userInputIsAMove || AsksForMove(line));
   if (!prompt_waits_for_answer) input_wakeup();
 }
 
@@ -229,7 +247,7 @@ void NextEngineCmd() {
   fflush(stdout);
   // A refused move is taken back and the end of the game noted before the prompt returns.
   CheckAdapterReply(line);
-  if (!is_progress_line(line)) WakeForAnswer();
+  if (prompt_waits_for_move ? EndsWaitForMove(line) : !is_progress_line(line)) WakeForAnswer();
 }
 
 void WaitForInput(int timeout_ms) {
