@@ -65,7 +65,7 @@ void search_clear() {
   SearchRoot->easy = false;
   SearchRoot->stop_due = false;
 
-  timer_reset(SearchCurrent->timer);
+  my_timer_reset(SearchCurrent->timer);
   SearchCurrent->seldepth = 0;
   SearchCurrent->nodes = 0;
   SearchCurrent->time = 0.0;
@@ -147,8 +147,8 @@ void search() {
 
   list_copy(SearchRoot->list, SearchInput->list);
   board_copy(SearchCurrent->board, SearchInput->board);
-  timer_reset(SearchCurrent->timer);
-  timer_start(SearchCurrent->timer);
+  my_timer_reset(SearchCurrent->timer);
+  my_timer_start(SearchCurrent->timer);
   trans_inc_date(Trans);
   sort_init();
   search_full_init(SearchRoot->list, SearchCurrent->board);
@@ -243,11 +243,11 @@ void search_update_root() {
 }
 
 void search_update_current() {
-  search_timer_t* timer = SearchCurrent->timer;
-  double time = timer_elapsed_real(timer);
+  my_timer_t* timer = SearchCurrent->timer;
+  double time = my_timer_elapsed_real(timer);
   SearchCurrent->time = time;
   SearchCurrent->nps = time >= 1.0 ? (double)SearchCurrent->nodes / time : 0.0;
-  SearchCurrent->cpu_load = timer_cpu_usage(timer);
+  SearchCurrent->cpu_load = my_timer_cpu_usage(timer);
 }
 
 void search_check() {
@@ -325,7 +325,7 @@ void event() {
   while (!SearchInfo->stop && !SearchInfo->quit && input_available()) loop_step();
 }
 
-void timer_reset(search_timer_t* timer) {
+void my_timer_reset(my_timer_t* timer) {
   timer->start_real = 0.0;
   timer->start_cpu = 0.0;
   timer->elapsed_real = 0.0;
@@ -333,33 +333,33 @@ void timer_reset(search_timer_t* timer) {
   timer->running = false;
 }
 
-void timer_start(search_timer_t* timer) {
+void my_timer_start(my_timer_t* timer) {
   timer->start_real = now_real();
   timer->start_cpu = now_cpu();
   timer->running = true;
 }
 
-void timer_stop(search_timer_t* timer) {
-  timer->elapsed_real = timer_elapsed_real(timer);
-  timer->elapsed_cpu = timer_elapsed_cpu(timer);
+void my_timer_stop(my_timer_t* timer) {
+  timer->elapsed_real = my_timer_elapsed_real(timer);
+  timer->elapsed_cpu = my_timer_elapsed_cpu(timer);
   timer->running = false;
 }
 
-double timer_elapsed_real(const search_timer_t* timer) {
+double my_timer_elapsed_real(const my_timer_t* timer) {
   double elapsed = timer->elapsed_real;
   if (timer->running) elapsed += now_real() - timer->start_real;
   return elapsed > 0.0 ? elapsed : 0.0;
 }
 
-double timer_elapsed_cpu(const search_timer_t* timer) {
+double my_timer_elapsed_cpu(const my_timer_t* timer) {
   double elapsed = timer->elapsed_cpu;
   if (timer->running) elapsed += now_cpu() - timer->start_cpu;
   return elapsed > 0.0 ? elapsed : 0.0;
 }
 
-double timer_cpu_usage(const search_timer_t* timer) {
-  double real = timer_elapsed_real(timer);
-  double cpu = timer_elapsed_cpu(timer);
+double my_timer_cpu_usage(const my_timer_t* timer) {
+  double real = my_timer_elapsed_real(timer);
+  double cpu = my_timer_elapsed_cpu(timer);
   if (real <= 0.0 || cpu <= 0.0) return 0.0;
   double usage = cpu / real;
   return usage < 1.0 ? usage : 1.0;

@@ -15,7 +15,7 @@ constexpr int DEPTH_MAX = 64;
 constexpr int CHECK_INTERVAL = 10000;
 
 // A wall-clock and CPU-time stopwatch.
-struct search_timer_t {
+struct my_timer_t {
   double start_real;
   double start_cpu;
   double elapsed_real;
@@ -60,7 +60,7 @@ struct search_root_t {
 
 struct search_current_t {
   board_t board[1];
-  search_timer_t timer[1];
+  my_timer_t timer[1];
   int seldepth;
   int64_t nodes;
   double time;
@@ -100,11 +100,11 @@ void send_best_move();
 bool input_available();
 void event();
 
-void timer_reset(search_timer_t* timer);
-void timer_start(search_timer_t* timer);
-void timer_stop(search_timer_t* timer);
-double timer_elapsed_real(const search_timer_t* timer);
-double timer_elapsed_cpu(const search_timer_t* timer);
-double timer_cpu_usage(const search_timer_t* timer);
+void my_timer_reset(my_timer_t* timer);
+void my_timer_start(my_timer_t* timer);
+void my_timer_stop(my_timer_t* timer);
+double my_timer_elapsed_real(const my_timer_t* timer);
+double my_timer_elapsed_cpu(const my_timer_t* timer);
+double my_timer_cpu_usage(const my_timer_t* timer);
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -63,6 +64,34 @@ TEST(AuditBook, ADirectoryIsNoBookFile) {
   book_close();
   unsetenv("ZELVANCHESS_PKGDATADIR");
   ASSERT_EQ(chdir(cwd), 0);
+}
+
+TEST(AuditSearch, TimerMeasuresRealAndProcessorTime) {
+  my_timer_t timer[1];
+  my_timer_reset(timer);
+  EXPECT_EQ(my_timer_elapsed_real(timer), 0.0);
+  EXPECT_EQ(my_timer_cpu_usage(timer), 0.0) << "no time yet: no usage";
+  my_timer_start(timer);
+  // Busy for about 30 ms, so that both clocks move.
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
+  volatile long spin = 0;
+  while (std::chrono::steady_clock::now() < until) spin = spin + 1;
+  my_timer_stop(timer);
+  double real = my_timer_elapsed_real(timer);
+  EXPECT_GE(real, 0.025);
+  EXPECT_LT(real, 5.0);
+  EXPECT_GE(my_timer_elapsed_cpu(timer), 0.0);
+  double usage = my_timer_cpu_usage(timer);
+  EXPECT_GE(usage, 0.0);
+  EXPECT_LE(usage, 1.0);
+  // Stopped: the time no longer grows; started again it adds to what it had.
+  usleep(20000);
+  EXPECT_EQ(my_timer_elapsed_real(timer), real);
+  my_timer_start(timer);
+  usleep(20000);
+  EXPECT_GE(my_timer_elapsed_real(timer), real + 0.015);
+  my_timer_reset(timer);
+  EXPECT_EQ(my_timer_elapsed_real(timer), 0.0);
 }
 
 }  // namespace
