@@ -69,6 +69,8 @@ void* input_func(void*) {
       while (wait_for_input != 1) pthread_cond_wait(&input_cond, &input_mutex);
       wait_for_input = 0;
       pthread_cleanup_pop(1);
+      // The line just handled may have ended the program (exit): no prompt then.
+      if (flags & QUIT) break;
       snprintf(prompt, sizeof prompt, "%s (%d) : ", RealSide == 0 ? "White" : "Black",
                (RealGameCnt + 1) / 2 + 1);
     } else {

@@ -93,3 +93,17 @@ TEST(AuditConsole, UnansweredXboardPostLeavesNoPromptOwing) {
 }
 
 }  // namespace
+
+namespace {
+
+// exit outside an analysis ends the program like quit, without a last prompt.
+TEST(AuditConsole, ExitEndsWithoutAnotherPrompt) {
+  proc_t p = harness_start({"-q"}, true);
+  EXPECT_TRUE(harness_expect(p, PROMPT)) << p.out;
+  harness_send(p, "exit\n");
+  EXPECT_EQ(harness_wait(p), 0);
+  EXPECT_EQ(harness_rest(p).find(PROMPT), std::string::npos) << harness_rest(p);
+  harness_kill(p);
+}
+
+}  // namespace
