@@ -3,6 +3,7 @@
 
     tools/timing_clock.py games BIN [--tc 1+0.01] [--games N] [--max-plies P]
     tools/timing_clock.py movetime BIN [--ms 100] [--searches N]
+    tools/timing_clock.py latency BIN [--searches N]
 
 BIN is a UCI engine command (for example "build/zelvanchess -u"). "games" lets the engine
 play itself from a few middlegame positions under an increment clock kept here (elapsed
@@ -10,7 +11,8 @@ wall time from "go" to "bestmove", so the pipe delay counts against the engine a
 in a real game) and prints the share of each side's clock used (time used over base time
 plus the increments received), the longest single move, the least time left and any loss
 on time. "movetime" sends "go movetime MS" N times and prints how far past MS each
-"bestmove" arrived.
+"bestmove" arrived. "latency" starts "go infinite", and after 200 ms sends "isready" and
+then "stop", and prints how long "readyok" and "bestmove" took to come.
 """
 
 import argparse
@@ -157,6 +159,32 @@ def cmd_movetime(args):
                                                          spread(overruns, "%.2f")))
 
 
+def cmd_latency(args):
+    engine = Engine(args.engine)
+    engine.start()
+    ready, stop = [], []
+    for i in range(args.searches):
+        engine.send("ucinewgame")
+        engine.send("position fen " + STARTS[i % len(STARTS)])
+        engine.send("isready")
+        engine.wait_for("readyok")
+        engine.send("go infinite")
+        time.sleep(0.2)
+        start = time.monotonic()
+        engine.send("isready")
+        _, end = engine.wait_for("readyok")
+        ready.append((end - start) * 1000.0)
+        start = time.monotonic()
+        engine.send("stop")
+        _, end = engine.wait_for("bestmove")
+        stop.append((end - start) * 1000.0)
+    engine.quit()
+    print("isready during a search, %d searches: readyok after ms %s" % (args.searches,
+                                                                     spread(ready, "%.2f")))
+    print("stop during a search, %d searches: bestmove after ms %s" % (args.searches,
+                                                                   spread(stop, "%.2f")))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     sub = parser.add_subparsers(dest="command", required=True)
@@ -169,8 +197,11 @@ def main():
     p.add_argument("engine")
     p.add_argument("--ms", type=int, default=100)
     p.add_argument("--searches", type=int, default=50)
+    p = sub.add_parser("latency")
+    p.add_argument("engine")
+    p.add_argument("--searches", type=int, default=30)
     args = parser.parse_args()
-    {"games": cmd_games, "movetime": cmd_movetime}[args.command](args)
+    {"games": cmd_games, "movetime": cmd_movetime, "latency": cmd_latency}[args.command](args)
 
 
 if __name__ == "__main__":
