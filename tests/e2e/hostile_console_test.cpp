@@ -109,3 +109,15 @@ TEST(HostileConsole, LinesTypedDuringASearchWaitTheirTurn) {
   EXPECT_TRUE(harness_expect(p, "White (3) : ", 20000)) << harness_rest(p);
   finish(p);
 }
+
+// A NUL byte inside a console line: the input thread measures what it read with strlen, so
+// it passes on only the text before the NUL, without its newline, and the next line is glued
+// to it ("e4" then "version" arrives as "e4version"): the second command is lost without a
+// word. Enabled once a line with a NUL byte ends where its newline is.
+TEST(HostileConsole, DISABLED_NulByteDoesNotSwallowTheNextLine) {
+  proc_t p = start_console();
+  harness_send(p, std::string("e4\0junk\n", 8));
+  harness_drain(p, 300);
+  say(p, "version\n", "Zelvan Chess ", " (1) : ");
+  finish(p);
+}
