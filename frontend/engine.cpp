@@ -189,11 +189,22 @@ void NextUserCmd() {
     RealGameCnt = GameCnt;
     RealSide = board.side;
   }
+  // The notice comes before a prompt released here, not after it from the main loop.
+  ThinkingNotice();
   // A prompt released here settles any wait left by an earlier line, for instance a post
   // in xboard mode, which the adapter never answers.
   prompt_waits_for_answer = !(flags & MANUAL) && answerFromEngineExpected;
   prompt_waits_for_move = prompt_waits_for_answer && (userInputIsAMove || AsksForMove(line));
   if (!prompt_waits_for_answer) input_wakeup();
+}
+
+void ThinkingNotice() {
+  if ((flags & (THINK | MANUAL | BOARD_WRONG)) != THINK) return;
+  if (!(flags & XBOARD)) {
+    printf("Thinking...\n");
+    fflush(stdout);
+  }
+  CLEAR(THINK);
 }
 
 // Thinking, kibitz and statistics lines come while the program is still to move; they

@@ -33,5 +33,8 @@ int GetAutoGo();
 void InitFrontend();
 void ForwardUserInputToEngine();
 void ForwardEngineOutputToUser();
+// Prints "Thinking..." once the engine has been told to move (outside force mode and on a
+// sound board; not in xboard mode) and clears THINK.
+void ThinkingNotice();
 // Waits until a pipe has data or a complete line is pending, at most `timeout_ms`.
 void WaitForInput(int timeout_ms);

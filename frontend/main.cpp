@@ -246,13 +246,7 @@ int main(int argc, char* argv[]) {
       ForwardEngineOutputToUser();
     } else {
       NextUserCmd();
-      if ((flags & (THINK | MANUAL | BOARD_WRONG)) == THINK) {
-        if (!(flags & XBOARD)) {
-          printf("Thinking...\n");
-          fflush(stdout);
-        }
-        CLEAR(THINK);
-      }
+      ThinkingNotice();
       NextEngineCmd();
       ReadFromUser();
       ReadFromEngine();

@@ -539,4 +539,18 @@ TEST_F(Channel, MoveAfterUndoBringsGo) {
   EXPECT_EQ(sent(), "go\n");
 }
 
+// When the prompt does not wait for the adapter, the notice must come before it, not race
+// with it from the main loop.
+TEST_F(Channel, ThinkingNoticeComesBeforeAPromptThatDoesNotWait) {
+  SetGameOver(1);
+  EXPECT_EQ(user_line("e4\n"), "e2e4\n");
+  EXPECT_EQ(answerFromEngineExpected, 0);
+  EXPECT_TRUE(out.ends_with("\nThinking...\n")) << out;
+  EXPECT_FALSE(FLAG(THINK));
+  // In force mode there is no notice at all.
+  SET(MANUAL);
+  user_line("e5\n");
+  EXPECT_EQ(out.find("Thinking..."), std::string::npos) << out;
+}
+
 }  // namespace
