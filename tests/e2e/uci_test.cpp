@@ -361,4 +361,49 @@ TEST(Uci, IgnoredCommandsWhileSearchingAndUnknownLines) {
   finish(p);
 }
 
+TEST(Uci, DelayedBestmoveStateIgnoresSetupCommands) {
+  proc_t p = start_engine();
+  // No legal move: the infinite search ends at once and owes its bestmove.
+  harness_send(p, "position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1\ngo infinite\nisready\n");
+  ASSERT_TRUE(harness_expect(p, "readyok\n"));
+  // Position, go, setoption and ucinewgame wait for nothing and change nothing; uci and isready
+  // are answered.
+  harness_send(p,
+               "position startpos\ngo depth 1\nsetoption name Hash value 64\nucinewgame\nuci\n"
+               "isready\n");
+  std::string text = take_until(p, "readyok\n");
+  ASSERT_FALSE(text.empty()) << harness_rest(p);
+  EXPECT_NE(text.find("option name Hash type spin default 16 min 4 max 1024\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("uciok\n"), std::string::npos);
+  EXPECT_EQ(text.find("bestmove"), std::string::npos) << text;
+  EXPECT_EQ(text.find("info depth"), std::string::npos) << "the go was not run: " << text;
+  harness_send(p, "stop\n");
+  EXPECT_TRUE(harness_expect(p, "bestmove 0000\n", 5000));
+  // Back to idle: the position sent during the wait was dropped, so the next search is still
+  // on the stalemate.
+  harness_send(p, "go depth 1\n");
+  EXPECT_TRUE(harness_expect(p, "bestmove 0000\n", 5000)) << harness_rest(p);
+  finish(p);
+}
+
+TEST(Uci, EvaluationWeightsAreTakenAtTheDeferredInitialisation) {
+  // The node count of a fixed search shows which weights the evaluation uses.
+  auto nodes = [](const std::string& input) {
+    proc_t p = start_engine();
+    harness_send(p, input + "position startpos\ngo depth 6\n");
+    std::string text = take_line(p, "info depth 6 seldepth ");
+    size_t at = text.rfind(" nodes ");
+    finish(p);
+    if (at == std::string::npos) return std::string();
+    return text.substr(at, text.find(" nps", at) - at);
+  };
+  std::string plain = nodes("isready\n");
+  ASSERT_FALSE(plain.empty());
+  EXPECT_EQ(nodes("isready\nsetoption name piece activity value 0\n"), plain)
+      << "after the initialisation the weight changes nothing";
+  EXPECT_NE(nodes("setoption name piece activity value 0\nisready\n"), plain)
+      << "before it, the weight is the one used";
+}
+
 }  // namespace
