@@ -70,12 +70,15 @@ struct report_t {
   int mates = 0, stalemates = 0, material = 0, fifty = 0, repetition = 0, ply_limit = 0;
   int resigns = 0;
   int illegal = 0, refused = 0, time_losses = 0, crashes = 0, hangs = 0;
+  int wrong_results = 0;  // xboard mode: a result the program announced that the rules deny
   long plies = 0;
   long max_think_ms = 0;
 };
 
 settings_t S;
 report_t R;
+// xboard mode: the result lines ("1-0 {...}") the players printed during the current game.
+std::vector<std::string> Claims;
 
 long now_ms() {
   struct timespec ts;
@@ -177,6 +180,9 @@ int read_until(player_t* p, long timeout_ms, std::string* line, F want) {
         R.refused++;
         fprintf(stderr, "REFUSED LEGAL MOVE: [%d] %s\n", (int)p->pid, l.c_str());
       }
+      if (S.mode == MODE_XBOARD &&
+          (begins(l, "1-0 {") || begins(l, "0-1 {") || begins(l, "1/2-1/2 {")))
+        Claims.push_back(l);
       if (want(l)) {
         *line = l;
         return 0;
@@ -321,6 +327,7 @@ std::string ask_move(player_t* p, const std::vector<std::string>& moves, bool to
 void play_game(player_t players[2], int number, unsigned* seed) {
   game_t game[1];
   game_init(game, StartFen);
+  Claims.clear();
   std::vector<std::string> moves;
   random_opening(game, seed, &moves);
 
@@ -457,6 +464,19 @@ void play_game(player_t players[2], int number, unsigned* seed) {
     }
   }
 
+  // A game the rules ended: every result the program announced must be that result.
+  bool by_rules = game_status(game) != PLAYING;
+  const char* expected = result == RESULT_WHITE   ? "1-0 {"
+                         : result == RESULT_BLACK ? "0-1 {"
+                                                  : "1/2-1/2 {";
+  for (const auto& claim : Claims) {
+    if (by_rules && !begins(claim, expected)) {
+      R.wrong_results++;
+      fprintf(stderr, "WRONG RESULT: game %d, rules give %s (%s), program says %s\n", number,
+              expected, why, claim.c_str());
+    }
+  }
+
   R.games++;
   R.plies += (long)moves.size();
   if (result == RESULT_WHITE) R.white++;
@@ -566,7 +586,8 @@ int main(int argc, char* argv[]) {
          (now_ms() - start) / 1000.0);
   printf("illegal moves %d, refused legal moves %d, losses on time %d, crashes %d, hangs %d\n",
          R.illegal, R.refused, R.time_losses, R.crashes, R.hangs);
-  bool clean =
-      R.illegal == 0 && R.refused == 0 && R.time_losses == 0 && R.crashes == 0 && R.hangs == 0;
+  if (S.mode == MODE_XBOARD) printf("results announced against the rules %d\n", R.wrong_results);
+  bool clean = R.illegal == 0 && R.refused == 0 && R.time_losses == 0 && R.crashes == 0 &&
+               R.hangs == 0 && R.wrong_results == 0;
   return clean ? 0 : 1;
 }
