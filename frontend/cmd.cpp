@@ -358,8 +358,27 @@ static void coordinate_text(int move, char* out) {
 
 // A user move: validated and played on the front end's position at once, then passed on
 // to the adapter. `prefix` is "usermove " when the move came with that command.
+// Text shaped like a move in either notation (a square, a piece letter and a square or
+// capture, or castling), as opposed to a word of the protocol.
+static bool LooksLikeMove(const char* text) {
+  auto square = [](const char* t) {
+    return t[0] >= 'a' && t[0] <= 'h' && t[1] >= '1' && t[1] <= '8';
+  };
+  if (square(text)) return true;
+  if (strchr("KQRBNP", text[0]) != nullptr && text[0] != '\0' &&
+      (text[1] == 'x' || (text[1] >= 'a' && text[1] <= 'h') || (text[1] >= '1' && text[1] <= '8')))
+    return true;
+  return strncmp(text, "O-O", 3) == 0 || strncmp(text, "0-0", 3) == 0 ||
+         strncmp(text, "o-o", 3) == 0;
+}
+
 static void move_path(const char* movetext, const char* prefix) {
-  // On a board that failed its check the adapter still holds the previous game.
+  // On a board that failed its check the adapter still holds the previous game, so no move
+  // may reach it; other protocol words from an interface still go on to the adapter.
+  if ((flags & BOARD_WRONG) && (flags & XBOARD) && prefix[0] == '\0' && !LooksLikeMove(movetext)) {
+    send_line();
+    return;
+  }
   if (flags & BOARD_WRONG) {
     if (flags & XBOARD)
       printf("Illegal move (board is wrong): %s\n", movetext);

@@ -188,6 +188,16 @@ TEST_F(Cmd, MoveOnAWrongBoardIsRefused) {
   CLEAR(XBOARD);
 }
 
+TEST_F(Cmd, OnAWrongBoardInterfaceWordsStillReachTheAdapter) {
+  SET(BOARD_WRONG | XBOARD);
+  EXPECT_EQ(run("computer"), "computer");
+  EXPECT_EQ(run("e2e4"), "");
+  EXPECT_EQ(out, "Illegal move (board is wrong): e2e4\n");
+  EXPECT_EQ(run("Nf3"), "");
+  EXPECT_EQ(run("O-O"), "");
+  CLEAR(XBOARD);
+}
+
 TEST_F(Cmd, NewAndForceDropAPendingAutomaticGo) {
   for (const char* line : {"new", "force", "manual"}) {
     SetAutoGo(1);
