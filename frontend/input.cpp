@@ -111,13 +111,20 @@ void getline_standard(char* prompt) {
     fputs(prompt, stdout);
     fflush(stdout);
   }
-  if (fgets(userinputstr, sizeof userinputstr, stdin) == nullptr) {
-    userinputstr[0] = '\0';
+  // Read byte by byte rather than with fgets, so that a NUL byte in a line is seen: it
+  // becomes a blank and the line still ends at its own newline.
+  size_t len = 0;
+  int c = EOF;
+  while (len + 1 < sizeof userinputstr && (c = getc(stdin)) != EOF) {
+    userinputstr[len++] = c == '\0' ? ' ' : (char)c;
+    if (c == '\n') break;
+  }
+  userinputstr[len] = '\0';
+  if (len == 0 && c == EOF) {
     input_ended = true;
     return;
   }
-  size_t len = strlen(userinputstr);
-  line_complete = len > 0 && userinputstr[len - 1] == '\n';
+  line_complete = userinputstr[len - 1] == '\n';
 }
 
 void input_wakeup() {

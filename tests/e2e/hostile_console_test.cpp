@@ -110,11 +110,9 @@ TEST(HostileConsole, LinesTypedDuringASearchWaitTheirTurn) {
   finish(p);
 }
 
-// A NUL byte inside a console line: the input thread measures what it read with strlen, so
-// it passes on only the text before the NUL, without its newline, and the next line is glued
-// to it ("e4" then "version" arrives as "e4version"): the second command is lost without a
-// word. Enabled once a line with a NUL byte ends where its newline is.
-TEST(HostileConsole, DISABLED_NulByteDoesNotSwallowTheNextLine) {
+// A NUL byte inside a console line: the line still ends at its own newline, and the next
+// line is a command of its own.
+TEST(HostileConsole, NulByteDoesNotSwallowTheNextLine) {
   proc_t p = start_console();
   harness_send(p, std::string("e4\0junk\n", 8));
   harness_drain(p, 300);
