@@ -303,7 +303,9 @@ bool kpk_draw(int pawn, int king, int defender, int turn) {
   // Rook pawn: the defending king reaching the corner, or shutting the king in on the a-file.
   if (square_file(pawn) != FILE_A) return false;
   if (distance(defender, A8) <= 1) return true;
-  if (square_file(king) == FILE_A) {
+  // The defender on the c-file shuts the king in on the a-file; a pawn already on the
+  // seventh queens or is taken at once, so the rule stops at the sixth.
+  if (square_file(king) == FILE_A && rank <= RANK_6) {
     int pawn_rank = rank < RANK_3 ? RANK_3 : rank;
     return square_file(defender) == FILE_C && square_rank(defender) > pawn_rank;
   }

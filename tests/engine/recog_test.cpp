@@ -82,6 +82,20 @@ TEST_F(RecogTest, KpkRules) {
   EXPECT_TRUE(kpk_draw(A2, A3, C4, 1));
   EXPECT_FALSE(kpk_draw(A2, A3, C3, 1));
   EXPECT_TRUE(kpk_draw(A4, B5, B8, 0));
+  // On the seventh the shut-in rule does not hold: the pawn queens before the defender
+  // reaches b7, or, with the king on a6, the defender has no way to b7 at all.
+  EXPECT_FALSE(kpk_draw(A7, A1, C8, 0));
+  EXPECT_FALSE(kpk_draw(A7, A6, C8, 1));
+}
+
+// Won positions that the rook-pawn rules must not take for draws (checked by hand: the pawn
+// queens safely).
+TEST_F(RecogTest, RookPawnOnTheSeventhIsNoShutIn) {
+  expect_recog("2k5/P7/8/8/8/8/8/K7 w - - 0 1", false);
+  expect_recog("2k5/P7/K7/8/8/8/8/8 b - - 0 1", false);
+  expect_recog("5k2/7P/7K/8/8/8/8/8 b - - 0 1", false);
+  // Still recognised: the defender next to the corner.
+  expect_recog("1k6/P7/8/K7/8/8/8/8 b - - 0 1", true);
 }
 
 TEST_F(RecogTest, BishopAndWrongRookPawn) {
