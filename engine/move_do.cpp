@@ -390,13 +390,10 @@ static inline int pawn_file_bit(int square, int colour) {
   return 1 << (square_rank_rel(square, colour) - RANK_1);
 }
 
-__attribute__((noinline)) static void square_clear(board_t* board, int square, int piece,
-                                                   bool update) {
+// A man leaves its list and its counts, and with `update` the sums and keys too; the caller
+// has already dealt with the square itself.
+static inline void man_remove(board_t* board, int square, int piece, int index, bool update) {
   int colour = piece_colour(piece);
-  int index = board->list_index[square];
-  board->squares[square] = EMPTY;
-  board->list_index[square] = -1;
-
   if (piece_is_pawn(piece)) {
     int* list = board->pawn_list[colour];
     int count = --board->pawn_count[colour];
@@ -431,39 +428,18 @@ __attribute__((noinline)) static void square_clear(board_t* board, int square, i
   }
 }
 
+__attribute__((noinline)) static void square_clear(board_t* board, int square, int piece,
+                                                   bool update) {
+  int index = board->list_index[square];
+  board->squares[square] = EMPTY;
+  board->list_index[square] = -1;
+  man_remove(board, square, piece, index, update);
+}
+
 // The captured man leaves its list, counts, sums and keys; its square already holds the mover.
 __attribute__((noinline)) static void capture_remove(board_t* board, int square, int piece,
                                                      int index) {
-  int colour = piece_colour(piece);
-  if (piece_is_pawn(piece)) {
-    int* list = board->pawn_list[colour];
-    int count = --board->pawn_count[colour];
-    for (int i = index; i < count; i++) {
-      list[i] = list[i + 1];
-      board->list_index[list[i]] = i;
-    }
-    list[count] = SQUARE_NONE;
-    board->pawn_files[colour][square_file(square)] ^= pawn_file_bit(square, colour);
-  } else {
-    int* list = board->piece_list[colour];
-    int count = --board->piece_count[colour];
-    for (int i = index; i < count; i++) {
-      list[i] = list[i + 1];
-      board->list_index[list[i]] = i;
-    }
-    list[count] = SQUARE_NONE;
-  }
-
-  int piece_12 = PieceTo12[piece];
-  board->total_count--;
-  int n = --board->kind_count[piece_12];
-  int sq_64 = SquareTo64[square];
-  board->opening -= Pst[piece_12][sq_64][OPENING];
-  board->endgame -= Pst[piece_12][sq_64][ENDGAME];
-  uint64_t key = hash_piece_key(piece, square);
-  board->key ^= key;
-  if (piece_is_pawn(piece)) board->pawn_key ^= key;
-  board->material_key ^= hash_material_term(piece_12, n);
+  man_remove(board, square, piece, index, true);
 }
 
 __attribute__((noinline)) static void square_set(board_t* board, int square, int piece, int index,
