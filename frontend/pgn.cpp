@@ -238,11 +238,14 @@ void PGNReplayCommand(const char* args) {
   send_history();
 }
 
+// Stepping needs a game loaded by pgnreplay.
+static bool ReplayLoaded() {
+  if (!pgnloaded) puts("Error: PGN file not loaded!");
+  return pgnloaded != 0;
+}
+
 void ReplayNext() {
-  if (!pgnloaded) {
-    puts("Error: PGN file not loaded!");
-    return;
-  }
+  if (!ReplayLoaded()) return;
   if (GameCnt >= pgncnt) {
     puts("No more moves. Game reached the end.");
     return;
@@ -256,10 +259,7 @@ void ReplayNext() {
 }
 
 void ReplayPrevious() {
-  if (!pgnloaded) {
-    puts("Error: PGN file not loaded!");
-    return;
-  }
+  if (!ReplayLoaded()) return;
   if (GameCnt < 0) {
     puts("Initial position reached. There are no earlier moves.");
     return;
@@ -273,10 +273,7 @@ void ReplayPrevious() {
 }
 
 void ReplayFirst() {
-  if (!pgnloaded) {
-    puts("Error: PGN file not loaded!");
-    return;
-  }
+  if (!ReplayLoaded()) return;
   while (GameCnt >= 0) {
     CLEAR(BOARD_WRONG);
     ChangeColor(1);
@@ -288,10 +285,7 @@ void ReplayFirst() {
 }
 
 void ReplayLast() {
-  if (!pgnloaded) {
-    puts("Error: PGN file not loaded!");
-    return;
-  }
+  if (!ReplayLoaded()) return;
   while (GameCnt < pgncnt) {
     ChangeColor(1);
     SetAutoGo(1);
