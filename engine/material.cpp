@@ -24,6 +24,14 @@ constexpr int BISHOP_PAIR = 50;
 
 static void material_comp_info(material_info_t* info, const board_t* board);
 
+// A weighted balance in the record's 16 bits. Promoted armies at the highest weights go
+// beyond them; the value saturates, the same for both colours, rather than change sign.
+static int16_t score_16(int value) {
+  if (value > 32767) return 32767;
+  if (value < -32767) return -32767;
+  return (int16_t)value;
+}
+
 void material_init() {
   MaterialWeight = weight_from_percent(option_get_int("Material"));
   if (Material.table != nullptr) my_free(Material.table);  // set-up may run again
@@ -228,8 +236,8 @@ static void material_comp_info(material_info_t* info, const board_t* board) {
   info->scale[BLACK] = (uint8_t)colour_scale(b, w);
   if (recog == RECOG_KQKQ || recog == RECOG_KRKR) info->scale[WHITE] = info->scale[BLACK] = 0;
   info->phase = (int16_t)phase;
-  info->opening = (int16_t)(opening * MaterialWeight / 256);  // truncates toward zero
-  info->endgame = (int16_t)(endgame * MaterialWeight / 256);
+  info->opening = score_16(opening * MaterialWeight / 256);  // truncates toward zero
+  info->endgame = score_16(endgame * MaterialWeight / 256);
 }
 
 }  // namespace engine

@@ -209,6 +209,9 @@ TEST_F(EvalTermTest, ClampedToEvalBound) {
   const char* fen = "k7/8/8/8/8/2QQ4/2RR4/2QQQQQK w - - 0 1";
   EXPECT_EQ(eval_of(fen), VALUE_EVAL_INF);
   EXPECT_EQ(eval_of("k7/8/8/8/8/2QQ4/2RR4/2QQQQQK b - - 0 1"), -VALUE_EVAL_INF);
+  // A material balance beyond 16 bits still counts for the side that has it.
+  EXPECT_EQ(eval_of("7k/8/8/8/8/8/NNBBRRQQ/QQQQQQQK b - - 0 1"), -VALUE_EVAL_INF);
+  EXPECT_EQ(eval_of("qqqqqqqk/nnbbrrqq/8/8/8/8/8/7K w - - 0 1"), -VALUE_EVAL_INF);
 }
 
 }  // namespace

@@ -115,3 +115,17 @@ TEST(EngineMaterial, WeightAndCache) {
   EXPECT_EQ(second.opening, 1234);
   EXPECT_EQ(first.opening, 325);
 }
+
+// At the highest weight a promoted army no longer fits 16 bits: the stored balance keeps its
+// sign and saturates instead of wrapping round to the other side's advantage.
+TEST(EngineMaterial, HugeBalanceSaturates) {
+  init_material("400");
+  const char* white = "7k/8/8/8/8/8/NNBBRRQQ/QQQQQQQK b - - 0 1";
+  const char* black = "qqqqqqqk/nnbbrrqq/8/8/8/8/8/7K w - - 0 1";
+  EXPECT_EQ(info_of(white).opening, 32767);
+  EXPECT_EQ(info_of(white).endgame, 32767);
+  EXPECT_EQ(info_of(black).opening, -32767);
+  EXPECT_EQ(info_of(black).endgame, -32767);
+  init_material("100");
+  EXPECT_EQ(info_of(white).opening, 11350);
+}
