@@ -55,6 +55,9 @@ int ValidateBoard() {
     int sq = side == WHITE ? board.ep_square - 8 : board.ep_square + 8;
     if (board.ep_square > 63 || sq < 0 || sq > 63) return 0;
     if (!(board.pieces[xside][PAWN] & BitPosArray[sq])) return 0;
+    // The pawn that moved two squares passed over the en-passant square, so it is empty; a
+    // capture onto an occupied one would wipe out the man standing there.
+    if (board.occupied & BitPosArray[board.ep_square]) return 0;
   }
 
   int c = board.castling;

@@ -69,6 +69,12 @@ TEST(HostileConsole, GarbagePositionsAreRefused) {
     // The prompt names the side of the refused set-up when it got that far.
     ASSERT_TRUE(harness_expect(p, " (1) : ")) << line << harness_rest(p);
   }
+  // An en-passant square held by a man of the side to move is refused, and the capture onto
+  // it is not on offer (it would wipe out the pawn on d6).
+  say(p, "setboard rk6/8/PPPPPK2/3pP3/8/8/8/8 w - d6 0 1\n", "Board is wrong!\n", " (1) : ");
+  size_t from = p.out.size();
+  say(p, "e5d6\n", "", " (1) : ");
+  EXPECT_EQ(p.out.find("1. e5d6", from), std::string::npos) << p.out.substr(from);
   // Whatever the last set-up did, a garbage position is never played on: refused outright.
   say(p, "setboard 8/8/8/8/8/8/8/8 w - - 0 1\n", "Board is wrong!\n");
   say(p, "e4\n", "Board is wrong!\n");
