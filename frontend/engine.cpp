@@ -28,8 +28,8 @@ int userInputIsAMove = 0;
 int changeColor = 0;
 int autoGo = 0;
 
-int RealGameCnt = -1;
-short RealSide = 0;
+std::atomic<int> RealGameCnt{-1};
+std::atomic<short> RealSide{0};
 
 // Set when a user line left the next prompt to the adapter's answer. Only then may an
 // adapter line wake the input thread: a second wake-up would print a prompt ahead of the

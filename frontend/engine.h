@@ -2,6 +2,8 @@
 // handlers, the per-line control setters and the UCI pass-through.
 #pragma once
 
+#include <atomic>
+
 constexpr int BUF_SIZE = 4096;
 
 extern char userinputbuf[BUF_SIZE];
@@ -16,8 +18,9 @@ extern int changeColor;
 extern int autoGo;
 
 // Prompt state: index of the last move as the prompt counts it, and the side it names.
-extern int RealGameCnt;
-extern short RealSide;
+// Written by the main thread and read by the input thread for the prompt, hence atomic.
+extern std::atomic<int> RealGameCnt;
+extern std::atomic<short> RealSide;
 
 int SendToEngine(char* line);
 void ReadFromUser();

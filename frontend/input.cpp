@@ -71,8 +71,8 @@ void* input_func(void*) {
       pthread_cleanup_pop(1);
       // The line just handled may have ended the program (exit): no prompt then.
       if (flags & QUIT) break;
-      snprintf(prompt, sizeof prompt, "%s (%d) : ", RealSide == 0 ? "White" : "Black",
-               (RealGameCnt + 1) / 2 + 1);
+      snprintf(prompt, sizeof prompt, "%s (%d) : ", RealSide.load() == 0 ? "White" : "Black",
+               (RealGameCnt.load() + 1) / 2 + 1);
     } else {
       prompt[0] = '\0';
     }

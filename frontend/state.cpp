@@ -20,11 +20,11 @@ pthread_t engine_thread;
 bool input_thread_started = false;
 
 void SET(int bit) {
-  flags = flags | bit;
+  flags.fetch_or(bit);
   dbg_printf("Set   0x%x\n", bit);
 }
 
 void CLEAR(int bit) {
-  flags = flags & ~bit;
+  flags.fetch_and(~bit);
   dbg_printf("Clear 0x%x\n", bit);
 }
