@@ -424,9 +424,13 @@ static bool write_game(FILE* fp, const char* resultstr) {
   if (pgn_othertags != nullptr) fputs(pgn_othertags, fp);
   fputc('\n', fp);
 
+  // The comments before the first move stand between blank lines.
   if (initial_comments != nullptr) {
     fputc('\n', fp);
-    write_text_line(fp, initial_comments);
+    fputs(initial_comments, fp);
+    fputc('\n', fp);
+    size_t n = strlen(initial_comments);
+    if (n > 0 && initial_comments[n - 1] != '\n') fputc('\n', fp);
   }
 
   movetext_t t;

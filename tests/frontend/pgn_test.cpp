@@ -102,7 +102,7 @@ TEST_F(Pgn, LoadedTagsAndCommentsAreWrittenBack) {
   EXPECT_EQ(read_file("out.pgn"),
             "[Event \"Open\"]\n[Site \"Here\"]\n[Date \"2001.02.03\"]\n[Round \"4\"]\n"
             "[White \"Ann\"]\n[Black \"Bob\"]\n[WhiteELO \"2100\"]\n[BlackELO \"2200\"]\n"
-            "[Result \"0-1\"]\n[ECO \"C20\"]\n\n\n{Opening notes}\n1. e4 e5 \n{solid}(2... c5)\n"
+            "[Result \"0-1\"]\n[ECO \"C20\"]\n\n\n{Opening notes}\n\n1. e4 e5 \n{solid}(2... c5)\n"
             "2. Qh5 \n$2\nNc6 0-1\n\n");
   // And what was written reads back the same.
   std::string first = read_file("out.pgn");
