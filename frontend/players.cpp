@@ -133,7 +133,7 @@ void DBListPlayer(const char* style) {
     int games = games_of(p);
     double percent = games > 0 ? (p.draws * 0.5 + p.wins) * 100 / games : 0.0;
     printf("%s %2.0f%% %d %d %d\n", p.name, percent, p.wins, p.losses, p.draws);
-    if (paging && (i + 1) % LIST_PAGE == 0 && i + 1 < playerdb.size()) {
+    if (paging && (i + 1) % LIST_PAGE == 0) {
       printf("[Type a character to continue.]\n");
       fflush(stdout);
       int c;
