@@ -391,6 +391,10 @@ static void set_level(int mps, double base, double inc) {
   XB->base = base;
   XB->inc = inc;
   XB->time_limit = false;  // "level" and "st" are alternatives
+  // A new time control starts both clocks at its base time. An interface then keeps them
+  // with "time" and "otim"; at the console nobody else would, and the engine would go on
+  // thinking on the default clock.
+  XB->my_time = XB->opp_time = base < 0 ? 0 : base;
 }
 
 static void cmd_move(const char* text, bool usermove) {

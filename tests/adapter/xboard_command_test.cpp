@@ -633,3 +633,16 @@ TEST_F(CommandTest, OddInputNeverStopsTheAdapter) {
   ASSERT_EQ(e.size(), 2u);
   EXPECT_EQ(e[1], "go wtime 1000000000 btime 1000000000 winc 1000000000 binc 1000000000 depth -3");
 }
+
+TEST_F(CommandTest, LevelStartsBothClocksAtItsBaseTime) {
+  xb("level 40 1 0");
+  EXPECT_DOUBLE_EQ(XB->my_time, 60.0);
+  EXPECT_DOUBLE_EQ(XB->opp_time, 60.0);
+  xb("level 0 2:30 5");
+  EXPECT_DOUBLE_EQ(XB->my_time, 150.0);
+  // An interface's own clock readings still take over.
+  xb("time 4500");
+  xb("otim 6000");
+  EXPECT_DOUBLE_EQ(XB->my_time, 45.0);
+  EXPECT_DOUBLE_EQ(XB->opp_time, 60.0);
+}

@@ -210,7 +210,7 @@ TEST_F(SearchTest, ClockSettingsInTheGoCommand) {
     std::string go;
   } cases[] = {
       {{"level 40 5 0"}, "go wtime 300000 btime 300000 movestogo 40"},
-      {{"level 0 2 12"}, "go wtime 300000 btime 300000 winc 12000 binc 12000"},
+      {{"level 0 2 12"}, "go wtime 120000 btime 120000 winc 12000 binc 12000"},
       {{"level 40 5:30 0", "time 33000", "otim 12345"},
        "go wtime 330000 btime 123450 movestogo 40"},
       {{"time -5"}, "go wtime 0 btime 123450 movestogo 40"},
