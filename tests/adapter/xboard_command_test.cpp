@@ -635,6 +635,7 @@ TEST_F(CommandTest, OddInputNeverStopsTheAdapter) {
 }
 
 TEST_F(CommandTest, LevelStartsBothClocksAtItsBaseTime) {
+  start();
   xb("level 40 1 0");
   EXPECT_DOUBLE_EQ(XB->my_time, 60.0);
   EXPECT_DOUBLE_EQ(XB->opp_time, 60.0);
