@@ -178,6 +178,29 @@ int search_full_root(list_t* list, board_t* board, int depth, int search_type) {
   return best_value;
 }
 
+// Mate-distance pruning: narrows the window to the scores still possible at this height;
+// true with the bound to return when nothing is left of it.
+static inline bool mate_distance_prune(board_t* board, int height, int* alpha, int* beta,
+                                       int* bound) {
+  int lower = mate_distance_lower(board, height, *alpha);
+  if (*alpha < lower) {
+    *alpha = lower;
+    if (lower >= *beta) {
+      *bound = lower;
+      return true;
+    }
+  }
+  int upper = VALUE_MATE - height - 1;
+  if (upper < *beta) {
+    *beta = upper;
+    if (upper <= *alpha) {
+      *bound = upper;
+      return true;
+    }
+  }
+  return false;
+}
+
 int full_search(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[],
                 int node_type) {
   if (depth <= 0) return full_quiescence(board, alpha, beta, 0, height, pv);
@@ -188,16 +211,8 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
   if (board_is_repetition(board) || recog_draw(board)) return VALUE_DRAW;
 
   // Mate-distance pruning.
-  int lower = mate_distance_lower(board, height, alpha);
-  if (alpha < lower) {
-    alpha = lower;
-    if (lower >= beta) return lower;
-  }
-  int upper = VALUE_MATE - height - 1;
-  if (upper < beta) {
-    beta = upper;
-    if (upper <= alpha) return upper;
-  }
+  int bound;
+  if (mate_distance_prune(board, height, &alpha, &beta, &bound)) return bound;
   int old_alpha = alpha;
 
   int trans_move = 0;
@@ -394,16 +409,8 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
 
   if (board_is_repetition(board) || recog_draw(board)) return VALUE_DRAW;
 
-  int lower = mate_distance_lower(board, height, alpha);
-  if (alpha < lower) {
-    alpha = lower;
-    if (lower >= beta) return lower;
-  }
-  int upper = VALUE_MATE - height - 1;
-  if (upper < beta) {
-    beta = upper;
-    if (upper <= alpha) return upper;
-  }
+  int bound;
+  if (mate_distance_prune(board, height, &alpha, &beta, &bound)) return bound;
   int old_alpha = alpha;
 
   attack_t attack[1];
