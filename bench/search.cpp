@@ -185,9 +185,12 @@ int bench_search(int depth) {
   printf("time %.3f s\n", seconds);
   printf("nps %.0f\n", nps);
 
+  // The signature test sets ZELVAN_BENCH_NO_YARDSTICK: it needs the count, not the yardstick.
   int64_t glaurung_nodes;
   double glaurung_seconds;
-  if (bench_glaurung(depth, &glaurung_nodes, &glaurung_seconds) && glaurung_seconds > 0.0) {
+  if (getenv("ZELVAN_BENCH_NO_YARDSTICK") != nullptr) {
+    printf("glaurung: not run\n");
+  } else if (bench_glaurung(depth, &glaurung_nodes, &glaurung_seconds) && glaurung_seconds > 0.0) {
     printf("glaurung: nodes %lld time %.3f s nps %.0f\n", (long long)glaurung_nodes,
            glaurung_seconds, (double)glaurung_nodes / glaurung_seconds);
   } else {
