@@ -30,6 +30,8 @@ static bool is_result_line(const char* line);
 static bool is_refusal_line(const char* line);
 static size_t judged_length(const char* text, size_t len);
 
+long (*SolveClock)() = now_ms;
+
 void Solve(const char* file) {
   SET(SOLVE);
   int correct = 0, total = 0;
@@ -91,7 +93,7 @@ int SolvePosition(char* move, size_t size, const char* epdline) {
   snprintf(pong, sizeof pong, "pong %d\n", ping_nb);
 
   const long limit = SolveWaitLimit(seconds);
-  const long start = now_ms();
+  const long start = SolveClock();
   bool synced = false;
   char line[BUF_SIZE];
   for (;;) {
@@ -135,7 +137,7 @@ int SolvePosition(char* move, size_t size, const char* epdline) {
         return 0;
       }
     }
-    if (now_ms() - start > limit) {
+    if (SolveClock() - start > limit) {
       // The adapter stops its search, so that no late move is played there.
       printf("No move from the engine within %ld seconds.\n", limit / 1000);
       fflush(stdout);

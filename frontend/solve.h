@@ -19,3 +19,6 @@ int SolveMoveMatches(const char* move, const char* solution);
 
 // Milliseconds SolvePosition waits for the engine's move with `seconds` per position.
 long SolveWaitLimit(int seconds);
+
+// The clock of that wait, in milliseconds (monotonic); tests put a faster one in its place.
+extern long (*SolveClock)();

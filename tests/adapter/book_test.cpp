@@ -13,6 +13,7 @@
 
 #include "adapter/fen.h"
 #include "adapter/move.h"
+#include "harness/scratch.h"
 #include "support.h"
 
 using namespace adapter;
@@ -232,18 +233,12 @@ TEST_F(AdapterBook, OpeningFailuresAreReported) {
 
 TEST_F(AdapterBook, FallsBackToThePackageDataDirectory) {
   write_book("zelvan-fallback-test.bin", opening_book());
-  const char* old = getenv("ZELVANCHESS_PKGDATADIR");
-  std::string saved = old != nullptr ? old : "";
-  setenv("ZELVANCHESS_PKGDATADIR", dir_.c_str(), 1);
+  env_guard_t data_env("ZELVANCHESS_PKGDATADIR", dir_.c_str());
   open("zelvan-fallback-test.bin");
   board_t start = board_of(StartFen);
   EXPECT_EQ(book_move(&start, false), E2E4);
   EXPECT_NE(open_error("zelvan-absent-test.bin").find(dir_ + "/zelvan-absent-test.bin"),
             std::string::npos);
-  if (old != nullptr)
-    setenv("ZELVANCHESS_PKGDATADIR", saved.c_str(), 1);
-  else
-    unsetenv("ZELVANCHESS_PKGDATADIR");
 }
 
 TEST_F(AdapterBook, EntryBytes) {

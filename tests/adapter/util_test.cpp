@@ -11,6 +11,7 @@
 #include <string>
 
 #include "adapter/option.h"
+#include "harness/scratch.h"
 
 using namespace adapter;
 
@@ -58,23 +59,20 @@ TEST(AdapterOption, SettingAndReading) {
 }
 
 TEST(AdapterOption, ConfigurationFileFallsBackToTheDataDirectory) {
-  char cwd[4096];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  char pattern[] = "/tmp/zelvan-option-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  ASSERT_EQ(chdir(pattern), 0);
-  setenv("ZELVANCHESS_PKGDATADIR", "/opt/zelvan-data", 1);
-  option_init();
-  EXPECT_STREQ(option_get("OptionFile"), "/opt/zelvan-data/zelvanchess.ini");
-  EXPECT_STREQ(compute_pkgdatadir(), "/opt/zelvan-data");
-  fclose(fopen("zelvanchess.ini", "w"));
-  option_init();
-  EXPECT_STREQ(option_get("OptionFile"), "zelvanchess.ini");
-  unsetenv("ZELVANCHESS_PKGDATADIR");
-  EXPECT_STREQ(compute_pkgdatadir(), ZELVAN_PKGDATADIR);
-  unlink("zelvanchess.ini");
-  ASSERT_EQ(chdir(cwd), 0);
-  rmdir(pattern);
+  {  // in a scratch directory, with the variable set
+    scratch_dir_t dir("zelvan-option");
+    cwd_guard_t in_dir(dir.path);
+    ASSERT_TRUE(in_dir.entered);
+    env_guard_t data_env("ZELVANCHESS_PKGDATADIR", "/opt/zelvan-data");
+    option_init();
+    EXPECT_STREQ(option_get("OptionFile"), "/opt/zelvan-data/zelvanchess.ini");
+    EXPECT_STREQ(compute_pkgdatadir(), "/opt/zelvan-data");
+    fclose(fopen("zelvanchess.ini", "w"));
+    option_init();
+    EXPECT_STREQ(option_get("OptionFile"), "zelvanchess.ini");
+    unsetenv("ZELVANCHESS_PKGDATADIR");
+    EXPECT_STREQ(compute_pkgdatadir(), ZELVAN_PKGDATADIR);
+  }
   option_init();
 }
 

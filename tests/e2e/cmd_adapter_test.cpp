@@ -60,7 +60,9 @@ TEST(XboardAgainstAdapter, PingIsAnsweredOnceAfterTheEarlierCommands) {
   EXPECT_TRUE(harness_expect(p, "pong 7\n", 15000)) << harness_rest(p);
   harness_send(p, "force\ne2e4\nping 8\n");
   EXPECT_TRUE(harness_expect(p, "pong 8\n")) << harness_rest(p);
-  harness_drain(p, 300);
+  // Any second answer to either ping would come before the answer to a later one.
+  harness_send(p, "ping 9\n");
+  EXPECT_TRUE(harness_expect(p, "pong 9\n")) << harness_rest(p);
   harness_send(p, "quit\n");
   EXPECT_EQ(harness_wait(p), 0);
   harness_kill(p);

@@ -120,8 +120,7 @@ TEST(HostileConsole, LinesTypedDuringASearchWaitTheirTurn) {
 // line is a command of its own.
 TEST(HostileConsole, NulByteDoesNotSwallowTheNextLine) {
   proc_t p = start_console();
-  harness_send(p, std::string("e4\0junk\n", 8));
-  harness_drain(p, 300);
+  say(p, std::string("e4\0junk\n", 8), "", "Black (1) : ");  // played, in force mode
   say(p, "version\n", "Zelvan Chess ", " (1) : ");
   finish(p);
 }

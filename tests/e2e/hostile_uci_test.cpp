@@ -66,8 +66,12 @@ TEST(HostileUci, OverlongBinaryEmptyAndSplitLines) {
   harness_drain(p, 200);
   harness_send(p, "ady\n");
   EXPECT_TRUE(harness_expect(p, "readyok\n"));
-  harness_drain(p, 200);
-  EXPECT_EQ(harness_rest(p).find("readyok"), std::string::npos) << "one answer only";
+  // A second answer would come before the answer to the next command.
+  size_t answered = p.seen;
+  harness_send(p, "uci\n");
+  EXPECT_TRUE(harness_expect(p, "uciok\n"));
+  EXPECT_EQ(p.out.substr(answered, p.seen - answered).find("readyok"), std::string::npos)
+      << "one answer only";
   // The engine still searches after all that.
   harness_send(p, "position startpos moves e2e4\ngo depth 3\n");
   EXPECT_TRUE(harness_expect(p, "bestmove "));

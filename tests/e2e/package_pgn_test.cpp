@@ -28,18 +28,6 @@ std::string slurp(const std::string& path) {
   return text.str();
 }
 
-bool wait_for_file(const std::string& path) {
-  for (int i = 0; i < 100; i++) {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && st.st_size > 0) {
-      usleep(100000);  // let the writer finish
-      return true;
-    }
-    usleep(100000);
-  }
-  return false;
-}
-
 TEST(PackagePgn, SavedGamesPassPgnExtract) {
   std::string tool = find_pgn_extract();
   if (tool.empty()) GTEST_SKIP() << "pgn-extract is not installed";
@@ -57,9 +45,10 @@ TEST(PackagePgn, SavedGamesPassPgnExtract) {
   }
   harness_send(p, "st 1\ngo\n");
   ASSERT_TRUE(harness_expect(p, "My move is : ", 30000)) << harness_rest(p);
-  ASSERT_TRUE(harness_expect(p, "\n")) << harness_rest(p);
+  ASSERT_TRUE(harness_expect(p, "Black (10) : ")) << harness_rest(p);
+  // The file is written whole before the prompt comes back.
   harness_send(p, "pgnsave game.pgn\n");
-  ASSERT_TRUE(wait_for_file(dir + "/game.pgn")) << harness_rest(p);
+  ASSERT_TRUE(harness_expect(p, "Black (10) : ")) << harness_rest(p);
   harness_send(p, "quit\n");
   EXPECT_EQ(harness_wait(p), 0);
   harness_kill(p);

@@ -188,6 +188,7 @@ class PackageInstall : public ::testing::Test {
     p.in_fd = in[1];
     p.out_fd = out[0];
     signal(SIGPIPE, SIG_IGN);
+    harness_track(p);
     return p;
   }
 
@@ -262,4 +263,3 @@ TEST(PackageDataDir, DefaultFollowsTheBuildSetting) {
     EXPECT_NE(out.find("Can't open file \"" + ini + "\""), std::string::npos) << out;
   }
 }
-

@@ -55,6 +55,21 @@ size_t count(const std::string& text, const std::string& what) {
   return n;
 }
 
+// Waits for a thinking line after the output consumed so far, that is, for a search under
+// way; consumes the output up to its end.
+bool expect_thinking(proc_t& p, int timeout_ms = 10000) {
+  std::smatch m;
+  for (long deadline = now_ms() + timeout_ms; now_ms() < deadline;) {
+    std::string rest = p.out.substr(p.seen);
+    if (std::regex_search(rest, m, THINKING)) {
+      p.seen += m.position(0) + m.length(0) - 1;  // keep the newline: it may start the next
+      return true;
+    }
+    harness_drain(p, 20);
+  }
+  return false;
+}
+
 void finish(proc_t& p) {
   harness_send(p, "quit\n");
   EXPECT_EQ(harness_wait(p, 20000), 0);
@@ -82,7 +97,9 @@ TEST(XboardSession, ScriptedGame) {
   // ping is answered once, by the adapter, after the lines before it.
   harness_send(p, "ping 7\n");
   ASSERT_TRUE(harness_expect(p, "pong 7\n"));
-  harness_drain(p, 300);
+  // A second pong 7 would come before the answer to a later ping.
+  harness_send(p, "ping 8\n");
+  ASSERT_TRUE(harness_expect(p, "pong 8\n"));
   EXPECT_EQ(count(p.out, "pong 7"), 1u);
 
   // Force mode: the GUI's moves for both sides; then go for the side to move.
@@ -94,7 +111,7 @@ TEST(XboardSession, ScriptedGame) {
 
   // Move now: a long fixed time, then "?" brings the move at once.
   harness_send(p, "force\nusermove h2h3\nsd 60\nst 60\ngo\n");
-  harness_drain(p, 300);
+  ASSERT_TRUE(expect_thinking(p)) << "no search under way:\n" << harness_rest(p);
   long asked = now_ms();
   harness_send(p, "?\n");
   std::string third = expect_move(p, 10000);
@@ -103,11 +120,12 @@ TEST(XboardSession, ScriptedGame) {
 
   // Analysis: infinite search with thinking output until exit.
   harness_send(p, "force\nanalyze\n");
-  harness_drain(p, 500);
+  ASSERT_TRUE(expect_thinking(p)) << "no analysis under way:\n" << harness_rest(p);
   harness_send(p, ".\n");
   EXPECT_TRUE(harness_expect(p, "stat01: ")) << harness_rest(p);
-  harness_send(p, "exit\n");
-  harness_drain(p, 300);
+  // The adapter answers the ping only after it has handled exit.
+  harness_send(p, "exit\nping 9\n");
+  ASSERT_TRUE(harness_expect(p, "pong 9\n")) << harness_rest(p);
   log = adapter_log(dir);
   EXPECT_NE(log.find("> ENGINE go infinite\n"), std::string::npos);
   size_t exit_at = log.find("< XBOARD exit\n");

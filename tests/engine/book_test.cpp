@@ -11,6 +11,7 @@
 
 #include "engine/fen.h"
 #include "engine/move.h"
+#include "harness/scratch.h"
 #include "search_test_util.h"
 
 using namespace engine;
@@ -30,12 +31,6 @@ int book_code(const char* text) {
   int promote = 0;
   if (text[4] != '\0') promote = std::string("nbrq").find(text[4]) + 1;
   return (promote << 12) | (from << 6) | to;
-}
-
-std::string temp_dir() {
-  char dir[] = "/tmp/zelvan-book-XXXXXX";
-  if (mkdtemp(dir) == nullptr) return "/tmp";
-  return dir;
 }
 
 // Writes the entries sorted by key, big-endian, 16 bytes each.
@@ -72,16 +67,17 @@ std::string text_of(int move) {
 const char* const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 TEST(Book, DataDirectoryIsTheFallback) {
-  std::string data = temp_dir();
-  std::string here = temp_dir();
+  scratch_dir_t data_dir("zelvan-book"), here_dir("zelvan-book");
+  ASSERT_FALSE(data_dir.path.empty() || here_dir.path.empty());
+  const std::string& data = data_dir.path;
+  const std::string& here = here_dir.path;
   uint64_t start_key = board_of(START)->key;
   EXPECT_EQ(start_key, 0x463B96181691FC9Cull) << "the engine's key is the book key";
   write_book(data + "/test_book.bin", {{start_key, book_code("e2e4"), 5}});
 
-  char cwd[4096];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  ASSERT_EQ(chdir(here.c_str()), 0);
-  setenv("ZELVANCHESS_PKGDATADIR", data.c_str(), 1);
+  cwd_guard_t in_here(here);
+  ASSERT_TRUE(in_here.entered);
+  env_guard_t data_env("ZELVANCHESS_PKGDATADIR", data.c_str());
   book_close();
   book_open("test_book.bin");
   EXPECT_TRUE(book_is_open());
@@ -102,14 +98,12 @@ TEST(Book, DataDirectoryIsTheFallback) {
   // A path too long for the name buffer is no book either.
   book_open(std::string(5000, 'x').c_str());
   EXPECT_FALSE(book_is_open());
-
-  unsetenv("ZELVANCHESS_PKGDATADIR");
-  ASSERT_EQ(chdir(cwd), 0);
   book_close();
 }
 
 TEST(Book, WeightsDecideTheChoice) {
-  std::string dir = temp_dir();
+  scratch_dir_t scratch("zelvan-book");
+  const std::string& dir = scratch.path;
   board_t* board = board_of(START);
   uint64_t key = board->key;
   // Neighbours before and after so that the bisection has work to do.
@@ -146,7 +140,8 @@ TEST(Book, WeightsDecideTheChoice) {
 }
 
 TEST(Book, KeyAtTheLastEntryIsFound) {
-  std::string dir = temp_dir();
+  scratch_dir_t scratch("zelvan-book");
+  const std::string& dir = scratch.path;
   board_t* board = board_of(START);
   std::vector<book_entry_t> entries;
   for (int i = 1; i <= 20; i++) entries.push_back({board->key - (uint64_t)i * 1000, 1, 1});

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -58,6 +59,7 @@ struct FakeAdapter {
   std::function<std::string(const std::string&)> answer;
   std::vector<std::string> lines;
   std::mutex lock;
+  std::condition_variable arrived;
   std::thread thread;
 
   void start() {
@@ -79,6 +81,13 @@ struct FakeAdapter {
     return lines;
   }
 
+  // Waits until the last line received is `line`; false after ten seconds without it.
+  bool wait_for_last(const std::string& line) {
+    std::unique_lock<std::mutex> guard(lock);
+    return arrived.wait_for(guard, std::chrono::seconds(10),
+                            [&] { return !lines.empty() && lines.back() == line; });
+  }
+
   void run() {
     std::string pending;
     char buf[4096];
@@ -94,6 +103,7 @@ struct FakeAdapter {
           std::lock_guard<std::mutex> guard(lock);
           lines.push_back(line);
         }
+        arrived.notify_all();
         std::string reply = answer ? answer(line) : "";
         if (!reply.empty() && write(pipefd_a2f[1], reply.data(), reply.size()) < 0) return;
       }
@@ -133,6 +143,7 @@ class Solving : public ::testing::Test {
     graphicmodeoutput = 0;
     coords = 0;
     engineinputbuf[0] = '\0';
+    saved_search_time = SearchTime;
     char dir_template[] = "/tmp/solve_test_XXXXXX";
     ASSERT_NE(mkdtemp(dir_template), nullptr);
     dir = dir_template;
@@ -140,6 +151,8 @@ class Solving : public ::testing::Test {
 
   void TearDown() override {
     if (started) adapter.stop();
+    SearchTime = saved_search_time;
+    SolveClock = saved_clock;
     std::string command = "rm -rf '" + dir + "'";
     EXPECT_EQ(system(command.c_str()), 0);
   }
@@ -194,6 +207,8 @@ class Solving : public ::testing::Test {
   FakeAdapter adapter;
   bool started = false;
   std::string dir;
+  float saved_search_time = 0.0f;
+  long (*saved_clock)() = SolveClock;
 };
 
 size_t count(const std::string& text, const std::string& what) {
@@ -330,17 +345,17 @@ TEST_F(Solving, SilentAdapterRunsOutOfTimeAndIsToldToStop) {
     if (line.rfind("ping ", 0) == 0) return "pong " + line.substr(5) + "\n";
     return "";
   });
+  // A clock that runs a hundred times faster than the real one: the five seconds pass in
+  // about fifty milliseconds.
+  static long fake_ms;
+  fake_ms = 0;
+  SolveClock = [] { return fake_ms += 100; };
   std::string move, out;
-  auto begin = std::chrono::steady_clock::now();
   EXPECT_EQ(solve_position(std::string(CAPTURE_BOARD) + " w - - bm Rxd5;", move, out), 0);
-  auto waited = std::chrono::steady_clock::now() - begin;
-  EXPECT_GE(waited, std::chrono::milliseconds(SolveWaitLimit(0)));
-  EXPECT_LT(waited, std::chrono::milliseconds(SolveWaitLimit(0) + 2000));
+  EXPECT_GT(fake_ms, SolveWaitLimit(0));
+  EXPECT_LE(fake_ms, SolveWaitLimit(0) + 300) << "the wait ends once the limit has passed";
   EXPECT_NE(out.find("No move from the engine within 5 seconds.\n"), std::string::npos) << out;
-  usleep(100000);
-  std::vector<std::string> lines = adapter.received();
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), "force");
+  EXPECT_TRUE(adapter.wait_for_last("force"));
 }
 
 TEST_F(Solving, SuiteOfThreePositionsKeepsScore) {

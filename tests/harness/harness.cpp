@@ -2,6 +2,7 @@
 #include "harness/harness.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -11,8 +12,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #ifndef ZELVAN_BINARY
 #error "ZELVAN_BINARY must name the program under test"
@@ -24,13 +27,84 @@ static long now_ms() {
   return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
 }
 
+// What the tests made and have not yet cleaned up: scratch directories and running
+// children, each with whether it belongs to the test now running or to the whole program.
+namespace {
+
+struct leftovers_t {
+  std::vector<std::pair<std::string, bool>> dirs;  // path, made inside a test
+  std::vector<std::pair<int, bool>> pids;          // child, started inside a test
+  bool in_test = false;
+};
+
+leftovers_t& leftovers() {
+  static leftovers_t l;
+  return l;
+}
+
+void forget_pid(int pid) {
+  auto& pids = leftovers().pids;
+  pids.erase(
+      std::remove_if(pids.begin(), pids.end(), [pid](const auto& e) { return e.first == pid; }),
+      pids.end());
+}
+
+// Kills and reaps the children, then removes the directories, of the given scope (or of
+// both scopes with `all`): a child may still be writing into its directory.
+void clean_up(bool all) {
+  auto& l = leftovers();
+  for (auto it = l.pids.begin(); it != l.pids.end();) {
+    if (all || it->second) {
+      kill(it->first, SIGKILL);
+      int st;
+      while (waitpid(it->first, &st, 0) < 0 && errno == EINTR) {
+      }
+      it = l.pids.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  bool keep = getenv("ZELVAN_KEEP_TEST_DIRS") != nullptr;
+  for (auto it = l.dirs.begin(); it != l.dirs.end();) {
+    if (all || it->second) {
+      std::error_code ignored;
+      if (!keep) std::filesystem::remove_all(it->first, ignored);
+      it = l.dirs.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+class cleanup_listener_t : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { leftovers().in_test = true; }
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    clean_up(false);
+    leftovers().in_test = false;
+  }
+  void OnTestProgramEnd(const ::testing::UnitTest&) override { clean_up(true); }
+};
+
+// Installed before main: every test program linked with the harness cleans up after itself.
+[[maybe_unused]] const bool listener_installed = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new cleanup_listener_t);
+  return true;
+}();
+
+}  // namespace
+
 std::string harness_tempdir() {
   const char* base = getenv("TMPDIR");
   std::string templ = std::string(base && *base ? base : "/tmp") + "/zelvan-test-XXXXXX";
   std::vector<char> buf(templ.begin(), templ.end());
   buf.push_back('\0');
   if (mkdtemp(buf.data()) == nullptr) return "/tmp";
+  leftovers().dirs.emplace_back(buf.data(), leftovers().in_test);
   return std::string(buf.data());
+}
+
+void harness_track(const proc_t& p) {
+  if (p.pid > 0 && !p.exited) leftovers().pids.emplace_back(p.pid, leftovers().in_test);
 }
 
 static void reap(proc_t& p, bool block) {
@@ -40,6 +114,7 @@ static void reap(proc_t& p, bool block) {
   if (r == p.pid) {
     p.exited = true;
     p.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    forget_pid(p.pid);
   }
 }
 
@@ -102,6 +177,7 @@ proc_t harness_start(const std::vector<std::string>& args, bool pty, std::string
     p.out_fd = out[0];
   }
   signal(SIGPIPE, SIG_IGN);
+  harness_track(p);
   return p;
 }
 
@@ -216,4 +292,6 @@ int harness_run(const std::vector<std::string>& args, const std::string& input, 
   return st;
 }
 
-std::string harness_rest(const proc_t& p) { return p.out.substr(p.seen); }
+std::string harness_rest(const proc_t& p) {
+  return p.out.substr(p.seen);
+}

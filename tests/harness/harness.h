@@ -16,7 +16,9 @@ struct proc_t {
   bool exited = false;
 };
 
-// A fresh empty directory under the system's temporary directory.
+// A fresh empty directory under the system's temporary directory. It is removed, with all
+// it holds, when the test that made it ends (made outside a test: when the program ends),
+// unless ZELVAN_KEEP_TEST_DIRS is set in the environment.
 std::string harness_tempdir();
 
 // Starts the binary with `args` (not including argv[0]) in `dir` (a fresh temp dir when
@@ -48,3 +50,18 @@ int harness_run(const std::vector<std::string>& args, const std::string& input, 
 
 // The output not yet consumed by an expectation.
 std::string harness_rest(const proc_t& p);
+
+// Every program started by harness_start is killed and reaped when the test that started it
+// ends, even when an assertion left the test early. A test that starts a child by other means
+// registers it here to get the same.
+void harness_track(const proc_t& p);
+
+// Kills the program when the guard goes out of scope (for children that must not outlive
+// a block, or a test that runs outside the harness's own clean-up).
+struct proc_guard_t {
+  proc_t& p;
+  explicit proc_guard_t(proc_t& proc) : p(proc) {}
+  ~proc_guard_t() { harness_kill(p); }
+  proc_guard_t(const proc_guard_t&) = delete;
+  proc_guard_t& operator=(const proc_guard_t&) = delete;
+};

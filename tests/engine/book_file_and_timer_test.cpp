@@ -1,5 +1,5 @@
-// Second look at the UCI loop, the search driver, the table and the engine's own book: cases
-// that the first round of tests left open.
+// The engine's own book when a directory stands where the book file should be, and the
+// search timer's real and processor clocks.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,17 +11,12 @@
 #include "engine/book.h"
 #include "engine/fen.h"
 #include "engine/move.h"
+#include "harness/scratch.h"
 #include "search_test_util.h"
 
 using namespace engine;
 
 namespace {
-
-std::string audit_temp_dir() {
-  char dir[] = "/tmp/zelvan-audit-XXXXXX";
-  if (mkdtemp(dir) == nullptr) return "/tmp";
-  return dir;
-}
 
 // A one-entry book: the start position answered with e2e4 (book encoding 12 << 6 | 28).
 void write_start_book(const std::string& path) {
@@ -37,12 +32,13 @@ TEST(AuditBook, ADirectoryIsNoBookFile) {
   static board_t board;
   search_test::init_engine();
   board_from_fen(&board, StartFen);
-  std::string data = audit_temp_dir();
-  std::string here = audit_temp_dir();
-  char cwd[4096];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  ASSERT_EQ(chdir(here.c_str()), 0);
-  setenv("ZELVANCHESS_PKGDATADIR", data.c_str(), 1);
+  scratch_dir_t data_dir("zelvan-audit"), here_dir("zelvan-audit");
+  ASSERT_FALSE(data_dir.path.empty() || here_dir.path.empty());
+  const std::string& data = data_dir.path;
+  const std::string& here = here_dir.path;
+  cwd_guard_t in_here(here);
+  ASSERT_TRUE(in_here.entered);
+  env_guard_t data_env("ZELVANCHESS_PKGDATADIR", data.c_str());
 
   // A directory named as the book opens for reading, but reading it fails: no book, no death.
   ASSERT_EQ(mkdir("shelf", 0700), 0);
@@ -62,8 +58,6 @@ TEST(AuditBook, ADirectoryIsNoBookFile) {
   EXPECT_STREQ(text, "e2e4");
 
   book_close();
-  unsetenv("ZELVANCHESS_PKGDATADIR");
-  ASSERT_EQ(chdir(cwd), 0);
 }
 
 TEST(AuditSearch, TimerMeasuresRealAndProcessorTime) {

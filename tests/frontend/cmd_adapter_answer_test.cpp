@@ -1,4 +1,4 @@
-// Checks of the command handlers found in review: what each expects back from the adapter.
+// What the command handlers expect back from the adapter.
 #include <string>
 
 #include "cmd_fixture.h"
