@@ -11,6 +11,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "frontend/cmd.h"
 #include "frontend/common.h"
 #include "frontend/components.h"
@@ -344,28 +346,34 @@ static bool ask_overwrite() {
   }
 }
 
-// A move-text buffer that is written out in lines of at most PGN_LINE - 1 characters.
+// A move-text buffer that is written out in lines of at most PGN_LINE - 1 characters,
+// each cut at a blank.
 struct movetext_t {
   FILE* fp;
-  char buf[512];
-  size_t len;
+  std::string buf;
 };
 
 static void movetext_add(movetext_t* t, const char* s) {
-  size_t n = strlen(s);
-  if (t->len + n >= sizeof t->buf) n = sizeof t->buf - 1 - t->len;
-  memcpy(t->buf + t->len, s, n);
-  t->len += n;
-  t->buf[t->len] = '\0';
-  while (t->len > PGN_LINE) {
-    size_t cut = PGN_LINE - 1;
-    while (cut > 0 && t->buf[cut] != ' ') cut--;
-    if (cut == 0) break;
-    fwrite(t->buf, 1, cut, t->fp);
-    fputc('\n', t->fp);
-    t->len -= cut + 1;
-    memmove(t->buf, t->buf + cut + 1, t->len + 1);
+  t->buf += s;
+  size_t start = 0;
+  while (t->buf.size() - start > PGN_LINE) {
+    size_t cut = t->buf.rfind(' ', start + PGN_LINE - 1);
+    // A token longer than a line is written whole on a line of its own.
+    if (cut == std::string::npos || cut < start) cut = t->buf.find(' ', start);
+    if (cut == std::string::npos) break;
+    if (cut > start) {
+      fwrite(t->buf.data() + start, 1, cut - start, t->fp);
+      fputc('\n', t->fp);
+    }
+    start = cut + 1;
   }
+  t->buf.erase(0, start);
+}
+
+// Writes what is left in the buffer, without a line end.
+static void movetext_flush(movetext_t* t) {
+  fwrite(t->buf.data(), 1, t->buf.size(), t->fp);
+  t->buf.clear();
 }
 
 static void write_text_line(FILE* fp, const char* text) {
@@ -435,8 +443,6 @@ static bool write_game(FILE* fp, const char* resultstr) {
 
   movetext_t t;
   t.fp = fp;
-  t.len = 0;
-  t.buf[0] = '\0';
   int first_side = StartSide(), first_number = StartMoveNumber();
   for (int i = 0; i <= GameCnt; i++) {
     char number[24] = "";
@@ -449,15 +455,14 @@ static bool write_game(FILE* fp, const char* resultstr) {
     movetext_add(&t, Game[i].san);
     movetext_add(&t, " ");
     if (Game[i].comments != nullptr) {
-      fwrite(t.buf, 1, t.len, fp);
+      movetext_flush(&t);
       fputc('\n', fp);
       write_text_line(fp, Game[i].comments);
-      t.len = 0;
-      t.buf[0] = '\0';
     }
   }
-  fwrite(t.buf, 1, t.len, fp);
-  fputs(ending, fp);
+  // The result closes the move text and keeps to the same line length.
+  movetext_add(&t, ending);
+  movetext_flush(&t);
   fputs("\n\n", fp);
   return ferror(fp) == 0;
 }

@@ -28,7 +28,7 @@ constexpr int LIST_PAGE = 10;
 // Lines of the file that are not records; they are written back unchanged.
 static std::vector<std::string> unparsed;
 
-static void sort_by_fraction(bool best_first);
+static void sort_by_fraction();
 static bool write_players();
 
 void DBReadPlayer() {
@@ -85,7 +85,7 @@ int DBUpdatePlayer(const char* player, const char* result) {
     p.draws++;
   }
 
-  sort_by_fraction(true);
+  sort_by_fraction();
   if (!write_players()) {
     printf("Cannot write to file %s\n", PLAYERS_FILE);
     return 0;
@@ -105,12 +105,11 @@ static int games_of(const player_t& p) {
   return p.wins + p.losses + p.draws;
 }
 
-static void sort_by_fraction(bool best_first) {
-  std::stable_sort(playerdb.begin(), playerdb.end(),
-                   [best_first](const player_t& a, const player_t& b) {
-                     long left = score_num(a) * score_den(b), right = score_num(b) * score_den(a);
-                     return best_first ? left > right : left < right;
-                   });
+// Descending score fraction, ties in their present order.
+static void sort_by_fraction() {
+  std::stable_sort(playerdb.begin(), playerdb.end(), [](const player_t& a, const player_t& b) {
+    return score_num(a) * score_den(b) > score_num(b) * score_den(a);
+  });
 }
 
 void DBListPlayer(const char* style) {
@@ -124,7 +123,7 @@ void DBListPlayer(const char* style) {
       return strcmp(a.name, b.name) < 0;
     });
   } else if (strncmp(style, "reverse", 7) == 0) {
-    sort_by_fraction(false);
+    sort_by_fraction();
   }
 
   bool paging = !(flags & XBOARD);

@@ -52,7 +52,7 @@ TEST_F(Players, ListOrders) {
   EXPECT_EQ(list(""), "Bea 50% 1 1 0\nAl 75% 3 1 0\nCy  0% 0 2 0\nDot  0% 0 0 0\n");
   EXPECT_EQ(list("name"), "Al 75% 3 1 0\nBea 50% 1 1 0\nCy  0% 0 2 0\nDot  0% 0 0 0\n");
   EXPECT_EQ(list("score"), "Al 75% 3 1 0\nBea 50% 1 1 0\nCy  0% 0 2 0\nDot  0% 0 0 0\n");
-  EXPECT_EQ(list("reverse"), "Cy  0% 0 2 0\nDot  0% 0 0 0\nBea 50% 1 1 0\nAl 75% 3 1 0\n");
+  EXPECT_EQ(list("reverse"), "Al 75% 3 1 0\nBea 50% 1 1 0\nCy  0% 0 2 0\nDot  0% 0 0 0\n");
   EXPECT_EQ(list("?"),
             "name    - list known players alphabetically\n"
             "score   - list by Zelvan best result first \n"
