@@ -21,6 +21,9 @@ std::vector<player_t> playerdb;
 int totalplayers = 0;
 
 static const char PLAYERS_FILE[] = "players.dat";
+// Programs sharing a directory take turns at updating the file by an advisory lock on
+// this file beside it.
+static const char LOCK_FILE[] = "players.dat.lock";
 // The key used for a game against an opponent who gave no name.
 static const char NO_NAME[] = "Unknown";
 constexpr int LIST_PAGE = 10;
@@ -30,6 +33,8 @@ static std::vector<std::string> unparsed;
 
 static void sort_by_fraction();
 static bool write_players();
+static int lock_players();
+static void unlock_players(int fd);
 
 void DBReadPlayer() {
   playerdb.clear();
@@ -64,6 +69,9 @@ int DBUpdatePlayer(const char* player, const char* result) {
   lname[n] = '\0';
   if (n == 0) snprintf(lname, sizeof lname, "%s", NO_NAME);
 
+  // The file is read, changed and replaced under the lock, so that no other program's
+  // result is lost between the read and the rename.
+  int lock = lock_players();
   DBReadPlayer();
   // Names match exactly: a prefix match would credit one opponent's games to another.
   size_t i = 0;
@@ -86,7 +94,9 @@ int DBUpdatePlayer(const char* player, const char* result) {
   }
 
   sort_by_fraction();
-  if (!write_players()) {
+  bool written = write_players();
+  unlock_players(lock);
+  if (!written) {
     printf("Cannot write to file %s\n", PLAYERS_FILE);
     return 0;
   }
@@ -180,4 +190,28 @@ static bool write_players() {
     return false;
   }
   return true;
+}
+
+// Waits for the lock on the lock file; -1 when the file system gives none (the update
+// then goes ahead unlocked, as a read-only directory fails at the write anyway).
+static int lock_players() {
+  int fd = open(LOCK_FILE, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  struct flock lk;
+  memset(&lk, 0, sizeof lk);
+  lk.l_type = F_WRLCK;
+  lk.l_whence = SEEK_SET;
+  int r;
+  while ((r = fcntl(fd, F_SETLKW, &lk)) != 0 && errno == EINTR) {
+  }
+  if (r != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Closing the descriptor releases the lock.
+static void unlock_players(int fd) {
+  if (fd >= 0) close(fd);
 }

@@ -2,6 +2,7 @@
 // the messages of a failed `load`, and the line length of saved move text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -99,3 +100,36 @@ TEST(RecordsTexts, ClosingResultKeepsTheLineLength) {
 }
 
 }  // namespace
+
+// Programs sharing a directory each count their result in players.dat, however large the
+// file and however close together the results come.
+TEST(RecordsShared, EveryResultIsCountedInTheSharedPlayerFile) {
+  scratch_t scratch;
+  const std::string& dir = scratch.dir;
+  const int RECORDS = 50000, PROGRAMS = 8;
+  std::string players;
+  for (int i = 0; i < RECORDS; i++) {
+    char line[32];
+    snprintf(line, sizeof line, "P%d 0 1 0\n", i);
+    players += line;
+  }
+  write_file(dir + "/players.dat", players);
+  std::vector<proc_t> procs;
+  for (int i = 0; i < PROGRAMS; i++) procs.push_back(harness_start({"-q", "-e"}, false, dir));
+  for (proc_t& p : procs) {
+    ASSERT_TRUE(harness_expect(p, "White (1) : ")) << p.out;
+    harness_send(p, "name Rival\n");
+    ASSERT_TRUE(harness_expect(p, "White (1) : ")) << p.out;
+  }
+  // The program plays Black, so 0-1 is a win for it.
+  for (proc_t& p : procs) harness_send(p, "result 0-1\nquit\n");
+  for (proc_t& p : procs) {
+    EXPECT_EQ(harness_wait(p, 30000), 0) << p.out;
+    harness_kill(p);
+  }
+  std::string text = read_file(dir + "/players.dat");
+  char expected[32];
+  snprintf(expected, sizeof expected, "Rival %d 0 0\n", PROGRAMS);
+  EXPECT_EQ(text.rfind(expected, 0), 0u) << text.substr(0, 80);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), RECORDS + 1);
+}
