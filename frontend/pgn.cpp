@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include "frontend/move.h"
 #include "frontend/output.h"
 #include "frontend/players.h"
+#include "frontend/safefile.h"
 
 char* pgn_event = nullptr;
 char* pgn_site = nullptr;
@@ -46,7 +48,7 @@ constexpr int LOG_SLOTS = 1000;
 constexpr size_t PGN_LINE = 80;
 
 static bool ask_overwrite();
-static bool write_game(FILE* fp, const char* resultstr);
+static void write_game(FILE* fp, const char* resultstr);
 static void escape_tag(const char* text, char* out, size_t size);
 static void coordinate_move(int move, char* out);
 static void step_forward();
@@ -65,6 +67,13 @@ void PGNClearTags() {
 }
 
 int PGNSaveToFile(const char* file, const char* resultstr) {
+  // A directory cannot be replaced by a game: no question is asked about it.
+  struct stat st;
+  if (stat(file, &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    SafeFileCannotWrite(file);
+    return 0;
+  }
   FILE* probe = fopen(file, "r");
   if (probe != nullptr) {
     fclose(probe);
@@ -81,23 +90,17 @@ int PGNSaveToFile(const char* file, const char* resultstr) {
   }
 
   // The game goes to a temporary file first, so that an earlier file of that name is
-  // never left half-written.
-  char tmp[300];
-  snprintf(tmp, sizeof tmp, "%s.%d.tmp", file, (int)getpid());
-  int fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL, 0666);
-  if (fd < 0 && errno == EEXIST && unlink(tmp) == 0)
-    fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL, 0666);
-  FILE* fp = fd >= 0 ? fdopen(fd, "w") : nullptr;
+  // never left half-written or lost.
+  std::string tmp;
+  FILE* fp = SafeFileOpen(file, &tmp);
   if (fp == nullptr) {
-    if (fd >= 0) close(fd);
-    printf("Cannot write to file %s\n", file);
+    SafeFileCannotWrite(file);
     return 0;
   }
-  bool ok = write_game(fp, resultstr);
-  ok = fclose(fp) == 0 && ok;
-  if (!ok || rename(tmp, file) != 0) {
-    unlink(tmp);
-    printf("Cannot write to file %s\n", file);
+  errno = 0;
+  write_game(fp, resultstr);
+  if (!SafeFileCommit(fp, tmp, file)) {
+    SafeFileCannotWrite(file);
     return 0;
   }
   return 1;
@@ -382,7 +385,7 @@ static void write_text_line(FILE* fp, const char* text) {
   if (n > 0 && text[n - 1] != '\n') fputc('\n', fp);
 }
 
-static bool write_game(FILE* fp, const char* resultstr) {
+static void write_game(FILE* fp, const char* resultstr) {
   char program[64], opponent[128];
   snprintf(program, sizeof program, "Zelvan Chess %s", ZELVAN_VERSION);
   escape_tag(name, opponent, sizeof opponent);
@@ -464,7 +467,6 @@ static bool write_game(FILE* fp, const char* resultstr) {
   movetext_add(&t, ending);
   movetext_flush(&t);
   fputs("\n\n", fp);
-  return ferror(fp) == 0;
 }
 
 // Double quotes and backslashes in a tag value are escaped with a backslash.

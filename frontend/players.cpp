@@ -16,6 +16,7 @@
 #include "frontend/cmd.h"
 #include "frontend/common.h"
 #include "frontend/components.h"
+#include "frontend/safefile.h"
 
 std::vector<player_t> playerdb;
 int totalplayers = 0;
@@ -95,9 +96,11 @@ int DBUpdatePlayer(const char* player, const char* result) {
 
   sort_by_fraction();
   bool written = write_players();
+  int err = errno;
   unlock_players(lock);
   if (!written) {
-    printf("Cannot write to file %s\n", PLAYERS_FILE);
+    errno = err;
+    SafeFileCannotWrite(PLAYERS_FILE);
     return 0;
   }
   return 1;
@@ -167,29 +170,17 @@ void ListCommand(const char* args) {
 // The file is replaced through a temporary file, so that a failed write leaves the old
 // database whole.
 static bool write_players() {
-  char tmp[64];
-  snprintf(tmp, sizeof tmp, "%s.%d.tmp", PLAYERS_FILE, (int)getpid());
-  int fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL, 0666);
-  if (fd < 0 && errno == EEXIST && unlink(tmp) == 0)
-    fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL, 0666);
-  FILE* fp = fd >= 0 ? fdopen(fd, "w") : nullptr;
-  if (fp == nullptr) {
-    if (fd >= 0) close(fd);
-    return false;
-  }
+  std::string tmp;
+  FILE* fp = SafeFileOpen(PLAYERS_FILE, &tmp);
+  if (fp == nullptr) return false;
+  errno = 0;
   for (const player_t& p : playerdb)
     fprintf(fp, "%s %d %d %d\n", p.name, p.wins, p.losses, p.draws);
   for (const std::string& line : unparsed) {
     fputs(line.c_str(), fp);
     if (line.back() != '\n') fputc('\n', fp);
   }
-  bool ok = ferror(fp) == 0;
-  ok = fclose(fp) == 0 && ok;
-  if (!ok || rename(tmp, PLAYERS_FILE) != 0) {
-    unlink(tmp);
-    return false;
-  }
-  return true;
+  return SafeFileCommit(fp, tmp, PLAYERS_FILE) != 0;
 }
 
 // Waits for the lock on the lock file; -1 when the file system gives none (the update
