@@ -181,14 +181,17 @@ int LoadEPD(char* p) {
   if (n < 1) n = 1;
   if (file[0] == '\0') {
     puts("Invalid filename.");
-    return 0;
+    return -1;
   }
 
+  // A failed load keeps the position as it was; the board is shown where a load of one
+  // position would have shown it.
   position_snapshot_t before;
   take_snapshot(&before);
   if (strcmp(file, "next") == 0) {
     if (!ReadEPDFile(file, 0)) {
       restore_snapshot(&before);
+      ShowBoard();
       return 0;
     }
   } else {
@@ -196,11 +199,14 @@ int LoadEPD(char* p) {
     FILE* probe = fopen(file, "r");
     if (probe == nullptr) {
       printf("Error opening file %s\n", file);
+      if (n > 1)
+        puts("File position exceeded");
+      else
+        ShowBoard();
       return 0;
     }
     fclose(probe);
-    // Positions before the one asked for are read silently; a file that ends first
-    // leaves the position as it was.
+    // Positions before the one asked for are read silently.
     for (int i = 1; i <= n; i++) {
       if (!ReadEPDFile(file, i == n ? 0 : 2)) {
         puts("File position exceeded");
@@ -339,7 +345,8 @@ void SetBoardCommand(char* args) {
 void LoadCommand(char* args) {
   int loaded = LoadEPD(args);
   pgnloaded = 0;
-  if (!loaded) return;
+  if (loaded == 0) printf("Error reading file '%s'\n", args);
+  if (loaded != 1) return;
   SetGameOver(0);
   ChangeColor(1);
   if (!CheckBoard()) {

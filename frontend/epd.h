@@ -20,7 +20,8 @@ int ParseEPD(char* p);
 // Mode 0 or 2: the next position of the file (mode 0 also prints id and solution);
 // 1 when read, 0 at the end. Mode 1 closes the open file.
 short ReadEPDFile(const char* file, short op);
-// The `load` command's work: 1 when a position was loaded and shown.
+// The `load` command's work: 1 when a position was loaded and shown, 0 when the file or
+// the position could not be read (the position is unchanged), -1 without a file name.
 int LoadEPD(char* p);
 // Appends the current position to the file named by the first word; 1 when written.
 int SaveEPD(char* p);

@@ -8,8 +8,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <string>
 
 #include "frontend/cmd.h"
 #include "frontend/common.h"
@@ -21,6 +24,7 @@
 #include "frontend/move.h"
 #include "frontend/output.h"
 #include "frontend/players.h"
+#include "frontend/safefile.h"
 
 char* pgn_event = nullptr;
 char* pgn_site = nullptr;
@@ -44,7 +48,7 @@ constexpr int LOG_SLOTS = 1000;
 constexpr size_t PGN_LINE = 80;
 
 static bool ask_overwrite();
-static bool write_game(FILE* fp, const char* resultstr);
+static void write_game(FILE* fp, const char* resultstr);
 static void escape_tag(const char* text, char* out, size_t size);
 static void coordinate_move(int move, char* out);
 static void step_forward();
@@ -63,6 +67,13 @@ void PGNClearTags() {
 }
 
 int PGNSaveToFile(const char* file, const char* resultstr) {
+  // A directory cannot be replaced by a game: no question is asked about it.
+  struct stat st;
+  if (stat(file, &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    SafeFileCannotWrite(file);
+    return 0;
+  }
   FILE* probe = fopen(file, "r");
   if (probe != nullptr) {
     fclose(probe);
@@ -79,23 +90,17 @@ int PGNSaveToFile(const char* file, const char* resultstr) {
   }
 
   // The game goes to a temporary file first, so that an earlier file of that name is
-  // never left half-written.
-  char tmp[300];
-  snprintf(tmp, sizeof tmp, "%s.%d.tmp", file, (int)getpid());
-  int fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL, 0666);
-  if (fd < 0 && errno == EEXIST && unlink(tmp) == 0)
-    fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL, 0666);
-  FILE* fp = fd >= 0 ? fdopen(fd, "w") : nullptr;
+  // never left half-written or lost.
+  std::string tmp;
+  FILE* fp = SafeFileOpen(file, &tmp);
   if (fp == nullptr) {
-    if (fd >= 0) close(fd);
-    printf("Cannot write to file %s\n", file);
+    SafeFileCannotWrite(file);
     return 0;
   }
-  bool ok = write_game(fp, resultstr);
-  ok = fclose(fp) == 0 && ok;
-  if (!ok || rename(tmp, file) != 0) {
-    unlink(tmp);
-    printf("Cannot write to file %s\n", file);
+  errno = 0;
+  write_game(fp, resultstr);
+  if (!SafeFileCommit(fp, tmp, file)) {
+    SafeFileCannotWrite(file);
     return 0;
   }
   return 1;
@@ -344,28 +349,34 @@ static bool ask_overwrite() {
   }
 }
 
-// A move-text buffer that is written out in lines of at most PGN_LINE - 1 characters.
+// A move-text buffer that is written out in lines of at most PGN_LINE - 1 characters,
+// each cut at a blank.
 struct movetext_t {
   FILE* fp;
-  char buf[512];
-  size_t len;
+  std::string buf;
 };
 
 static void movetext_add(movetext_t* t, const char* s) {
-  size_t n = strlen(s);
-  if (t->len + n >= sizeof t->buf) n = sizeof t->buf - 1 - t->len;
-  memcpy(t->buf + t->len, s, n);
-  t->len += n;
-  t->buf[t->len] = '\0';
-  while (t->len > PGN_LINE) {
-    size_t cut = PGN_LINE - 1;
-    while (cut > 0 && t->buf[cut] != ' ') cut--;
-    if (cut == 0) break;
-    fwrite(t->buf, 1, cut, t->fp);
-    fputc('\n', t->fp);
-    t->len -= cut + 1;
-    memmove(t->buf, t->buf + cut + 1, t->len + 1);
+  t->buf += s;
+  size_t start = 0;
+  while (t->buf.size() - start > PGN_LINE) {
+    size_t cut = t->buf.rfind(' ', start + PGN_LINE - 1);
+    // A token longer than a line is written whole on a line of its own.
+    if (cut == std::string::npos || cut < start) cut = t->buf.find(' ', start);
+    if (cut == std::string::npos) break;
+    if (cut > start) {
+      fwrite(t->buf.data() + start, 1, cut - start, t->fp);
+      fputc('\n', t->fp);
+    }
+    start = cut + 1;
   }
+  t->buf.erase(0, start);
+}
+
+// Writes what is left in the buffer, without a line end.
+static void movetext_flush(movetext_t* t) {
+  fwrite(t->buf.data(), 1, t->buf.size(), t->fp);
+  t->buf.clear();
 }
 
 static void write_text_line(FILE* fp, const char* text) {
@@ -374,7 +385,7 @@ static void write_text_line(FILE* fp, const char* text) {
   if (n > 0 && text[n - 1] != '\n') fputc('\n', fp);
 }
 
-static bool write_game(FILE* fp, const char* resultstr) {
+static void write_game(FILE* fp, const char* resultstr) {
   char program[64], opponent[128];
   snprintf(program, sizeof program, "Zelvan Chess %s", ZELVAN_VERSION);
   escape_tag(name, opponent, sizeof opponent);
@@ -435,8 +446,6 @@ static bool write_game(FILE* fp, const char* resultstr) {
 
   movetext_t t;
   t.fp = fp;
-  t.len = 0;
-  t.buf[0] = '\0';
   int first_side = StartSide(), first_number = StartMoveNumber();
   for (int i = 0; i <= GameCnt; i++) {
     char number[24] = "";
@@ -449,17 +458,15 @@ static bool write_game(FILE* fp, const char* resultstr) {
     movetext_add(&t, Game[i].san);
     movetext_add(&t, " ");
     if (Game[i].comments != nullptr) {
-      fwrite(t.buf, 1, t.len, fp);
+      movetext_flush(&t);
       fputc('\n', fp);
       write_text_line(fp, Game[i].comments);
-      t.len = 0;
-      t.buf[0] = '\0';
     }
   }
-  fwrite(t.buf, 1, t.len, fp);
-  fputs(ending, fp);
+  // The result closes the move text and keeps to the same line length.
+  movetext_add(&t, ending);
+  movetext_flush(&t);
   fputs("\n\n", fp);
-  return ferror(fp) == 0;
 }
 
 // Double quotes and backslashes in a tag value are escaped with a backslash.

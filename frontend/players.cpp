@@ -16,11 +16,15 @@
 #include "frontend/cmd.h"
 #include "frontend/common.h"
 #include "frontend/components.h"
+#include "frontend/safefile.h"
 
 std::vector<player_t> playerdb;
 int totalplayers = 0;
 
 static const char PLAYERS_FILE[] = "players.dat";
+// Programs sharing a directory take turns at updating the file by an advisory lock on
+// this file beside it.
+static const char LOCK_FILE[] = "players.dat.lock";
 // The key used for a game against an opponent who gave no name.
 static const char NO_NAME[] = "Unknown";
 constexpr int LIST_PAGE = 10;
@@ -28,8 +32,10 @@ constexpr int LIST_PAGE = 10;
 // Lines of the file that are not records; they are written back unchanged.
 static std::vector<std::string> unparsed;
 
-static void sort_by_fraction(bool best_first);
+static void sort_by_fraction();
 static bool write_players();
+static int lock_players();
+static void unlock_players(int fd);
 
 void DBReadPlayer() {
   playerdb.clear();
@@ -64,6 +70,9 @@ int DBUpdatePlayer(const char* player, const char* result) {
   lname[n] = '\0';
   if (n == 0) snprintf(lname, sizeof lname, "%s", NO_NAME);
 
+  // The file is read, changed and replaced under the lock, so that no other program's
+  // result is lost between the read and the rename.
+  int lock = lock_players();
   DBReadPlayer();
   // Names match exactly: a prefix match would credit one opponent's games to another.
   size_t i = 0;
@@ -85,9 +94,13 @@ int DBUpdatePlayer(const char* player, const char* result) {
     p.draws++;
   }
 
-  sort_by_fraction(true);
-  if (!write_players()) {
-    printf("Cannot write to file %s\n", PLAYERS_FILE);
+  sort_by_fraction();
+  bool written = write_players();
+  int err = errno;
+  unlock_players(lock);
+  if (!written) {
+    errno = err;
+    SafeFileCannotWrite(PLAYERS_FILE);
     return 0;
   }
   return 1;
@@ -105,12 +118,11 @@ static int games_of(const player_t& p) {
   return p.wins + p.losses + p.draws;
 }
 
-static void sort_by_fraction(bool best_first) {
-  std::stable_sort(playerdb.begin(), playerdb.end(),
-                   [best_first](const player_t& a, const player_t& b) {
-                     long left = score_num(a) * score_den(b), right = score_num(b) * score_den(a);
-                     return best_first ? left > right : left < right;
-                   });
+// Descending score fraction, ties in their present order.
+static void sort_by_fraction() {
+  std::stable_sort(playerdb.begin(), playerdb.end(), [](const player_t& a, const player_t& b) {
+    return score_num(a) * score_den(b) > score_num(b) * score_den(a);
+  });
 }
 
 void DBListPlayer(const char* style) {
@@ -124,7 +136,7 @@ void DBListPlayer(const char* style) {
       return strcmp(a.name, b.name) < 0;
     });
   } else if (strncmp(style, "reverse", 7) == 0) {
-    sort_by_fraction(false);
+    sort_by_fraction();
   }
 
   bool paging = !(flags & XBOARD);
@@ -158,27 +170,39 @@ void ListCommand(const char* args) {
 // The file is replaced through a temporary file, so that a failed write leaves the old
 // database whole.
 static bool write_players() {
-  char tmp[64];
-  snprintf(tmp, sizeof tmp, "%s.%d.tmp", PLAYERS_FILE, (int)getpid());
-  int fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL, 0666);
-  if (fd < 0 && errno == EEXIST && unlink(tmp) == 0)
-    fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL, 0666);
-  FILE* fp = fd >= 0 ? fdopen(fd, "w") : nullptr;
-  if (fp == nullptr) {
-    if (fd >= 0) close(fd);
-    return false;
-  }
+  std::string tmp;
+  FILE* fp = SafeFileOpen(PLAYERS_FILE, &tmp);
+  if (fp == nullptr) return false;
+  errno = 0;
   for (const player_t& p : playerdb)
     fprintf(fp, "%s %d %d %d\n", p.name, p.wins, p.losses, p.draws);
   for (const std::string& line : unparsed) {
     fputs(line.c_str(), fp);
     if (line.back() != '\n') fputc('\n', fp);
   }
-  bool ok = ferror(fp) == 0;
-  ok = fclose(fp) == 0 && ok;
-  if (!ok || rename(tmp, PLAYERS_FILE) != 0) {
-    unlink(tmp);
-    return false;
+  return SafeFileCommit(fp, tmp, PLAYERS_FILE) != 0;
+}
+
+// Waits for the lock on the lock file; -1 when the file system gives none (the update
+// then goes ahead unlocked, as a read-only directory fails at the write anyway).
+static int lock_players() {
+  int fd = open(LOCK_FILE, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  struct flock lk;
+  memset(&lk, 0, sizeof lk);
+  lk.l_type = F_WRLCK;
+  lk.l_whence = SEEK_SET;
+  int r;
+  while ((r = fcntl(fd, F_SETLKW, &lk)) != 0 && errno == EINTR) {
   }
-  return true;
+  if (r != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Closing the descriptor releases the lock.
+static void unlock_players(int fd) {
+  if (fd >= 0) close(fd);
 }

@@ -194,14 +194,15 @@ TEST_F(EpdFile, PositionBeyondTheEndChangesNothing) {
   std::string before = epd();
   char args[] = "suite.epd 9";
   std::string out = output_of([&] { LoadCommand(args); });
-  EXPECT_EQ(out, "File position exceeded\n");
+  EXPECT_EQ(out, "File position exceeded\nError reading file 'suite.epd 9'\n");
   EXPECT_EQ(epd(), before);
   EXPECT_EQ(GameCnt, 1);
   EXPECT_STREQ(dataToEngine, "");
 
   char missing[] = "missing.epd";
   out = output_of([&] { LoadCommand(missing); });
-  EXPECT_EQ(out, "Error opening file missing.epd\n");
+  EXPECT_EQ(out.rfind("Error opening file missing.epd\n", 0), 0u) << out;
+  EXPECT_NE(out.find("\nError reading file 'missing.epd'\n"), std::string::npos) << out;
   EXPECT_EQ(epd(), before);
   EXPECT_EQ(GameCnt, 1);
 }

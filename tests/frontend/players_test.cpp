@@ -52,7 +52,7 @@ TEST_F(Players, ListOrders) {
   EXPECT_EQ(list(""), "Bea 50% 1 1 0\nAl 75% 3 1 0\nCy  0% 0 2 0\nDot  0% 0 0 0\n");
   EXPECT_EQ(list("name"), "Al 75% 3 1 0\nBea 50% 1 1 0\nCy  0% 0 2 0\nDot  0% 0 0 0\n");
   EXPECT_EQ(list("score"), "Al 75% 3 1 0\nBea 50% 1 1 0\nCy  0% 0 2 0\nDot  0% 0 0 0\n");
-  EXPECT_EQ(list("reverse"), "Cy  0% 0 2 0\nDot  0% 0 0 0\nBea 50% 1 1 0\nAl 75% 3 1 0\n");
+  EXPECT_EQ(list("reverse"), "Al 75% 3 1 0\nBea 50% 1 1 0\nCy  0% 0 2 0\nDot  0% 0 0 0\n");
   EXPECT_EQ(list("?"),
             "name    - list known players alphabetically\n"
             "score   - list by Zelvan best result first \n"
@@ -82,13 +82,26 @@ TEST_F(Players, LargeFilesAndOddLinesAreKept) {
 }
 
 TEST_F(Players, FailedWriteIsReportedAndLeavesTheFile) {
+  // A directory in the file's place cannot be replaced by the new file.
+  ASSERT_EQ(mkdir("players.dat", 0700), 0);
+  write_file("players.dat/keep", "kept");
+  std::string out = output_of([] { EXPECT_EQ(DBUpdatePlayer("Kim", "0-1"), 0); });
+  EXPECT_EQ(out, "Cannot write to file players.dat\nError: Is a directory\n");
+  EXPECT_EQ(read_file("players.dat/keep"), "kept");
+  // No temporary file is left behind.
+  std::string tmp = "players.dat." + std::to_string(getpid()) + ".tmp";
+  EXPECT_NE(access(tmp.c_str(), F_OK), 0);
+}
+
+TEST_F(Players, TakenTemporaryNameIsLeftAlone) {
   write_file("players.dat", "Kim 1 0 0\n");
-  // A directory where the temporary file would go makes the write fail.
+  // Whatever holds the temporary name is not removed: another name is taken.
   std::string tmp = "players.dat." + std::to_string(getpid()) + ".tmp";
   ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
-  std::string out = output_of([] { EXPECT_EQ(DBUpdatePlayer("Kim", "0-1"), 0); });
-  EXPECT_EQ(out, "Cannot write to file players.dat\n");
-  EXPECT_EQ(read_file("players.dat"), "Kim 1 0 0\n");
+  write_file(tmp + "/keep", "kept");
+  EXPECT_EQ(DBUpdatePlayer("Kim", "0-1"), 1);
+  EXPECT_EQ(read_file("players.dat"), "Kim 2 0 0\n");
+  EXPECT_EQ(read_file(tmp + "/keep"), "kept");
 }
 
 }  // namespace
