@@ -1,0 +1,46 @@
+// The console and its channels seen from outside: take-backs that keep both positions
+// equal, answers that still arrive when quit follows at once, the end of the UCI relay,
+// and the data found beside the program.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game_support.h"
+#include "harness/harness.h"
+
+using namespace game_test;
+
+TEST(ConsoleChannel, RemoveAfterTheFirstMoveTakesItBackOnBothSides) {
+  std::string dir = logged_dir();
+  proc_t p = harness_start({"-q", "-m"}, true, dir);
+  ASSERT_TRUE(harness_expect(p, "White (1) : ")) << p.out;
+  harness_send(p, "e4\n");
+  ASSERT_TRUE(harness_expect(p, "Black (1) : ")) << harness_rest(p);
+  expect_same_position(p, dir, "e4");
+  size_t start = p.seen;
+  harness_send(p, "remove\n");
+  ASSERT_TRUE(harness_expect(p, "White (1) : ")) << harness_rest(p);
+  std::string answer = p.out.substr(start, p.seen - start);
+  EXPECT_EQ(answer.find("No moves to undo!"), std::string::npos) << answer;
+  EXPECT_TRUE(display_core(answer).empty()) << "a board after remove:\n" << answer;
+  expect_same_position(p, dir, "remove");
+  // The next move is White's again, and the adapter takes it.
+  harness_send(p, "d4\n");
+  ASSERT_TRUE(harness_expect(p, "1. d4\n")) << harness_rest(p);
+  ASSERT_TRUE(harness_expect(p, "Black (1) : ")) << harness_rest(p);
+  expect_same_position(p, dir, "d4 after remove");
+  harness_send(p, "show game\n");
+  ASSERT_TRUE(harness_expect(p, "  1.  d4" + std::string(13, ' ') + "\n")) << harness_rest(p);
+  // At the start there is nothing left to take back.
+  for (int i = 0; i < 2; i++) {
+    harness_send(p, "remove\n");
+    ASSERT_TRUE(harness_expect(p, i == 0 ? "White (1) : " : "No moves to undo!\nWhite (1) : "))
+        << harness_rest(p);
+  }
+  expect_same_position(p, dir, "remove at the start");
+  EXPECT_EQ(adapter_log(dir).find("Illegal move"), std::string::npos);
+  harness_send(p, "quit\n");
+  EXPECT_EQ(harness_wait(p, 20000), 0);
+  harness_kill(p);
+}
