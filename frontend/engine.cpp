@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/select.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "frontend/cmd.h"
@@ -41,6 +42,13 @@ static bool prompt_waits_for_move = false;
 
 // Set when NextUserCmd has put an automatic "go" at the front of the pending input.
 static bool auto_go_inserted = false;
+
+// Internal pings ("fences"). The adapter answers "ping X" with "pong X" once it has handled
+// every line sent before, so the arrival of a fence's pong shows that the answers to the
+// earlier lines have all been read. A fence's own pong is never shown.
+static const char FENCE_TAG[] = "zelvanchess-fence-";
+static int fence_sent = 0;
+static int fence_answered = 0;
 
 static void WakeForAnswer() {
   if (!prompt_waits_for_answer) return;
@@ -221,6 +229,11 @@ void NextEngineCmd() {
   char line[BUF_SIZE];
   if (!take_line(engineinputbuf, line)) return;
   dbg_printf("< ENGINE: %s\n", line);
+  if (strncmp(line, "pong ", 5) == 0 && strncmp(line + 5, FENCE_TAG, sizeof FENCE_TAG - 1) == 0) {
+    int id = atoi(line + 5 + sizeof FENCE_TAG - 1);
+    if (id > fence_answered) fence_answered = id;
+    return;
+  }
   if (strncmp(line, "move", 4) == 0) {
     char movetext[BUF_SIZE];
     movetext[0] = '\0';
@@ -259,6 +272,41 @@ void NextEngineCmd() {
   // A refused move is taken back and the end of the game noted before the prompt returns.
   CheckAdapterReply(line);
   if (prompt_waits_for_move ? EndsWaitForMove(line) : !is_progress_line(line)) WakeForAnswer();
+}
+
+int SendFence() {
+  char line[64];
+  snprintf(line, sizeof line, "ping %s%d", FENCE_TAG, ++fence_sent);
+  SendToEngine(line);
+  return fence_sent;
+}
+
+bool FenceAnswered(int id) {
+  return fence_answered >= id;
+}
+
+static long now_ms() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
+}
+
+void AwaitAdapterAnswers(int timeout_ms) {
+  int id = SendFence();
+  long deadline = now_ms() + timeout_ms;
+  while (!FenceAnswered(id)) {
+    if (strchr(engineinputbuf, '\n') != nullptr) {
+      NextEngineCmd();
+      continue;
+    }
+    long left = deadline - now_ms();
+    if (left <= 0) break;
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(pipefd_a2f[0], &set);
+    struct timeval tv = {left / 1000, (left % 1000) * 1000};
+    if (select(pipefd_a2f[0] + 1, &set, nullptr, nullptr, &tv) > 0) ReadFromEngine();
+  }
 }
 
 void WaitForInput(int timeout_ms) {

@@ -44,3 +44,28 @@ TEST(ConsoleChannel, RemoveAfterTheFirstMoveTakesItBackOnBothSides) {
   EXPECT_EQ(harness_wait(p, 20000), 0);
   harness_kill(p);
 }
+
+// Lines sent in one burst with quit at the end: every answer the adapter gives to the
+// lines before quit is still shown, and the internal fence that waits for them is not.
+TEST(ConsoleChannel, AnswersBeforeQuitAreShown) {
+  struct burst_t {
+    std::vector<std::string> args;
+    std::string input;
+    std::vector<std::string> shown;
+  };
+  const std::vector<burst_t> bursts = {
+      {{"-q"}, "book on\nbk\nquit\n", {"book is now on\n", " e4 (", " d4 ("}},
+      {{"-x"}, "xboard\nprotover 2\nping 1\nquit\n", {"feature done=0\n", "pong 1\n"}},
+      {{"-x"}, "xboard\nping 7\nnew\nping 8\n", {"pong 7\npong 8\n"}},
+  };
+  for (const auto& b : bursts) {
+    proc_t p = harness_start(b.args, false, "", {"ZELVANCHESS_PKGDATADIR=" ZELVAN_STAGE_DIR});
+    harness_send(p, b.input);
+    harness_close_input(p);
+    EXPECT_EQ(harness_wait(p, 20000), 0) << b.input;
+    for (const auto& text : b.shown)
+      EXPECT_NE(p.out.find(text), std::string::npos) << b.input << p.out;
+    EXPECT_EQ(p.out.find("fence"), std::string::npos) << p.out;
+    harness_kill(p);
+  }
+}
