@@ -353,20 +353,38 @@ void InitFrontend() {
   if (!(flags & UCI)) InitInputThread();
 }
 
-// UCI pass-through. The bytes go to the engine unchanged; a small line splitter only looks
-// for a complete "quit" line, after which the front end stops.
-static char uci_line[BUF_SIZE];
+// UCI pass-through. The bytes go to the engine unchanged; a small line watcher only looks
+// for a line the engine reads as quit, after which the front end stops. The engine cuts a
+// line at a NUL byte and drops trailing blanks, tabs and carriage returns, then compares it
+// with "quit"; the watcher keeps just enough of each line to decide the same way.
+static char uci_line[8];
 static size_t uci_line_len = 0;
+static bool uci_line_cut = false;   // a NUL byte ended what the engine reads of the line
+static bool uci_line_long = false;  // a character that is not blank came past the buffer
+static bool uci_line_started = false;
+
+static bool is_trailing_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
 
 static void watch_for_quit(const char* text, size_t len) {
   for (size_t i = 0; i < len; i++) {
-    if (text[i] == '\n') {
-      uci_line[uci_line_len] = '\0';
-      if (uci_line_len > 0 && uci_line[uci_line_len - 1] == '\r') uci_line[--uci_line_len] = '\0';
-      if (strcmp(uci_line, "quit") == 0) SET(QUIT);
+    char c = text[i];
+    if (c == '\n') {
+      while (uci_line_len > 0 && is_trailing_blank(uci_line[uci_line_len - 1])) uci_line_len--;
+      if (!uci_line_long && uci_line_len == 4 && memcmp(uci_line, "quit", 4) == 0) SET(QUIT);
       uci_line_len = 0;
-    } else if (uci_line_len < BUF_SIZE - 1) {
-      uci_line[uci_line_len++] = text[i];
+      uci_line_cut = uci_line_long = uci_line_started = false;
+      continue;
+    }
+    uci_line_started = true;
+    if (uci_line_cut) continue;
+    if (c == '\0') {
+      uci_line_cut = true;
+    } else if (uci_line_len < sizeof uci_line) {
+      uci_line[uci_line_len++] = c;
+    } else if (!is_trailing_blank(c)) {
+      uci_line_long = true;
     }
   }
 }
@@ -382,7 +400,7 @@ void ForwardUserInputToEngine() {
   ssize_t n = read(0, chunk, BUF_SIZE - 3);
   if (n <= 0) {
     // End of input: the engine is told to quit, as a user would.
-    if (uci_line_len > 0) write_or_die(pipefd_a2e[1], "\n", 1);
+    if (uci_line_started) write_or_die(pipefd_a2e[1], "\n", 1);
     write_or_die(pipefd_a2e[1], "quit\n", 5);
     SET(QUIT);
     return;

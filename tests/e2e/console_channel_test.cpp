@@ -69,3 +69,29 @@ TEST(ConsoleChannel, AnswersBeforeQuitAreShown) {
     harness_kill(p);
   }
 }
+
+// In UCI mode the program ends on every line the engine takes as quit, with standard input
+// still open, and goes on after lines the engine does not take as quit.
+TEST(ConsoleChannel, UciRelayEndsOnEveryQuitTheEngineReads) {
+  const std::vector<std::string> quits = {"quit  \n", "quit\t \r\n",
+                                          std::string("quit\0junk\n", 10),
+                                          "quit" + std::string(300, ' ') + "\n", "stop\nquit \n"};
+  for (const auto& q : quits) {
+    proc_t p = harness_start({"-u"});
+    harness_send(p, "uci\n");
+    ASSERT_TRUE(harness_expect(p, "uciok\n")) << p.out;
+    harness_send(p, q);
+    EXPECT_EQ(harness_wait(p, 10000), 0) << "still running after " << q.size() << " bytes";
+    harness_kill(p);
+  }
+  const std::vector<std::string> others = {" quit\n", "quitx\n",
+                                           "quit" + std::string(300, ' ') + "x\n"};
+  for (const auto& line : others) {
+    proc_t p = harness_start({"-u"});
+    harness_send(p, line + "isready\n");
+    EXPECT_TRUE(harness_expect(p, "readyok\n")) << line << p.out;
+    harness_send(p, "quit\n");
+    EXPECT_EQ(harness_wait(p, 10000), 0);
+    harness_kill(p);
+  }
+}
