@@ -698,21 +698,22 @@ void cmd_undo() {
   if (!(flags & XBOARD)) ShowBoard();
 }
 
-// Takes back a move of each side. With fewer than two moves nothing is taken back: the
-// adapter ignores the command then, and the two positions must stay the same.
+// Takes back a move of each side; with a single move played, that move alone (the adapter
+// does the same), and no board is shown.
 void cmd_remove() {
   send_line();
   // The prompt names the move number of the position after the take-back.
   ChangeColor(1);
-  if (GameCnt < 1) {
+  if (GameCnt < 0) {
     puts("No moves to undo!");
     return;
   }
   CLEAR(BOARD_WRONG);
   UnmakeMove(board.side, &Game[GameCnt].move);
-  UnmakeMove(board.side, &Game[GameCnt].move);
   game_over = 0;
   last_move_index = -1;
+  if (GameCnt < 0) return;
+  UnmakeMove(board.side, &Game[GameCnt].move);
   if (!(flags & XBOARD)) {
     ShowBoard();
     // At the console the game so far is kept in game.log; a GUI keeps its own record.

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/select.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "frontend/cmd.h"
@@ -41,6 +42,13 @@ static bool prompt_waits_for_move = false;
 
 // Set when NextUserCmd has put an automatic "go" at the front of the pending input.
 static bool auto_go_inserted = false;
+
+// Internal pings ("fences"). The adapter answers "ping X" with "pong X" once it has handled
+// every line sent before, so the arrival of a fence's pong shows that the answers to the
+// earlier lines have all been read. A fence's own pong is never shown.
+static const char FENCE_TAG[] = "zelvanchess-fence-";
+static int fence_sent = 0;
+static int fence_answered = 0;
 
 static void WakeForAnswer() {
   if (!prompt_waits_for_answer) return;
@@ -221,6 +229,11 @@ void NextEngineCmd() {
   char line[BUF_SIZE];
   if (!take_line(engineinputbuf, line)) return;
   dbg_printf("< ENGINE: %s\n", line);
+  if (strncmp(line, "pong ", 5) == 0 && strncmp(line + 5, FENCE_TAG, sizeof FENCE_TAG - 1) == 0) {
+    int id = atoi(line + 5 + sizeof FENCE_TAG - 1);
+    if (id > fence_answered) fence_answered = id;
+    return;
+  }
   if (strncmp(line, "move", 4) == 0) {
     char movetext[BUF_SIZE];
     movetext[0] = '\0';
@@ -259,6 +272,41 @@ void NextEngineCmd() {
   // A refused move is taken back and the end of the game noted before the prompt returns.
   CheckAdapterReply(line);
   if (prompt_waits_for_move ? EndsWaitForMove(line) : !is_progress_line(line)) WakeForAnswer();
+}
+
+int SendFence() {
+  char line[64];
+  snprintf(line, sizeof line, "ping %s%d", FENCE_TAG, ++fence_sent);
+  SendToEngine(line);
+  return fence_sent;
+}
+
+bool FenceAnswered(int id) {
+  return fence_answered >= id;
+}
+
+static long now_ms() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
+}
+
+void AwaitAdapterAnswers(int timeout_ms) {
+  int id = SendFence();
+  long deadline = now_ms() + timeout_ms;
+  while (!FenceAnswered(id)) {
+    if (strchr(engineinputbuf, '\n') != nullptr) {
+      NextEngineCmd();
+      continue;
+    }
+    long left = deadline - now_ms();
+    if (left <= 0) break;
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(pipefd_a2f[0], &set);
+    struct timeval tv = {left / 1000, (left % 1000) * 1000};
+    if (select(pipefd_a2f[0] + 1, &set, nullptr, nullptr, &tv) > 0) ReadFromEngine();
+  }
 }
 
 void WaitForInput(int timeout_ms) {
@@ -305,20 +353,38 @@ void InitFrontend() {
   if (!(flags & UCI)) InitInputThread();
 }
 
-// UCI pass-through. The bytes go to the engine unchanged; a small line splitter only looks
-// for a complete "quit" line, after which the front end stops.
-static char uci_line[BUF_SIZE];
+// UCI pass-through. The bytes go to the engine unchanged; a small line watcher only looks
+// for a line the engine reads as quit, after which the front end stops. The engine cuts a
+// line at a NUL byte and drops trailing blanks, tabs and carriage returns, then compares it
+// with "quit"; the watcher keeps just enough of each line to decide the same way.
+static char uci_line[8];
 static size_t uci_line_len = 0;
+static bool uci_line_cut = false;   // a NUL byte ended what the engine reads of the line
+static bool uci_line_long = false;  // a character that is not blank came past the buffer
+static bool uci_line_started = false;
+
+static bool is_trailing_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
 
 static void watch_for_quit(const char* text, size_t len) {
   for (size_t i = 0; i < len; i++) {
-    if (text[i] == '\n') {
-      uci_line[uci_line_len] = '\0';
-      if (uci_line_len > 0 && uci_line[uci_line_len - 1] == '\r') uci_line[--uci_line_len] = '\0';
-      if (strcmp(uci_line, "quit") == 0) SET(QUIT);
+    char c = text[i];
+    if (c == '\n') {
+      while (uci_line_len > 0 && is_trailing_blank(uci_line[uci_line_len - 1])) uci_line_len--;
+      if (!uci_line_long && uci_line_len == 4 && memcmp(uci_line, "quit", 4) == 0) SET(QUIT);
       uci_line_len = 0;
-    } else if (uci_line_len < BUF_SIZE - 1) {
-      uci_line[uci_line_len++] = text[i];
+      uci_line_cut = uci_line_long = uci_line_started = false;
+      continue;
+    }
+    uci_line_started = true;
+    if (uci_line_cut) continue;
+    if (c == '\0') {
+      uci_line_cut = true;
+    } else if (uci_line_len < sizeof uci_line) {
+      uci_line[uci_line_len++] = c;
+    } else if (!is_trailing_blank(c)) {
+      uci_line_long = true;
     }
   }
 }
@@ -334,7 +400,7 @@ void ForwardUserInputToEngine() {
   ssize_t n = read(0, chunk, BUF_SIZE - 3);
   if (n <= 0) {
     // End of input: the engine is told to quit, as a user would.
-    if (uci_line_len > 0) write_or_die(pipefd_a2e[1], "\n", 1);
+    if (uci_line_started) write_or_die(pipefd_a2e[1], "\n", 1);
     write_or_die(pipefd_a2e[1], "quit\n", 5);
     SET(QUIT);
     return;

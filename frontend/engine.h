@@ -39,5 +39,13 @@ void ForwardEngineOutputToUser();
 // Prints "Thinking..." once the engine has been told to move (outside force mode and on a
 // sound board; not in xboard mode) and clears THINK.
 void ThinkingNotice();
+// Sends the adapter an internal ping; returns its number. FenceAnswered tells whether its
+// pong has been read, that is, whether everything the adapter answered to the lines sent
+// before it has been handled.
+int SendFence();
+bool FenceAnswered(int id);
+// Handles the adapter's lines until it has answered everything sent so far, at most
+// `timeout_ms`: so that answers are not lost when the program ends.
+void AwaitAdapterAnswers(int timeout_ms);
 // Waits until a pipe has data or a complete line is pending, at most `timeout_ms`.
 void WaitForInput(int timeout_ms);

@@ -21,6 +21,8 @@
 #include "frontend/output.h"
 
 static constexpr int MAX_BOOK_NAME = 128;
+// How long the adapter may take at the end to answer the lines sent before quit.
+static constexpr int QUIT_FENCE_MS = 3000;
 
 static volatile sig_atomic_t interrupted = 0;
 static struct termios saved_termios;
@@ -257,6 +259,8 @@ int main(int argc, char* argv[]) {
   }
 
   dbg_close();
+  // Answers to the last lines before quit are still shown (a book run answers for itself).
+  if (!(flags & UCI) && opt_addbook == nullptr) AwaitAdapterAnswers(QUIT_FENCE_MS);
   TerminateAdapterEngine();
   if (flags & UCI) {
     // Whatever the engine wrote before it ended still goes to the user.

@@ -97,9 +97,10 @@ TEST(ConsoleGame, WholeGameInForceMode) {
   say(p, "y", {"File game.log is overwritten.\n", "White (2) : "});
   say(p, "remove", {START_BOARD, question});
   say(p, "n", {"File not saved.\n", "White (1) : "});
-  // A single move is kept: the adapter does not take back one move with remove.
+  // A single move is taken back alone, with no board.
   say(p, "e4", {"1. e4\n", "Black (1) : "});
-  say(p, "remove", {"No moves to undo!\n", "Black (1) : "});
+  say(p, "remove", {"White (1) : "});
+  say(p, "e4", {"1. e4\n", "Black (1) : "});
   say(p, "undo", {START_BOARD, "White (1) : "});
   say(p, "undo", {"No moves to undo!\n" + START_BOARD, "White (1) : "});
   say(p, "remove", {"No moves to undo!\n", "White (1) : "});

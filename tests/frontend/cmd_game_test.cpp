@@ -267,12 +267,14 @@ TEST_F(Cmd, RemoveTakesBackTwoMovesOrNone) {
   SET(MANUAL);
   std::string start = board_text();
   ASSERT_TRUE(play({"e4"}));
-  // With one move the adapter keeps it, so the front end keeps it too.
+  // With one move the adapter takes back that move, so the front end does too, showing no
+  // board.
   EXPECT_EQ(run("remove"), "remove");
-  EXPECT_EQ(out, "No moves to undo!\n");
-  EXPECT_EQ(GameCnt, 0);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(GameCnt, -1);
+  EXPECT_EQ(board_text(), start);
 
-  ASSERT_TRUE(play({"e5", "Nf3"}));
+  ASSERT_TRUE(play({"e4", "e5", "Nf3"}));
   SET(BOARD_WRONG);
   EXPECT_EQ(run("remove"), "remove");
   EXPECT_EQ(GameCnt, 0);

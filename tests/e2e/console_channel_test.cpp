@@ -1,0 +1,97 @@
+// The console and its channels seen from outside: take-backs that keep both positions
+// equal, answers that still arrive when quit follows at once, the end of the UCI relay,
+// and the data found beside the program.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game_support.h"
+#include "harness/harness.h"
+
+using namespace game_test;
+
+TEST(ConsoleChannel, RemoveAfterTheFirstMoveTakesItBackOnBothSides) {
+  std::string dir = logged_dir();
+  proc_t p = harness_start({"-q", "-m"}, true, dir);
+  ASSERT_TRUE(harness_expect(p, "White (1) : ")) << p.out;
+  harness_send(p, "e4\n");
+  ASSERT_TRUE(harness_expect(p, "Black (1) : ")) << harness_rest(p);
+  expect_same_position(p, dir, "e4");
+  size_t start = p.seen;
+  harness_send(p, "remove\n");
+  ASSERT_TRUE(harness_expect(p, "White (1) : ")) << harness_rest(p);
+  std::string answer = p.out.substr(start, p.seen - start);
+  EXPECT_EQ(answer.find("No moves to undo!"), std::string::npos) << answer;
+  EXPECT_TRUE(display_core(answer).empty()) << "a board after remove:\n" << answer;
+  expect_same_position(p, dir, "remove");
+  // The next move is White's again, and the adapter takes it.
+  harness_send(p, "d4\n");
+  ASSERT_TRUE(harness_expect(p, "1. d4\n")) << harness_rest(p);
+  ASSERT_TRUE(harness_expect(p, "Black (1) : ")) << harness_rest(p);
+  expect_same_position(p, dir, "d4 after remove");
+  harness_send(p, "show game\n");
+  ASSERT_TRUE(harness_expect(p, "  1.  d4" + std::string(13, ' ') + "\n")) << harness_rest(p);
+  // At the start there is nothing left to take back.
+  for (int i = 0; i < 2; i++) {
+    harness_send(p, "remove\n");
+    ASSERT_TRUE(harness_expect(p, i == 0 ? "White (1) : " : "No moves to undo!\nWhite (1) : "))
+        << harness_rest(p);
+  }
+  expect_same_position(p, dir, "remove at the start");
+  EXPECT_EQ(adapter_log(dir).find("Illegal move"), std::string::npos);
+  harness_send(p, "quit\n");
+  EXPECT_EQ(harness_wait(p, 20000), 0);
+  harness_kill(p);
+}
+
+// Lines sent in one burst with quit at the end: every answer the adapter gives to the
+// lines before quit is still shown, and the internal fence that waits for them is not.
+TEST(ConsoleChannel, AnswersBeforeQuitAreShown) {
+  struct burst_t {
+    std::vector<std::string> args;
+    std::string input;
+    std::vector<std::string> shown;
+  };
+  const std::vector<burst_t> bursts = {
+      {{"-q"}, "book on\nbk\nquit\n", {"book is now on\n", " e4 (", " d4 ("}},
+      {{"-x"}, "xboard\nprotover 2\nping 1\nquit\n", {"feature done=0\n", "pong 1\n"}},
+      {{"-x"}, "xboard\nping 7\nnew\nping 8\n", {"pong 7\npong 8\n"}},
+  };
+  for (const auto& b : bursts) {
+    proc_t p = harness_start(b.args, false, "", {"ZELVANCHESS_PKGDATADIR=" ZELVAN_STAGE_DIR});
+    harness_send(p, b.input);
+    harness_close_input(p);
+    EXPECT_EQ(harness_wait(p, 20000), 0) << b.input;
+    for (const auto& text : b.shown)
+      EXPECT_NE(p.out.find(text), std::string::npos) << b.input << p.out;
+    EXPECT_EQ(p.out.find("fence"), std::string::npos) << p.out;
+    harness_kill(p);
+  }
+}
+
+// In UCI mode the program ends on every line the engine takes as quit, with standard input
+// still open, and goes on after lines the engine does not take as quit.
+TEST(ConsoleChannel, UciRelayEndsOnEveryQuitTheEngineReads) {
+  const std::vector<std::string> quits = {"quit  \n", "quit\t \r\n",
+                                          std::string("quit\0junk\n", 10),
+                                          "quit" + std::string(300, ' ') + "\n", "stop\nquit \n"};
+  for (const auto& q : quits) {
+    proc_t p = harness_start({"-u"});
+    harness_send(p, "uci\n");
+    ASSERT_TRUE(harness_expect(p, "uciok\n")) << p.out;
+    harness_send(p, q);
+    EXPECT_EQ(harness_wait(p, 10000), 0) << "still running after " << q.size() << " bytes";
+    harness_kill(p);
+  }
+  const std::vector<std::string> others = {" quit\n", "quitx\n",
+                                           "quit" + std::string(300, ' ') + "x\n"};
+  for (const auto& line : others) {
+    proc_t p = harness_start({"-u"});
+    harness_send(p, line + "isready\n");
+    EXPECT_TRUE(harness_expect(p, "readyok\n")) << line << p.out;
+    harness_send(p, "quit\n");
+    EXPECT_EQ(harness_wait(p, 10000), 0);
+    harness_kill(p);
+  }
+}
