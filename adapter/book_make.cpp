@@ -89,7 +89,10 @@ static void print_stdout(const char* line);
 static bool start_position(const char fen[]);
 
 bool book_make(const char file_name[]) {
-  return book_make(file_name, BookMakeFile, nullptr, nullptr);
+  book_make_info_t info;
+  bool built = book_make(file_name, BookMakeFile, nullptr, &info);
+  if (!built) fprintf(stderr, "%s\n", info.error);
+  return built;
 }
 
 bool book_make(const char file_name[], const char book_name[], book_print_t print,
@@ -443,7 +446,8 @@ static bool fail(const char* format, ...) {
   vsnprintf(info->error, sizeof info->error, format, ap);
   va_end(ap);
   my_log("VANTOR %s\n", info->error);
-  Maker.print(info->error);
+  // Standard output gets only the progress; the caller reports the failure where it belongs.
+  if (Maker.print != print_stdout) Maker.print(info->error);
   return false;
 }
 

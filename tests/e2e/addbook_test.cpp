@@ -43,6 +43,18 @@ std::vector<std::string> names_in(const std::string& dir) {
   return names;
 }
 
+// Runs the program in `dir` with standard output and standard error kept apart.
+int run_apart(const std::string& dir, const std::string& args, std::string& out, std::string& err) {
+  std::string command =
+      "cd '" + dir + "' && '" ZELVAN_BINARY "' " + args + " </dev/null >stdout.txt 2>stderr.txt";
+  int status = system(command.c_str());
+  out = read_all(dir + "/stdout.txt");
+  err = read_all(dir + "/stderr.txt");
+  std::filesystem::remove(dir + "/stdout.txt");
+  std::filesystem::remove(dir + "/stderr.txt");
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 }  // namespace
 
 TEST(Addbook, ConcurrentBuildsInOneDirectoryLeaveOneWholeBook) {
@@ -63,5 +75,42 @@ TEST(Addbook, ConcurrentBuildsInOneDirectoryLeaveOneWholeBook) {
   EXPECT_EQ(read_all(dir + "/book.bin"), reference);
   EXPECT_EQ(names_in(dir), (std::vector<std::string>{"book.bin", "games.pgn", "zelvanchess.ini"}));
   std::filesystem::remove_all(reference_dir);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Addbook, PrintsOnlyWhatTheBookMakerPrints) {
+  std::string dir = book_dir();
+  std::string out, err;
+  EXPECT_EQ(run_apart(dir, "-a games.pgn", out, err), 0);
+  EXPECT_EQ(out,
+            "inserting games ...\n"
+            "allocating 1.5MB ...\n"
+            "allocating 3MB ...\n"
+            "allocating 6MB ...\n"
+            "2000 games.\n"
+            "181645 entries.\n"
+            "filtering entries ...\n"
+            "667 entries.\n"
+            "sorting entries ...\n"
+            "saving entries ...\n"
+            "all done!\n");
+  EXPECT_EQ(err, "");
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Addbook, FailedBuildReportsOnceOnStandardErrorAndKeepsTheOldBook) {
+  std::string dir = book_dir();
+  write_all(dir + "/book.bin", "earlier book");
+  write_all(dir + "/bad.pgn", "[Result \"1-0\"]\n\n1. e4 e5 2. Ke3 1-0\n");
+  std::string out, err;
+  EXPECT_EQ(run_apart(dir, "-a bad.pgn", out, err), 1);
+  EXPECT_EQ(out, "inserting games ...\n");
+  EXPECT_EQ(err, "book_insert(): illegal move \"Ke3\" at line 3, column 12\n");
+  EXPECT_EQ(read_all(dir + "/book.bin"), "earlier book");
+
+  EXPECT_EQ(run_apart(dir, "-a missing.pgn", out, err), 1);
+  EXPECT_EQ(out, "inserting games ...\n");
+  EXPECT_EQ(err, "pgn_open(): can't open file \"missing.pgn\": No such file or directory\n");
+  EXPECT_EQ(read_all(dir + "/book.bin"), "earlier book");
   std::filesystem::remove_all(dir);
 }
