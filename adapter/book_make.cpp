@@ -2,6 +2,7 @@
 // hash table, filtered by frequency, sorted by key and saved through a temporary file.
 #include "adapter/book_make.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "adapter/attack.h"
 #include "adapter/board.h"
@@ -87,7 +89,10 @@ static void print_stdout(const char* line);
 static bool start_position(const char fen[]);
 
 bool book_make(const char file_name[]) {
-  return book_make(file_name, BookMakeFile, nullptr, nullptr);
+  book_make_info_t info;
+  bool built = book_make(file_name, BookMakeFile, nullptr, &info);
+  if (!built) fprintf(stderr, "%s\n", info.error);
+  return built;
 }
 
 bool book_make(const char file_name[], const char book_name[], book_print_t print,
@@ -222,17 +227,34 @@ static bool book_insert(const char file_name[]) {
   return true;
 }
 
-// Writes the entries to a temporary file beside the book and renames it over the book, so
-// that a failure never leaves a partial book or loses the earlier one.
-static bool book_save(const char file_name[]) {
-  char temp_name[MAX_FILE_NAME_SIZE + 8];
-  if (snprintf(temp_name, sizeof temp_name, "%s.tmp", file_name) >= (int)sizeof temp_name) {
-    return fail("book_save(): file name \"%s\" too long", file_name);
+// Creates a file of a name no other file has, beside `target`: exclusive creation, and never
+// through a symbolic link planted there. Returns the descriptor, or -1 with errno set.
+static int temp_create(const char target[], const char kind[], std::string* name) {
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; attempt++) {
+    *name = std::string(target) + "." + kind + "." + std::to_string((long)getpid()) + "." +
+            std::to_string(counter++) + ".tmp";
+    int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
   }
+  return -1;
+}
 
-  FILE* file = fopen(temp_name, "wb");
+// Writes the entries to a temporary file of its own beside the book and renames it over the
+// book: a failure never leaves a partial book or loses the earlier one, and of two builds in
+// one directory the last complete one wins whole.
+static bool book_save(const char file_name[]) {
+  std::string temp_name;
+  int fd = temp_create(file_name, "new", &temp_name);
+  FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
   if (file == nullptr) {
-    return fail("book_save(): can't open file \"%s\" for writing: %s", temp_name, strerror(errno));
+    int saved_errno = errno;
+    if (fd >= 0) {
+      close(fd);
+      unlink(temp_name.c_str());
+    }
+    return fail("book_save(): can't open file \"%s\" for writing: %s", file_name,
+                strerror(saved_errno));
   }
 
   static constexpr int BATCH = 4096;  // entries encoded per write
@@ -264,14 +286,14 @@ static bool book_save(const char file_name[]) {
     saved_errno = errno;
   }
   if (!ok) {
-    remove(temp_name);
-    return fail("book_save(): can't write file \"%s\": %s", temp_name, strerror(saved_errno));
+    unlink(temp_name.c_str());
+    return fail("book_save(): can't write file \"%s\": %s", file_name, strerror(saved_errno));
   }
 
-  if (rename(temp_name, file_name) != 0) {
+  if (rename(temp_name.c_str(), file_name) != 0) {
     saved_errno = errno;
-    remove(temp_name);
-    return fail("book_save(): can't rename \"%s\" to \"%s\": %s", temp_name, file_name,
+    unlink(temp_name.c_str());
+    return fail("book_save(): can't rename \"%s\" to \"%s\": %s", temp_name.c_str(), file_name,
                 strerror(saved_errno));
   }
   return true;
@@ -424,7 +446,8 @@ static bool fail(const char* format, ...) {
   vsnprintf(info->error, sizeof info->error, format, ap);
   va_end(ap);
   my_log("VANTOR %s\n", info->error);
-  Maker.print(info->error);
+  // Standard output gets only the progress; the caller reports the failure where it belongs.
+  if (Maker.print != print_stdout) Maker.print(info->error);
   return false;
 }
 

@@ -18,9 +18,10 @@ struct book_make_info_t {
   char error[512];  // why the build failed, empty when it did not
 };
 
-// Both return false when the build failed; the message has then been printed, no book was
-// written and an earlier book file is left as it was. The one-argument form writes
-// BookMakeFile and prints on standard output; print null also means standard output.
+// Both return false when the build failed; no book was written and an earlier book file is
+// left as it was. The one-argument form writes BookMakeFile, prints the progress on standard
+// output and a failure on standard error. In the other, print null means the progress on
+// standard output and the failure only in info; a print function also gets the failure.
 bool book_make(const char file_name[]);
 bool book_make(const char file_name[], const char book_name[], book_print_t print,
                book_make_info_t* info);

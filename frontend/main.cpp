@@ -48,8 +48,10 @@ static void PrintNotice() {
   printf("Type 'help' for the list of commands.\n");
 }
 
-// After a -a run: shows what the adapter answered, and tells whether the book was built.
+// After a -a run: shows what the adapter answered, and tells whether the book was built. A
+// failed build's reason goes to standard error, once.
 static bool AddbookSucceeded() {
+  static const char failed[] = "Error (book add failed): ";
   bool ok = true;
   std::string text;
   char chunk[BUF_SIZE];
@@ -63,13 +65,17 @@ static bool AddbookSucceeded() {
     if (n <= 0) break;
     text.append(chunk, (size_t)n);
   }
-  fputs(text.c_str(), stdout);
-  size_t at = 0;
-  while (at < text.size()) {
-    if (text.compare(at, 23, "Error (book add failed)") == 0) ok = false;
+  for (size_t at = 0; at < text.size();) {
     size_t nl = text.find('\n', at);
-    if (nl == std::string::npos) break;
-    at = nl + 1;
+    size_t end = nl == std::string::npos ? text.size() : nl + 1;
+    std::string line = text.substr(at, end - at);
+    if (line.compare(0, strlen(failed), failed) == 0) {
+      ok = false;
+      fputs(line.c_str() + strlen(failed), stderr);
+    } else {
+      fputs(line.c_str(), stdout);
+    }
+    at = end;
   }
   return ok;
 }
@@ -172,10 +178,12 @@ int main(int argc, char* argv[]) {
   if (opt_post) SET(POST);
   if (opt_manual) SET(MANUAL);
 
-  cmd_version();
+  // A -a run prints only what the book maker prints: no version line, notice or prompt.
+  bool addbook = opt_addbook != nullptr && !(flags & UCI) && !opt_version && !opt_help;
+  if (!addbook) cmd_version();
   fflush(stdout);
   if (opt_version) return 0;
-  if (!(flags & XBOARD) && !opt_quiet && !(flags & UCI)) PrintNotice();
+  if (!(flags & XBOARD) && !opt_quiet && !(flags & UCI) && !addbook) PrintNotice();
   if (opt_help) {
     cmd_usage();
     return 1;
@@ -193,6 +201,7 @@ int main(int argc, char* argv[]) {
   signal(SIGPIPE, SIG_IGN);
 
   Initialize();
+  if (addbook) SET(QUIT);  // the input thread ends before its first prompt
   InitFrontend();
   if (flags & UCI)
     InitEngine();

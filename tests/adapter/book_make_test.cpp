@@ -271,7 +271,7 @@ TEST_F(BookMake, FailuresWriteNoBook) {
   std::string unwritable = dir + "/no/such/dir/book.bin";
   EXPECT_FALSE(book_make(pgn.c_str(), unwritable.c_str(), collect, &info));
   EXPECT_EQ(std::string(info.error), "book_save(): can't open file \"" + unwritable +
-                                         ".tmp\" for writing: No such file or directory");
+                                         "\" for writing: No such file or directory");
   EXPECT_TRUE(leftovers().empty());
 }
 
@@ -375,4 +375,31 @@ TEST_F(BookMake, EveryKindOfIllegalMoveStopsTheBuild) {
   EXPECT_NE(
       std::find(book_read.begin(), book_read.end(), book_entry_t{START_KEY, 6 * 64 + 21, 6, 0, 0}),
       book_read.end());  // g1f3
+}
+
+TEST_F(BookMake, LinksBesideTheBookAreNeverWrittenThrough) {
+  // A link planted at the old fixed temporary name, and the book itself a link: the build
+  // writes neither linked file and leaves a plain book file of its own.
+  std::string victim = dir + "/victim";
+  std::string other = dir + "/other";
+  for (const std::string& name : {victim, other}) {
+    std::ofstream out(name);
+    out << "keep me";
+  }
+  ASSERT_EQ(symlink(victim.c_str(), (book + ".tmp").c_str()), 0);
+  ASSERT_EQ(symlink(other.c_str(), book.c_str()), 0);
+  write_pgn(games("1. e4 e5", "1-0", 3));
+  ASSERT_TRUE(make()) << info.error;
+
+  for (const std::string& name : {victim, other}) {
+    std::ifstream in(name);
+    std::string content;
+    std::getline(in, content);
+    EXPECT_EQ(content, "keep me") << name;
+  }
+  EXPECT_FALSE(std::filesystem::is_symlink(book));
+  EXPECT_EQ(read_book(book), (std::vector<book_entry_t>{{START_KEY, E2E4, 6, 0, 0}}));
+  std::vector<std::string> names = leftovers();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"book.bin", "book.bin.tmp", "other", "victim"}));
 }
