@@ -62,6 +62,7 @@ static void set_level(int mps, double base, double inc);
 static bool match_result(char* string);
 static void learn_result(const char* result);
 static int read_int(const char* string);
+static double read_seconds(const char* string);
 static void trim_newline(char* string);
 
 // ---------------------------------------------------------------------------------------
@@ -237,9 +238,10 @@ void xboard_step() {
   } else if (match(string, "ics *")) {
     // nothing to do
   } else if (match(string, "level * *:* *")) {
-    set_level(read_int(Star[0]), 60.0 * read_int(Star[1]) + read_int(Star[2]), read_int(Star[3]));
+    set_level(read_int(Star[0]), 60.0 * read_int(Star[1]) + read_int(Star[2]),
+              read_seconds(Star[3]));
   } else if (match(string, "level * * *")) {
-    set_level(read_int(Star[0]), 60.0 * read_int(Star[1]), read_int(Star[2]));
+    set_level(read_int(Star[0]), 60.0 * read_int(Star[1]), read_seconds(Star[2]));
   } else if (match(string, "name *")) {
     my_string_set(&XB->name, Star[0]);
   } else if (match(string, "new")) {
@@ -1074,6 +1076,14 @@ static int read_int(const char* string) {
   if (n > INT_MAX) return INT_MAX;
   if (n < INT_MIN) return INT_MIN;
   return (int)n;
+}
+
+// A leading decimal number of seconds such as "0.1" (0 when none); what is not a finite
+// number, or lies beyond what the clocks can use, is held inside their range.
+static double read_seconds(const char* string) {
+  double x = strtod(string, nullptr);
+  if (!(x >= -GO_SECONDS_MAX)) return x < 0.0 ? -GO_SECONDS_MAX : 0.0;  // -inf or NaN
+  return x > GO_SECONDS_MAX ? GO_SECONDS_MAX : x;
 }
 
 static void trim_newline(char* string) {

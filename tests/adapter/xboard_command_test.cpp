@@ -647,3 +647,28 @@ TEST_F(CommandTest, LevelStartsBothClocksAtItsBaseTime) {
   EXPECT_DOUBLE_EQ(XB->my_time, 45.0);
   EXPECT_DOUBLE_EQ(XB->opp_time, 60.0);
 }
+
+TEST_F(CommandTest, FractionalIncrementReachesTheEngine) {
+  start();
+  const struct {
+    const char* level;
+    const char* go;
+  } cases[] = {
+      {"level 0 0:10 0.1", "go wtime 10000 btime 10000 winc 100 binc 100"},
+      {"level 40 5 2.5", "go wtime 300000 btime 300000 winc 2500 binc 2500 movestogo 40"},
+      {"level 0 1 0", "go wtime 60000 btime 60000"},
+      {"level 0 1 nan", "go wtime 60000 btime 60000"},
+  };
+  for (const auto& c : cases) {
+    xb("force");
+    xb(c.level);
+    xb("go");
+    strings e = to_engine();
+    ASSERT_FALSE(e.empty()) << c.level;
+    EXPECT_EQ(e.back(), c.go) << c.level;
+    xb("force");
+    eng("bestmove e2e4");
+    to_engine();
+    to_xboard();
+  }
+}
