@@ -41,6 +41,10 @@ constexpr int XBOARD_LINE_SIZE = 4096;
 // that it stays inside the channel's output buffer.
 constexpr int POSITION_MOVES_MAX = 2000;
 constexpr double GO_SECONDS_MAX = 1000000.0;
+// A fixed time per move must never be exceeded: the engine is asked for less, so that its
+// last node, its answer and the way through the channels still fit in the limit.
+constexpr double MOVETIME_MARGIN_SHARE = 0.03;
+constexpr double MOVETIME_MARGIN_MIN = 0.020;  // seconds
 
 static const char Empty[] = "<empty>";
 
@@ -883,6 +887,15 @@ static double go_ms(double seconds) {
   return seconds > GO_SECONDS_MAX ? GO_SECONDS_MAX * 1000.0 : seconds * 1000.0;
 }
 
+// The time asked of the engine for a fixed time per move: the limit less its safety margin,
+// and never less than half the limit.
+static double movetime(double limit) {
+  double margin = limit * MOVETIME_MARGIN_SHARE;
+  if (margin < MOVETIME_MARGIN_MIN) margin = MOVETIME_MARGIN_MIN;
+  if (margin > limit / 2.0) margin = limit / 2.0;
+  return limit - margin;
+}
+
 static void send_go() {
   if (State->state == ANALYSE) {
     engine_send(Engine, "go infinite");
@@ -890,7 +903,7 @@ static void send_go() {
   }
   engine_send_queue(Engine, "go");
   if (XB->time_limit) {
-    engine_send_queue(Engine, " movetime %.0f", go_ms(XB->time_max));
+    engine_send_queue(Engine, " movetime %.0f", go_ms(movetime(XB->time_max)));
   } else {
     bool white = colour_is_white(Uci->board.turn);
     double wtime = white ? XB->my_time : XB->opp_time;
