@@ -49,7 +49,7 @@ constexpr double MOVETIME_MARGIN_MIN = 0.020;  // seconds
 static const char Empty[] = "<empty>";
 
 static void handle_events(int event);
-static void log_position();
+static void log_position(bool always);
 static void stop_search();
 static void user_move(int move);
 static bool game_is_full();
@@ -124,12 +124,12 @@ bool adapter_step(bool block) {
   for (;;) {
     while (!Quit && io_line_ready(XBoard)) {
       xboard_step();
-      log_position();
+      log_position(true);
     }
     if (Quit) return false;
     while (!Quit && io_line_ready(Engine->io)) {
       engine_step();
-      log_position();
+      log_position(false);
     }
     if (Quit) return false;
     uci_flush_options(Uci);
@@ -157,13 +157,13 @@ bool adapter_step(bool block) {
   }
 }
 
-// Every change of the game's position goes to the log, so that it can be compared with the
-// front end's.
-static void log_position() {
+// The game's position goes to the log after every front-end command and every change, so
+// that it can be compared with the front end's.
+static void log_position(bool always) {
   static char last[FEN_SIZE + 16];
   if (!my_log_is_open()) return;
   char fen[FEN_SIZE + 16];
-  if (!board_to_fen(&Game->board, fen, sizeof fen) || strcmp(fen, last) == 0) return;
+  if (!board_to_fen(&Game->board, fen, sizeof fen) || (!always && strcmp(fen, last) == 0)) return;
   strcpy(last, fen);
   my_log("VANTOR POSITION %s\n", fen);
 }
