@@ -35,6 +35,9 @@ state_t State[1];
 game_t Game[1];
 
 static bool Quit = false;
+// The reply the engine predicted to its last move, and the position it is a reply in.
+static uint64_t PredictedKey = 0;
+static int PredictedMove = MoveNone;
 
 constexpr int XBOARD_LINE_SIZE = 4096;
 // Beyond this many moves the position command starts from the last irreversible move, so
@@ -45,6 +48,7 @@ constexpr double GO_SECONDS_MAX = 1000000.0;
 // last node, its answer and the way through the channels still fit in the limit.
 constexpr double MOVETIME_MARGIN_SHARE = 0.03;
 constexpr double MOVETIME_MARGIN_MIN = 0.020;  // seconds
+constexpr int HINT_SEARCH_MS = 300;            // the short search that finds a hint
 
 static const char Empty[] = "<empty>";
 
@@ -59,6 +63,8 @@ static void send_go();
 static void send_features();
 static void send_stat();
 static void send_book_list();
+static void send_hint();
+static void remember_prediction(int move);
 static void cmd_book(char* argument);
 static void cmd_setboard(const char* fen);
 static void cmd_move(const char* text, bool usermove);
@@ -83,6 +89,8 @@ void xboard_send(io_t* xboard, const char* format, ...) {
 
 void adapter_init() {
   Quit = false;
+  PredictedKey = 0;
+  PredictedMove = MoveNone;
   game_clear(Game);
 
   State->state = WAIT;
@@ -231,14 +239,7 @@ void xboard_step() {
     XB->ponder = true;
     mess();
   } else if (match(string, "hint")) {
-    if (option_get_bool("Book")) {
-      int move = book_move(&Game->board, false);
-      char san[256];
-      if (move != MoveNone && move_is_legal(move, &Game->board) &&
-          move_to_san(move, &Game->board, san, sizeof san)) {
-        xboard_send(XBoard, "Hint: %s", san);
-      }
-    }
+    send_hint();
   } else if (match(string, "ics *")) {
     // nothing to do
   } else if (match(string, "level * *:* *")) {
@@ -569,6 +570,56 @@ static void send_book_list() {
     line = end + 1;
   }
   xboard_send(XBoard, "%s", "");
+}
+
+// The move the engine expects in the current position: the predicted move of a running
+// ponder, the reply predicted when it made the move that led here, or the first move of a
+// search of this very position (analysis). MoveNone when it has none.
+static int expected_move() {
+  const board_t* board = &Game->board;
+  if (State->state == PONDER) return State->exp_move;
+  if (board->key == PredictedKey && PredictedMove != MoveNone) return PredictedMove;
+  if (State->state != THINK && Uci->board.key == board->key) return Uci->best_pv[0];
+  return MoveNone;
+}
+
+// A short search of the current position for a hint, only while the engine is idle with no
+// answer outstanding; the client's record of the last search is kept as it was.
+static int hint_search() {
+  if (State->state != WAIT || Uci->searching || Uci->pending_nb != 0 || Uci->ready_nb != 0 ||
+      game_status(Game) != PLAYING) {
+    return MoveNone;
+  }
+  static uci_t saved[1];
+  *saved = *Uci;
+  uci_flush_options(Uci);
+  board_copy(&Uci->board, &Game->board);
+  send_position();
+  engine_send(Engine, "go movetime %d", HINT_SEARCH_MS);
+  uci_clear(Uci);
+  Uci->pending_nb++;
+  Uci->searching = true;
+  char line[UCI_STRING_SIZE];
+  while (Uci->searching) {
+    engine_get(Engine, line, sizeof line);
+    uci_parse(Uci, line);
+  }
+  int move = Uci->best_move;
+  *Uci = *saved;
+  return move;
+}
+
+// The book's hint first; else the move the engine expects, or one from a short search.
+static void send_hint() {
+  int move = MoveNone;
+  if (option_get_bool("Book")) move = book_move(&Game->board, false);
+  if (move == MoveNone || !move_is_legal(move, &Game->board)) move = expected_move();
+  if (move == MoveNone || !move_is_legal(move, &Game->board)) move = hint_search();
+  char san[256];
+  if (move != MoveNone && move_is_legal(move, &Game->board) &&
+      move_to_san(move, &Game->board, san, sizeof san)) {
+    xboard_send(XBoard, "Hint: %s", san);
+  }
 }
 
 static void send_features() {
@@ -957,7 +1008,19 @@ void comp_move(int move) {
   }
 
   move_step(move);
+  remember_prediction(move);
   no_mess(move);
+}
+
+// The reply predicted to the engine's move, just played: the bestmove's ponder word, else
+// the second move of the line that starts with it.
+static void remember_prediction(int move) {
+  PredictedMove = Uci->ponder_move;
+  if (PredictedMove == MoveNone && Uci->best_pv[0] == move) PredictedMove = Uci->best_pv[1];
+  PredictedKey = Game->board.key;
+  if (PredictedMove != MoveNone && !move_is_legal(PredictedMove, &Game->board)) {
+    PredictedMove = MoveNone;
+  }
 }
 
 void move_step(int move) {
