@@ -35,17 +35,25 @@ state_t State[1];
 game_t Game[1];
 
 static bool Quit = false;
+// The reply the engine predicted to its last move, and the position it is a reply in.
+static uint64_t PredictedKey = 0;
+static int PredictedMove = MoveNone;
 
 constexpr int XBOARD_LINE_SIZE = 4096;
 // Beyond this many moves the position command starts from the last irreversible move, so
 // that it stays inside the channel's output buffer.
 constexpr int POSITION_MOVES_MAX = 2000;
 constexpr double GO_SECONDS_MAX = 1000000.0;
+// A fixed time per move must never be exceeded: the engine is asked for less, so that its
+// last node, its answer and the way through the channels still fit in the limit.
+constexpr double MOVETIME_MARGIN_SHARE = 0.03;
+constexpr double MOVETIME_MARGIN_MIN = 0.020;  // seconds
+constexpr int HINT_SEARCH_MS = 300;            // the short search that finds a hint
 
 static const char Empty[] = "<empty>";
 
 static void handle_events(int event);
-static void log_position();
+static void log_position(bool always);
 static void stop_search();
 static void user_move(int move);
 static bool game_is_full();
@@ -55,6 +63,8 @@ static void send_go();
 static void send_features();
 static void send_stat();
 static void send_book_list();
+static void send_hint();
+static void remember_prediction(int move);
 static void cmd_book(char* argument);
 static void cmd_setboard(const char* fen);
 static void cmd_move(const char* text, bool usermove);
@@ -62,6 +72,7 @@ static void set_level(int mps, double base, double inc);
 static bool match_result(char* string);
 static void learn_result(const char* result);
 static int read_int(const char* string);
+static double read_seconds(const char* string);
 static void trim_newline(char* string);
 
 // ---------------------------------------------------------------------------------------
@@ -78,6 +89,8 @@ void xboard_send(io_t* xboard, const char* format, ...) {
 
 void adapter_init() {
   Quit = false;
+  PredictedKey = 0;
+  PredictedMove = MoveNone;
   game_clear(Game);
 
   State->state = WAIT;
@@ -119,12 +132,12 @@ bool adapter_step(bool block) {
   for (;;) {
     while (!Quit && io_line_ready(XBoard)) {
       xboard_step();
-      log_position();
+      log_position(true);
     }
     if (Quit) return false;
     while (!Quit && io_line_ready(Engine->io)) {
       engine_step();
-      log_position();
+      log_position(false);
     }
     if (Quit) return false;
     uci_flush_options(Uci);
@@ -152,13 +165,13 @@ bool adapter_step(bool block) {
   }
 }
 
-// Every change of the game's position goes to the log, so that it can be compared with the
-// front end's.
-static void log_position() {
+// The game's position goes to the log after every front-end command and every change, so
+// that it can be compared with the front end's.
+static void log_position(bool always) {
   static char last[FEN_SIZE + 16];
   if (!my_log_is_open()) return;
   char fen[FEN_SIZE + 16];
-  if (!board_to_fen(&Game->board, fen, sizeof fen) || strcmp(fen, last) == 0) return;
+  if (!board_to_fen(&Game->board, fen, sizeof fen) || (!always && strcmp(fen, last) == 0)) return;
   strcpy(last, fen);
   my_log("VANTOR POSITION %s\n", fen);
 }
@@ -226,20 +239,14 @@ void xboard_step() {
     XB->ponder = true;
     mess();
   } else if (match(string, "hint")) {
-    if (option_get_bool("Book")) {
-      int move = book_move(&Game->board, false);
-      char san[256];
-      if (move != MoveNone && move_is_legal(move, &Game->board) &&
-          move_to_san(move, &Game->board, san, sizeof san)) {
-        xboard_send(XBoard, "Hint: %s", san);
-      }
-    }
+    send_hint();
   } else if (match(string, "ics *")) {
     // nothing to do
   } else if (match(string, "level * *:* *")) {
-    set_level(read_int(Star[0]), 60.0 * read_int(Star[1]) + read_int(Star[2]), read_int(Star[3]));
+    set_level(read_int(Star[0]), 60.0 * read_int(Star[1]) + read_int(Star[2]),
+              read_seconds(Star[3]));
   } else if (match(string, "level * * *")) {
-    set_level(read_int(Star[0]), 60.0 * read_int(Star[1]), read_int(Star[2]));
+    set_level(read_int(Star[0]), 60.0 * read_int(Star[1]), read_seconds(Star[2]));
   } else if (match(string, "name *")) {
     my_string_set(&XB->name, Star[0]);
   } else if (match(string, "new")) {
@@ -565,6 +572,56 @@ static void send_book_list() {
   xboard_send(XBoard, "%s", "");
 }
 
+// The move the engine expects in the current position: the predicted move of a running
+// ponder, the reply predicted when it made the move that led here, or the first move of a
+// search of this very position (analysis). MoveNone when it has none.
+static int expected_move() {
+  const board_t* board = &Game->board;
+  if (State->state == PONDER) return State->exp_move;
+  if (board->key == PredictedKey && PredictedMove != MoveNone) return PredictedMove;
+  if (State->state != THINK && Uci->board.key == board->key) return Uci->best_pv[0];
+  return MoveNone;
+}
+
+// A short search of the current position for a hint, only while the engine is idle with no
+// answer outstanding; the client's record of the last search is kept as it was.
+static int hint_search() {
+  if (State->state != WAIT || Uci->searching || Uci->pending_nb != 0 || Uci->ready_nb != 0 ||
+      game_status(Game) != PLAYING) {
+    return MoveNone;
+  }
+  static uci_t saved[1];
+  *saved = *Uci;
+  uci_flush_options(Uci);
+  board_copy(&Uci->board, &Game->board);
+  send_position();
+  engine_send(Engine, "go movetime %d", HINT_SEARCH_MS);
+  uci_clear(Uci);
+  Uci->pending_nb++;
+  Uci->searching = true;
+  char line[UCI_STRING_SIZE];
+  while (Uci->searching) {
+    engine_get(Engine, line, sizeof line);
+    uci_parse(Uci, line);
+  }
+  int move = Uci->best_move;
+  *Uci = *saved;
+  return move;
+}
+
+// The book's hint first; else the move the engine expects, or one from a short search.
+static void send_hint() {
+  int move = MoveNone;
+  if (option_get_bool("Book")) move = book_move(&Game->board, false);
+  if (move == MoveNone || !move_is_legal(move, &Game->board)) move = expected_move();
+  if (move == MoveNone || !move_is_legal(move, &Game->board)) move = hint_search();
+  char san[256];
+  if (move != MoveNone && move_is_legal(move, &Game->board) &&
+      move_to_san(move, &Game->board, san, sizeof san)) {
+    xboard_send(XBoard, "Hint: %s", san);
+  }
+}
+
 static void send_features() {
   xboard_send(XBoard, "feature done=0");
   xboard_send(XBoard, "feature analyze=1");
@@ -881,6 +938,15 @@ static double go_ms(double seconds) {
   return seconds > GO_SECONDS_MAX ? GO_SECONDS_MAX * 1000.0 : seconds * 1000.0;
 }
 
+// The time asked of the engine for a fixed time per move: the limit less its safety margin,
+// and never less than half the limit.
+static double movetime(double limit) {
+  double margin = limit * MOVETIME_MARGIN_SHARE;
+  if (margin < MOVETIME_MARGIN_MIN) margin = MOVETIME_MARGIN_MIN;
+  if (margin > limit / 2.0) margin = limit / 2.0;
+  return limit - margin;
+}
+
 static void send_go() {
   if (State->state == ANALYSE) {
     engine_send(Engine, "go infinite");
@@ -888,7 +954,7 @@ static void send_go() {
   }
   engine_send_queue(Engine, "go");
   if (XB->time_limit) {
-    engine_send_queue(Engine, " movetime %.0f", go_ms(XB->time_max));
+    engine_send_queue(Engine, " movetime %.0f", go_ms(movetime(XB->time_max)));
   } else {
     bool white = colour_is_white(Uci->board.turn);
     double wtime = white ? XB->my_time : XB->opp_time;
@@ -942,7 +1008,19 @@ void comp_move(int move) {
   }
 
   move_step(move);
+  remember_prediction(move);
   no_mess(move);
+}
+
+// The reply predicted to the engine's move, just played: the bestmove's ponder word, else
+// the second move of the line that starts with it.
+static void remember_prediction(int move) {
+  PredictedMove = Uci->ponder_move;
+  if (PredictedMove == MoveNone && Uci->best_pv[0] == move) PredictedMove = Uci->best_pv[1];
+  PredictedKey = Game->board.key;
+  if (PredictedMove != MoveNone && !move_is_legal(PredictedMove, &Game->board)) {
+    PredictedMove = MoveNone;
+  }
 }
 
 void move_step(int move) {
@@ -1074,6 +1152,14 @@ static int read_int(const char* string) {
   if (n > INT_MAX) return INT_MAX;
   if (n < INT_MIN) return INT_MIN;
   return (int)n;
+}
+
+// A leading decimal number of seconds such as "0.1" (0 when none); what is not a finite
+// number, or lies beyond what the clocks can use, is held inside their range.
+static double read_seconds(const char* string) {
+  double x = strtod(string, nullptr);
+  if (!(x >= -GO_SECONDS_MAX)) return x < 0.0 ? -GO_SECONDS_MAX : 0.0;  // -inf or NaN
+  return x > GO_SECONDS_MAX ? GO_SECONDS_MAX : x;
 }
 
 static void trim_newline(char* string) {

@@ -144,3 +144,31 @@ TEST_F(AdapterAuditTest, UnplayableBestmoveIsFatal) {
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log[0], "VANTOR ILLEGAL MOVE \"e2e4\"");
 }
+
+// A take-back right after the first half-move returns to the start on the adapter's side,
+// the search for the reply is void, and the log shows the position after every command.
+TEST_F(AdapterAuditTest, RemoveAfterTheFirstHalfMoveAndThePositionAfterEachCommand) {
+  const std::string start_fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+  const std::string after_e4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
+  start();
+  open_log();
+  auto positions = [&]() {
+    std::ifstream in("audit.log");
+    strings lines;
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind("VANTOR POSITION ", 0) == 0) lines.push_back(line.substr(16));
+    }
+    return lines;
+  };
+  xb("e2e4");  // the engine plays Black and starts thinking
+  xb("remove");
+  EXPECT_EQ(fen(), start_fen);
+  eng("bestmove e7e5");  // the stopped search's answer is not played
+  EXPECT_EQ(fen(), start_fen);
+  xb("ping 1");
+  EXPECT_EQ(to_xboard(), strings{"pong 1"});
+  xb("e2e4");
+  EXPECT_EQ(fen(), after_e4);
+  EXPECT_EQ(positions(), (strings{after_e4, start_fen, start_fen, after_e4}));
+}

@@ -369,10 +369,11 @@ TEST_F(CommandTest, MissingBookIsAnErrorLineNotTheEnd) {
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].rfind("Error (cannot open book): ", 0), 0u) << out[0];
   EXPECT_FALSE(option_get_bool("Book"));
+  eng_queue("bestmove e2e4");  // with no book the hint comes from a short search
   xb("hint");
   xb("bk");
   xb("ping 1");
-  EXPECT_EQ(to_xboard(), strings{"pong 1"});
+  EXPECT_EQ(to_xboard(), (strings{"Hint: e4", "pong 1"}));
 }
 
 TEST_F(CommandTest, LearningFromTheResult) {
@@ -646,4 +647,79 @@ TEST_F(CommandTest, LevelStartsBothClocksAtItsBaseTime) {
   xb("otim 6000");
   EXPECT_DOUBLE_EQ(XB->my_time, 45.0);
   EXPECT_DOUBLE_EQ(XB->opp_time, 60.0);
+}
+
+TEST_F(CommandTest, FractionalIncrementReachesTheEngine) {
+  start();
+  const struct {
+    const char* level;
+    const char* go;
+  } cases[] = {
+      {"level 0 0:10 0.1", "go wtime 10000 btime 10000 winc 100 binc 100"},
+      {"level 40 5 2.5", "go wtime 300000 btime 300000 winc 2500 binc 2500 movestogo 40"},
+      {"level 0 1 0", "go wtime 60000 btime 60000"},
+      {"level 0 1 nan", "go wtime 60000 btime 60000"},
+  };
+  for (const auto& c : cases) {
+    xb("force");
+    xb(c.level);
+    xb("go");
+    strings e = to_engine();
+    ASSERT_FALSE(e.empty()) << c.level;
+    EXPECT_EQ(e.back(), c.go) << c.level;
+    xb("force");
+    eng("bestmove e2e4");
+    to_engine();
+    to_xboard();
+  }
+}
+
+// Without a book hint: the predicted move of a running ponder, the reply the engine's last
+// line predicts, or a short search of the position, which leaves the game and the client's
+// record of the last search as they were.
+TEST_F(CommandTest, HintWithoutTheBookComesFromTheEngine) {
+  start();
+  xb("e2e4");  // the engine plays Black
+  to_engine();
+  eng("info depth 3 score cp 12 time 10 nodes 100 pv e7e5 g1f3 b8c6");
+  eng("bestmove e7e5 ponder g1f3");
+  EXPECT_EQ(to_xboard(), strings{"move e7e5"});
+  to_engine();
+  ASSERT_EQ(State->state, PONDER);
+  xb("hint");
+  EXPECT_EQ(to_xboard(), strings{"Hint: Nf3"});
+  EXPECT_EQ(to_engine(), strings{});
+  EXPECT_EQ(State->state, PONDER);
+
+  // Not pondering: the reply of the last line, still without asking the engine.
+  xb("easy");
+  eng("bestmove g1f3");  // the stopped ponder's answer
+  to_engine();
+  xb("hint");
+  EXPECT_EQ(to_xboard(), strings{"Hint: Nf3"});
+  EXPECT_EQ(to_engine(), strings{});
+
+  // Another position: a short search, whose answer is only the hint.
+  xb("g1f3");
+  eng("bestmove b8c6");
+  xb("force");
+  xb("undo");
+  xb("undo");
+  EXPECT_EQ(fen(), AFTER_E4_E5);
+  to_xboard();
+  to_engine();
+  eng_queue("info depth 2 score cp 30 time 5 nodes 50 pv b1c3 b8c6");
+  eng_queue("bestmove b1c3 ponder b8c6");
+  int last_depth = Uci->best_depth;
+  xb("hint");
+  EXPECT_EQ(to_xboard(), strings{"Hint: Nc3"});
+  EXPECT_EQ(to_engine(), (strings{"position startpos moves e2e4 e7e5", "go movetime 300"}));
+  EXPECT_EQ(fen(), AFTER_E4_E5);
+  EXPECT_EQ(State->state, WAIT);
+  EXPECT_FALSE(Uci->searching);
+  EXPECT_EQ(Uci->pending_nb, 0);
+  EXPECT_EQ(Uci->best_depth, last_depth);
+  // The game goes on normally afterwards.
+  xb("go");
+  EXPECT_EQ(to_engine().size(), 2u);
 }

@@ -215,8 +215,10 @@ TEST_F(SearchTest, ClockSettingsInTheGoCommand) {
        "go wtime 330000 btime 123450 movestogo 40"},
       {{"time -5"}, "go wtime 0 btime 123450 movestogo 40"},
       {{"st -3"}, "go movetime 0"},
-      {{"st 10"}, "go movetime 10000"},
-      {{"sd 6"}, "go movetime 10000 depth 6"},
+      {{"st 10"}, "go movetime 9700"},
+      {{"st 1"}, "go movetime 970"},
+      {{"st 0"}, "go movetime 0"},
+      {{"st 10", "sd 6"}, "go movetime 9700 depth 6"},
       {{"level 0 5 0", "time 30000", "otim 30000"}, "go wtime 300000 btime 300000 depth 6"},
   };
   for (const auto& c : cases) {

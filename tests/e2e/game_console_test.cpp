@@ -109,7 +109,7 @@ TEST(GameConsole, TimeAndDepthSettingsReachTheEngine) {
   harness_send(p, "st 1\n");
   ASSERT_TRUE(harness_expect(p, " : "));
   move_and_reply(p, dir, moves);
-  EXPECT_NE(adapter_log(dir).find("> ENGINE go movetime 1000 depth 2\n"), std::string::npos);
+  EXPECT_NE(adapter_log(dir).find("> ENGINE go movetime 970 depth 2\n"), std::string::npos);
 
   // level replaces the fixed time per move.
   harness_send(p, "level 40 5 0\n");
