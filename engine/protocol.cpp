@@ -84,7 +84,7 @@ void loop() {
 
 void loop_step() {
   static char line[LINE_SIZE];
-  if (!protocol_read_line(line, sizeof line)) exit(EXIT_SUCCESS);
+  if (!protocol_read_line(line, sizeof line)) my_exit(EXIT_SUCCESS);
 
   // Trailing blanks and a carriage return (lines from other systems) are not part of a command.
   int len = (int)strlen(line);
