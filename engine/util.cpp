@@ -156,15 +156,40 @@ int64_t my_atoll(const char string[]) {
   return n;
 }
 
+// The engine's own generator (xorshift64*), so that it shares no state with the other
+// threads' use of the C library's rand.
+static uint64_t RandomState = 1;
+
+static uint64_t random_next() {
+  RandomState ^= RandomState >> 12;
+  RandomState ^= RandomState << 25;
+  RandomState ^= RandomState >> 27;
+  return RandomState * 0x2545F4914F6CDD1Dull;
+}
+
 void my_random_init() {
-  srand((unsigned)time(nullptr));
+  my_random_seed((uint64_t)time(nullptr));
+}
+
+void my_random_seed(uint64_t seed) {
+  // Spread the seed (splitmix64 step): nearby seeds start far apart, and 0 is never a state.
+  uint64_t z = seed + 0x9E3779B97F4A7C15ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  z ^= z >> 31;
+  RandomState = z != 0 ? z : 1;
 }
 
 int my_random(int n) {
-  // rand() is taken as ranging over 0 .. 2^31 - 1, so the result stays below n.
-  double r = (double)rand() / 2147483648.0;
+  // 31 random bits taken as a fraction of 2^31, so the result stays below n.
+  double r = (double)(random_next() >> 33) / 2147483648.0;
   int result = (int)(r * n);
   return result < n ? result : n - 1;
+}
+
+int64_t my_random_below(int64_t n) {
+  if (n <= 0) return 0;
+  return (int64_t)(((unsigned __int128)random_next() * (uint64_t)n) >> 64);
 }
 
 static void output_writer() {

@@ -31,6 +31,9 @@ bool my_string_equal(const char string_1[], const char string_2[]);
 int64_t my_atoll(const char string[]);
 
 void my_random_init();
+void my_random_seed(uint64_t seed);
 int my_random(int n);
+// 0 .. n - 1 for any positive 64-bit n.
+int64_t my_random_below(int64_t n);
 
 }  // namespace engine
