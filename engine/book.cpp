@@ -2,6 +2,7 @@
 #include "engine/book.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -24,10 +25,12 @@ constexpr int ENTRY_SIZE = 16;
 constexpr const char* DEFAULT_DATA_DIR = ZELVAN_PKGDATADIR;
 
 static FILE* BookFile;
-static int BookSize;
+static int64_t BookSize;
 
 static FILE* book_open_file(const char path[]);
-static uint64_t read_integer(FILE* file, int size);
+static void book_read_size();
+static int book_read_failed();
+static uint64_t read_integer(const unsigned char bytes[], int size);
 
 void book_init() {
   BookFile = nullptr;
@@ -46,12 +49,9 @@ void book_open(const char file_name[]) {
     file = book_open_file(path);
     if (file == nullptr) return;
   }
-  if (fseek(file, 0, SEEK_END) == -1) my_fatal("book_open(): fseek(): %s\n", strerror(errno));
-  long size = ftell(file);
-  if (size == -1) my_fatal("book_open(): ftell(): %s\n", strerror(errno));
   if (BookFile != nullptr) fclose(BookFile);
   BookFile = file;
-  BookSize = (int)(size / ENTRY_SIZE);
+  book_read_size();
 }
 
 void book_close() {
@@ -63,36 +63,40 @@ bool book_is_open() {
   return BookFile != nullptr;
 }
 
-int book_size() {
+int64_t book_size() {
   return BookSize;
 }
 
 int book_move(board_t* board) {
-  if (BookFile == nullptr || BookSize == 0) return 0;
+  if (BookFile == nullptr) return 0;
+  // The file may have been replaced in place or cut short since the last search.
+  book_read_size();
+  if (BookSize == 0) return 0;
 
-  int low = 0;
-  int high = BookSize - 1;
+  int64_t low = 0;
+  int64_t high = BookSize - 1;
   entry_t entry[1];
   while (low < high) {
-    int mid = (low + high) / 2;
-    read_entry(entry, mid);
+    int64_t mid = low + (high - low) / 2;
+    if (!read_entry(entry, mid)) return book_read_failed();
     if (entry->key < board->key) {
       low = mid + 1;
     } else {
       high = mid;
     }
   }
-  read_entry(entry, low);
+  if (!read_entry(entry, low)) return book_read_failed();
   if (entry->key != board->key) return 0;
 
-  // Each entry wins with probability count / (sum of counts): a running choice.
+  // Each entry wins with probability count / (sum of counts): a running choice. The sum is
+  // 64-bit: a position may hold far more than 32,768 entries of the largest count.
   int chosen = 0;
-  int total = 0;
-  for (int pos = low; pos < BookSize; pos++) {
-    read_entry(entry, pos);
+  int64_t total = 0;
+  for (int64_t pos = low; pos < BookSize; pos++) {
+    if (!read_entry(entry, pos)) return book_read_failed();
     if (entry->key != board->key) break;
     total += entry->count;
-    if (total > 0 && my_random(total) < entry->count) chosen = entry->move;
+    if (total > 0 && my_random_below(total) < entry->count) chosen = entry->move;
   }
   if (chosen == 0) return 0;
   return book_move_to_engine(chosen, board);
@@ -124,15 +128,34 @@ int book_move_to_engine(int book_move, board_t* board) {
   return 0;
 }
 
-void read_entry(entry_t* entry, int n) {
-  if (fseek(BookFile, (long)n * ENTRY_SIZE, SEEK_SET) == -1) {
-    my_fatal("read_entry(): fseek(): %s\n", strerror(errno));
+bool read_entry(entry_t* entry, int64_t n) {
+  unsigned char bytes[ENTRY_SIZE];
+  off_t offset = (off_t)n * ENTRY_SIZE;
+  size_t done = 0;
+  while (done < sizeof bytes) {
+    ssize_t got = pread(fileno(BookFile), bytes + done, sizeof bytes - done, offset + (off_t)done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      if (got == 0) errno = 0;  // end of file: the book is shorter than it was
+      return false;
+    }
+    done += (size_t)got;
   }
-  entry->key = read_integer(BookFile, 8);
-  entry->move = (uint16_t)read_integer(BookFile, 2);
-  entry->count = (uint16_t)read_integer(BookFile, 2);
-  entry->n = (uint16_t)read_integer(BookFile, 2);
-  entry->sum = (uint16_t)read_integer(BookFile, 2);
+  entry->key = read_integer(bytes, 8);
+  entry->move = (uint16_t)read_integer(bytes + 8, 2);
+  entry->count = (uint16_t)read_integer(bytes + 10, 2);
+  entry->n = (uint16_t)read_integer(bytes + 12, 2);
+  entry->sum = (uint16_t)read_integer(bytes + 14, 2);
+  return true;
+}
+
+// A book that cannot be read during play costs the book move of this position, never the
+// game: one message, and the search plays instead.
+static int book_read_failed() {
+  fprintf(stderr, "book_move(): cannot read the book (%s): no book move\n",
+          errno == 0 ? "end of file reached" : strerror(errno));
+  fflush(stderr);
+  return 0;
 }
 
 // Only a regular file is a book: a directory opens for reading but every read of it fails.
@@ -147,16 +170,14 @@ static FILE* book_open_file(const char path[]) {
   return file;
 }
 
-static uint64_t read_integer(FILE* file, int size) {
+static void book_read_size() {
+  struct stat info;
+  BookSize = fstat(fileno(BookFile), &info) == 0 ? (int64_t)(info.st_size / ENTRY_SIZE) : 0;
+}
+
+static uint64_t read_integer(const unsigned char bytes[], int size) {
   uint64_t n = 0;
-  for (int i = 0; i < size; i++) {
-    int b = fgetc(file);
-    if (b == EOF) {
-      if (feof(file)) my_fatal("read_integer(): fgetc(): EOF reached\n");
-      my_fatal("read_integer(): fgetc(): %s\n", strerror(errno));
-    }
-    n = (n << 8) | (uint64_t)b;
-  }
+  for (int i = 0; i < size; i++) n = (n << 8) | bytes[i];
   return n;
 }
 

@@ -21,9 +21,10 @@ void book_init();
 void book_open(const char file_name[]);
 void book_close();
 bool book_is_open();
-int book_size();
+int64_t book_size();
 int book_move(board_t* board);
-void read_entry(entry_t* entry, int n);
+// Reads entry n; false when the file is too short for it or cannot be read.
+bool read_entry(entry_t* entry, int64_t n);
 
 // The engine move that a book move (book encoding) stands for on this board, or 0.
 int book_move_to_engine(int book_move, board_t* board);

@@ -31,8 +31,8 @@
 
 namespace engine {
 
-// Input waiting to be cut into lines: one full line and one read's worth more.
-constexpr int INPUT_SIZE = 2 * LINE_SIZE;
+// One read's worth of input; the buffers grow beyond it as long lines need.
+constexpr size_t READ_SIZE = 65536;
 // Keys kept when a long game fills the key stack: more than a draw by the fifty-move rule needs.
 constexpr int KEY_KEEP = 128;
 // Room left on the key stack for the deepest search line.
@@ -45,15 +45,22 @@ static bool Searching;
 static bool Infinite;
 static bool Delay;
 
+// Input waiting to be cut into lines: bytes Input[InputStart .. InputEnd), of which the
+// first InputScanned hold no newline. A line is read whole however long it is.
 static int InputFd = -1;
-static char Input[INPUT_SIZE];
-static int InputLen;
+static char* Input;
+static size_t InputSize;
+static size_t InputStart;
+static size_t InputEnd;
+static size_t InputScanned;
 static bool InputEof;
-static bool InputDiscard;  // inside an overlong line, which is dropped whole
+static char* Line;  // the line handed out last
+static size_t LineSize;
 
 static bool line_is(const char line[], const char word[]);
 static bool line_begins(const char line[], const char word[]);
-static int input_find_newline();
+static long input_find_newline();
+static void buffer_reserve(char** buffer, size_t* size, size_t need);
 static void board_compact_keys(board_t* board);
 
 void engine_init() {
@@ -83,11 +90,11 @@ void loop() {
 }
 
 void loop_step() {
-  static char line[LINE_SIZE];
-  if (!protocol_read_line(line, sizeof line)) exit(EXIT_SUCCESS);
+  char* line = protocol_read_line();
+  if (line == nullptr) my_exit(EXIT_SUCCESS);
 
   // Trailing blanks and a carriage return (lines from other systems) are not part of a command.
-  int len = (int)strlen(line);
+  size_t len = strlen(line);
   while (len > 0 && (line[len - 1] == ' ' || line[len - 1] == '\t' || line[len - 1] == '\r')) {
     line[--len] = '\0';
   }
@@ -174,9 +181,8 @@ void init_deferred() {
 
 void protocol_set_input(int fd) {
   InputFd = fd;
-  InputLen = 0;
+  InputStart = InputEnd = InputScanned = 0;
   InputEof = false;
-  InputDiscard = false;
 }
 
 int protocol_input_fd() {
@@ -189,49 +195,42 @@ bool protocol_line_ready() {
 
 void protocol_read_available() {
   if (InputEof || InputFd < 0) return;
-  if (InputLen == INPUT_SIZE) {
-    // No newline in a full buffer: the line is too long and is dropped up to its end.
-    InputLen = 0;
-    InputDiscard = true;
+  if (InputStart > 0 && InputStart == InputEnd) InputStart = InputEnd = InputScanned = 0;
+  if (InputStart > 0 && InputSize - InputEnd < READ_SIZE) {
+    // Room at the end comes first from the lines already handed out.
+    memmove(Input, Input + InputStart, InputEnd - InputStart);
+    InputEnd -= InputStart;
+    InputStart = 0;
   }
+  buffer_reserve(&Input, &InputSize, InputEnd + READ_SIZE);
   ssize_t n;
   do {
-    n = read(InputFd, Input + InputLen, (size_t)(INPUT_SIZE - InputLen));
+    n = read(InputFd, Input + InputEnd, InputSize - InputEnd);
   } while (n == -1 && errno == EINTR);
   if (n == -1) my_fatal("protocol_read_available(): read(): %s\n", strerror(errno));
   if (n == 0) {
     InputEof = true;
     return;
   }
-  InputLen += (int)n;
+  InputEnd += (size_t)n;
 }
 
-bool protocol_read_line(char line[], int size) {
+char* protocol_read_line() {
   for (;;) {
-    int newline = input_find_newline();
-    if (newline >= 0) {
-      int len = newline;
-      bool drop = InputDiscard || len > size - 1;
-      if (!drop) {
-        memcpy(line, Input, (size_t)len);
-        line[len] = '\0';
-      }
-      InputLen -= newline + 1;
-      memmove(Input, Input + newline + 1, (size_t)InputLen);
-      InputDiscard = false;
-      if (!drop) return true;
-      continue;
+    long newline = input_find_newline();
+    if (newline >= 0 || (InputEof && InputEnd > InputStart)) {
+      // A last line without its newline still counts.
+      size_t len = newline >= 0 ? (size_t)newline : InputEnd - InputStart;
+      buffer_reserve(&Line, &LineSize, len + 1);
+      memcpy(Line, Input + InputStart, len);
+      Line[len] = '\0';
+      InputStart += newline >= 0 ? len + 1 : len;
+      InputScanned = 0;
+      return Line;
     }
     if (InputEof) {
-      // A last line without its newline still counts.
-      if (InputLen > 0 && !InputDiscard && InputLen <= size - 1) {
-        memcpy(line, Input, (size_t)InputLen);
-        line[InputLen] = '\0';
-        InputLen = 0;
-        return true;
-      }
-      InputLen = 0;
-      return false;
+      InputStart = InputEnd = InputScanned = 0;
+      return nullptr;
     }
     if (InputFd < 0) {
       InputEof = true;
@@ -291,7 +290,8 @@ void parse_go(const char line[], go_param_t* param) {
 }
 
 void parse_position(const char line[]) {
-  static char fen[LINE_SIZE];
+  static char* fen;  // grown as needed and kept: a fatal FEN must leave nothing to free
+  static size_t fen_size;
   const char* fen_start = strstr(line, "fen ");
   const char* moves = strstr(line, "moves ");
   board_t* board = SearchInput->board;
@@ -300,9 +300,9 @@ void parse_position(const char line[]) {
     fen_start += 4;
     const char* fen_end = line + strlen(line);
     if (moves != nullptr && moves > fen_start) fen_end = moves - 1;
-    int len = (int)(fen_end - fen_start);
-    if (len < 0) len = 0;
-    memcpy(fen, fen_start, (size_t)len);
+    size_t len = fen_end > fen_start ? (size_t)(fen_end - fen_start) : 0;
+    buffer_reserve(&fen, &fen_size, len + 1);
+    memcpy(fen, fen_start, len);
     fen[len] = '\0';
     board_from_fen(board, fen);
   } else {
@@ -347,11 +347,13 @@ void parse_setoption(const char line[]) {
   const char* value = strstr(line, "value ");
   if (name == nullptr || value == nullptr || name >= value) return;
 
-  static char name_string[LINE_SIZE];
+  static char* name_string;
+  static size_t name_size;
   const char* name_start = name + 5;
-  int len = (int)(value - name_start) - 1;  // up to the blank before "value "
-  if (len < 0) len = 0;
-  memcpy(name_string, name_start, (size_t)len);
+  // up to the blank before "value "
+  size_t len = value > name_start ? (size_t)(value - name_start) - 1 : 0;
+  buffer_reserve(&name_string, &name_size, len + 1);
+  memcpy(name_string, name_start, len);
   name_string[len] = '\0';
   const char* value_string = value + 6;
 
@@ -373,9 +375,26 @@ static bool line_begins(const char line[], const char word[]) {
   return strncmp(line, word, len) == 0 && (line[len] == ' ' || line[len] == '\0');
 }
 
-static int input_find_newline() {
-  const void* found = memchr(Input, '\n', (size_t)InputLen);
-  return found == nullptr ? -1 : (int)((const char*)found - Input);
+// The length of the first complete line waiting, or -1. A long line arriving in pieces is
+// scanned only once.
+static long input_find_newline() {
+  size_t from = InputStart + InputScanned;
+  const void* found = from < InputEnd ? memchr(Input + from, '\n', InputEnd - from) : nullptr;
+  if (found == nullptr) {
+    InputScanned = InputEnd - InputStart;
+    return -1;
+  }
+  return (long)((const char*)found - (Input + InputStart));
+}
+
+static void buffer_reserve(char** buffer, size_t* size, size_t need) {
+  if (*size >= need) return;
+  size_t grown = *size < READ_SIZE ? READ_SIZE : *size;
+  while (grown < need) grown *= 2;
+  char* bigger = (char*)realloc(*buffer, grown);
+  if (bigger == nullptr) my_fatal("buffer_reserve(): realloc(): %s\n", strerror(errno));
+  *buffer = bigger;
+  *size = grown;
 }
 
 // Repetitions look back at most reversible_plies positions, and a clock above 100 is a draw

@@ -20,7 +20,8 @@ void protocol_set_input(int fd);
 int protocol_input_fd();
 bool protocol_line_ready();
 void protocol_read_available();
-bool protocol_read_line(char line[], int size);
+// The next line, without its newline, valid until the next call; null at end of input.
+char* protocol_read_line();
 
 void parse_go(const char line[], go_param_t* param);
 void parse_position(const char line[]);

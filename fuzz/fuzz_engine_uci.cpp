@@ -24,7 +24,7 @@
 
 using namespace engine;
 
-static char Line[LINE_SIZE];
+static char* Line;
 static board_t Copy;
 
 static void run_line(void*) {
@@ -72,8 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
   if (size > 0 && write(fds[1], data, size) != (ssize_t)size) fuzz_fail("pipe write failed", "");
   close(fds[1]);
   protocol_set_input(fds[0]);
-  for (int lines = 0; lines < 256 && protocol_read_line(Line, sizeof Line); lines++) {
-    if (strnlen(Line, sizeof Line) >= sizeof Line) fuzz_fail("line unterminated", "");
+  for (int lines = 0; lines < 256 && (Line = protocol_read_line()) != nullptr; lines++) {
     bool position = strncmp(Line, "position", 8) == 0;
     if (!fuzz_guard(run_line, nullptr)) continue;
     if (position) check_board(Line);

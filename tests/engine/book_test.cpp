@@ -2,8 +2,11 @@
 // weighted choice, and the translation of castling and promotion moves.
 #include "engine/book.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -115,7 +118,7 @@ TEST(Book, WeightsDecideTheChoice) {
   book_close();
   book_open((dir + "/weights.bin").c_str());
   int e4 = 0, d4 = 0, other = 0;
-  srand(12345);
+  my_random_seed(12345);
   for (int i = 0; i < 4000; i++) {
     std::string move = text_of(book_move(board));
     if (move == "e2e4") {
@@ -183,6 +186,80 @@ TEST(Book, CastlingAndPromotionMoves) {
     EXPECT_EQ(text_of(book_move_to_engine(book_code(c.book), board)), c.engine)
         << c.fen << " " << c.book;
   }
+}
+
+// 40,000 entries of the largest count for one position: the sum of counts passes 2^31 after
+// 32,768 of them, and the entries after that point must still be chosen at their weight.
+TEST(Book, SumOfCountsBeyondThirtyTwoBits) {
+  std::string dir = temp_dir();
+  std::string path = dir + "/heavy.bin";
+  uint64_t key = board_of(START)->key;
+  std::vector<book_entry_t> entries(32768, {key, book_code("a2a3"), 65535});
+  entries.insert(entries.end(), 7232, {key, book_code("h2h3"), 65535});
+  write_book(path, entries);
+  book_close();
+  book_open(path.c_str());
+  ASSERT_EQ(book_size(), 40000);
+  my_random_seed(7);
+  int late = 0, early = 0;
+  for (int i = 0; i < 30; i++) {
+    std::string move = text_of(book_move(board_of(START)));
+    late += move == "h2h3";
+    early += move == "a2a3";
+  }
+  EXPECT_EQ(late + early, 30);
+  EXPECT_GT(late, 0) << "the entries past the 32-bit sum are never chosen";  // 18 % each time
+  EXPECT_GT(early, late);
+  book_close();
+  unlink(path.c_str());
+  rmdir(dir.c_str());
+}
+
+// A book cut short or replaced in place while the engine runs: every lookup sees the file
+// as it is now, and a read that fails costs the book move, never the process.
+TEST(Book, BookChangedOnDiskDuringPlay) {
+  std::string dir = temp_dir();
+  std::string path = dir + "/live.bin";
+  board_t* board = board_of(START);
+  std::vector<book_entry_t> entries;
+  for (int i = 1; i <= 20; i++) entries.push_back({board->key - (uint64_t)i * 1000, 1, 1});
+  entries.push_back({board->key, book_code("c2c4"), 2});
+  write_book(path, entries);
+  book_close();
+  int probe = dup(0);  // the book's descriptor will be the lowest free one: this one
+  close(probe);
+  book_open(path.c_str());
+  ASSERT_EQ(text_of(book_move(board)), "c2c4");
+
+  // Cut short in the middle of an entry: the position's entry has gone, the rest is read.
+  ASSERT_EQ(truncate(path.c_str(), 6 * 16 + 4), 0);
+  EXPECT_EQ(book_move(board), 0);
+  EXPECT_EQ(book_size(), 6);
+  entry_t entry;
+  EXPECT_TRUE(read_entry(&entry, 5));
+  EXPECT_FALSE(read_entry(&entry, 6)) << "a short read is a failure, not an exit";
+
+  // Rewritten in place with another book (as cp does): its moves are played.
+  write_book(path, {{board->key, book_code("g1f3"), 1}});
+  EXPECT_EQ(text_of(book_move(board)), "g1f3");
+
+  // A read that fails outright: the descriptor now stands for a directory.
+  int dir_fd = open(dir.c_str(), O_RDONLY);
+  ASSERT_GE(dir_fd, 0);
+  struct stat book_info, probe_info;
+  ASSERT_EQ(stat(path.c_str(), &book_info), 0);
+  ASSERT_EQ(fstat(probe, &probe_info), 0);
+  ASSERT_EQ(book_info.st_ino, probe_info.st_ino) << "the probe is the book's descriptor";
+  ASSERT_EQ(dup2(dir_fd, probe), probe);
+  close(dir_fd);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(book_move(board), 0);
+  std::string message = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(message.rfind("book_move(): cannot read the book (", 0), 0u) << message;
+  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << "one message";
+  book_close();
+  unlink(path.c_str());
+  rmdir(dir.c_str());
 }
 
 }  // namespace

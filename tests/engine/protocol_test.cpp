@@ -2,6 +2,7 @@
 // and lines that arrive in pieces.
 #include "engine/protocol.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -109,34 +110,36 @@ TEST(Protocol, LongGamesKeepTheKeyStackInBounds) {
   EXPECT_TRUE(board_is_repetition(board));
 }
 
-TEST(Protocol, LinesArriveInPiecesAndLongLinesAreDropped) {
+TEST(Protocol, LinesArriveInPiecesAndLongLinesAreReadWhole) {
   search_test::init_engine();
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   protocol_set_input(fds[0]);
-  char line[LINE_SIZE];
   std::string part1 = "isre", part2 = "ady\nstop\n";
   ASSERT_EQ(write(fds[1], part1.data(), part1.size()), (ssize_t)part1.size());
   EXPECT_FALSE(input_available()) << "half a line is not a line";
   ASSERT_EQ(write(fds[1], part2.data(), part2.size()), (ssize_t)part2.size());
   EXPECT_TRUE(input_available());
-  ASSERT_TRUE(protocol_read_line(line, sizeof line));
+  const char* line = protocol_read_line();
+  ASSERT_NE(line, nullptr);
   EXPECT_STREQ(line, "isready");
   EXPECT_TRUE(input_available()) << "the second line waits in the buffer";
-  ASSERT_TRUE(protocol_read_line(line, sizeof line));
+  line = protocol_read_line();
+  ASSERT_NE(line, nullptr);
   EXPECT_STREQ(line, "stop");
   EXPECT_FALSE(input_available());
 
-  // A line longer than 65535 characters is dropped whole; the next one is read.
+  // Lines far longer than one read, and than 65535 characters, arrive whole and in order.
   std::string huge(70000, 'a');
-  huge += "\nuci\n";
+  std::string larger(300000, 'b');
+  std::string text = huge + "\nuci\n" + larger + "\n";
   std::string last = "quit";  // no newline before the end of input
   pid_t writer = fork();
   if (writer == 0) {
     close(fds[0]);
     ssize_t done = 0;
-    while (done < (ssize_t)huge.size()) {
-      ssize_t n = write(fds[1], huge.data() + done, huge.size() - done);
+    while (done < (ssize_t)text.size()) {
+      ssize_t n = write(fds[1], text.data() + done, text.size() - done);
       if (n <= 0) _exit(1);
       done += n;
     }
@@ -144,12 +147,16 @@ TEST(Protocol, LinesArriveInPiecesAndLongLinesAreDropped) {
     _exit(0);
   }
   close(fds[1]);
-  ASSERT_TRUE(protocol_read_line(line, sizeof line));
-  EXPECT_STREQ(line, "uci");
-  ASSERT_TRUE(protocol_read_line(line, sizeof line));
-  EXPECT_STREQ(line, "quit");
-  EXPECT_FALSE(protocol_read_line(line, sizeof line)) << "end of input";
+  for (const std::string& expected : {huge, std::string("uci"), larger, last}) {
+    line = protocol_read_line();
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line == expected) << "a line of " << expected.size() << " characters";
+  }
+  EXPECT_EQ(protocol_read_line(), nullptr) << "end of input";
   EXPECT_TRUE(input_available()) << "the end of input is news for the loop";
+  int status = 0;
+  waitpid(writer, &status, 0);
+  EXPECT_EQ(status, 0);
   close(fds[0]);
   protocol_set_input(-1);
 }

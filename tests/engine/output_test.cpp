@@ -1,0 +1,63 @@
+// The engine's output channel: lines queued without blocking, written in order by the
+// writer thread, and all of them written before the channel closes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include "engine/util.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr int BURST_LINES = 20000;  // about 240 KB, several times a pipe's capacity
+
+std::string read_to_end(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, (size_t)n);
+  return text;
+}
+
+TEST(EngineOutput, BurstBeyondThePipeIsQueuedKeptInOrderAndDrainedAtClose) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  output_open(fds[1]);
+  // Nobody reads yet: with a blocking write the engine would stop here for good.
+  for (int i = 0; i < BURST_LINES; i++) send("info string line %d", i);
+  std::string text;
+  std::thread reader([&] { text = read_to_end(fds[0]); });
+  output_close();
+  close(fds[1]);
+  reader.join();
+  close(fds[0]);
+
+  std::string expected;
+  for (int i = 0; i < BURST_LINES; i++) expected += "info string line " + std::to_string(i) + "\n";
+  ASSERT_EQ(text.size(), expected.size());
+  EXPECT_TRUE(text == expected) << "lines lost or out of order";
+}
+
+TEST(EngineOutput, AReaderThatHasGoneEndsTheWriterQuietly) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  output_open(fds[1]);
+  for (int i = 0; i < 100; i++) send("bestmove e2e4");
+  output_close();  // returns: the failed write ended the writer, the process lives on
+  close(fds[1]);
+
+  // A channel opened afterwards works again.
+  ASSERT_EQ(pipe(fds), 0);
+  output_open(fds[1]);
+  send("readyok");
+  output_close();
+  close(fds[1]);
+  EXPECT_EQ(read_to_end(fds[0]), "readyok\n");
+  close(fds[0]);
+}
+
+}  // namespace
