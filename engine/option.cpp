@@ -1,7 +1,10 @@
 // The engine's UCI options, kept as text and converted when read.
 #include "engine/option.h"
 
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/util.h"
 
@@ -37,11 +40,15 @@ static option_t Option[] = {
     {"King Safety", true, "100", "spin", "min 0 max 400", nullptr},
     {"Pawn Structure", true, "100", "spin", "min 0 max 400", nullptr},
     {"Passed Pawns", true, "100", "spin", "min 0 max 400", nullptr},
+    {"Move Overhead", true, "10", "spin", "min 0 max 5000", nullptr},
+    {"UCI_AnalyseMode", true, "false", "check", "", nullptr},
+    {"Clear Hash", true, "", "button", "", nullptr},
 };
 
 constexpr int OPTION_NB = (int)(sizeof Option / sizeof Option[0]);
 
 static option_t* option_find(const char name[]);
+static int option_clamp(const option_t* opt, int value);
 
 void option_init() {
   for (int i = 0; i < OPTION_NB; i++) {
@@ -55,7 +62,10 @@ void option_list() {
     const option_t* opt = &Option[i];
     if (!opt->declare) continue;
     const char* value = opt->value != nullptr ? opt->value : opt->init;
-    if (opt->extra[0] != '\0') {
+    if (strcmp(opt->type, "button") == 0) {
+      // A button has no value.
+      send("option name %s type %s", opt->name, opt->type);
+    } else if (opt->extra[0] != '\0') {
       send("option name %s type %s default %s %s", opt->name, opt->type, value, opt->extra);
     } else {
       send("option name %s type %s default %s", opt->name, opt->type, value);
@@ -81,13 +91,33 @@ const char* option_get_string(const char name[]) {
 }
 
 int option_get_int(const char name[]) {
-  return atoi(option_get(name));
+  option_t* opt = option_find(name);
+  if (opt == nullptr) my_fatal("option_get(): unknown option \"%s\"\n", name);
+  return option_clamp(opt, option_parse_int(opt->value != nullptr ? opt->value : opt->init));
+}
+
+int option_parse_int(const char text[]) {
+  long long value = strtoll(text, nullptr, 10);
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return (int)value;
 }
 
 bool option_get_bool(const char name[]) {
   const char* value = option_get(name);
   return my_string_equal(value, "true") || my_string_equal(value, "yes") ||
          my_string_equal(value, "1");
+}
+
+// A spin option is read within its declared range, whatever text was set: every caller may
+// compute with it without overflowing.
+static int option_clamp(const option_t* opt, int value) {
+  if (strcmp(opt->type, "spin") != 0) return value;
+  int min, max;
+  if (sscanf(opt->extra, "min %d max %d", &min, &max) != 2) return value;
+  if (value < min) return min;
+  if (value > max) return max;
+  return value;
 }
 
 static option_t* option_find(const char name[]) {

@@ -103,6 +103,7 @@ void loop_step() {
     // Nothing.
   } else if (line_begins(line, "go")) {
     if (!Searching && !Delay) {
+      search_mark_start();
       init_deferred();
       go_param_t param;
       parse_go(line, &param);
@@ -240,10 +241,24 @@ char* protocol_read_line() {
   }
 }
 
+// Every word of a "go" line that the engine knows; "searchmoves" takes the words after it up
+// to the next of these.
+static bool go_token_is_known(const char token[]) {
+  static const char* const TOKENS[] = {"binc",   "btime",       "depth",    "infinite",
+                                       "mate",   "movestogo",   "movetime", "nodes",
+                                       "ponder", "searchmoves", "winc",     "wtime"};
+  for (const char* known : TOKENS) {
+    if (strcmp(token, known) == 0) return true;
+  }
+  return false;
+}
+
 void parse_go(const char line[], go_param_t* param) {
   param->binc = param->btime = param->winc = param->wtime = param->movetime = -1.0;
   param->depth = param->mate = param->movestogo = -1;
+  param->nodes = -1;
   param->infinite = param->ponder = false;
+  list_clear(param->search_moves);
 
   static char copy[LINE_SIZE];
   strncpy(copy, line, sizeof copy - 1);
@@ -251,12 +266,11 @@ void parse_go(const char line[], go_param_t* param) {
 
   char* save = nullptr;
   strtok_r(copy, " ", &save);  // "go"
-  const char* token;
-  while ((token = strtok_r(nullptr, " ", &save)) != nullptr) {
-    bool ms = false;
+  const char* token = strtok_r(nullptr, " ", &save);
+  while (token != nullptr) {
     double* time = nullptr;
     int* number = nullptr;
-    bool ignored = false;
+    bool nodes = false;
     if (strcmp(token, "binc") == 0) {
       time = &param->binc;
     } else if (strcmp(token, "btime") == 0) {
@@ -272,20 +286,38 @@ void parse_go(const char line[], go_param_t* param) {
     } else if (strcmp(token, "movetime") == 0) {
       time = &param->movetime;
     } else if (strcmp(token, "nodes") == 0) {
-      ignored = true;
+      nodes = true;
     } else if (strcmp(token, "ponder") == 0) {
       param->ponder = true;
+    } else if (strcmp(token, "searchmoves") == 0) {
+      // Moves that are not legal here, or not moves at all, are left out.
+      board_t* board = SearchInput->board;
+      list_t legal[1];
+      gen_legal_moves(legal, board);
+      while ((token = strtok_r(nullptr, " ", &save)) != nullptr && !go_token_is_known(token)) {
+        int move = strlen(token) <= 5 ? move_from_string(token, board) : MOVE_NONE;
+        if (move != MOVE_NONE && list_contain(legal, move) &&
+            !list_contain(param->search_moves, move)) {
+          list_add(param->search_moves, move);
+        }
+      }
+      continue;
     } else if (strcmp(token, "winc") == 0) {
       time = &param->winc;
     } else if (strcmp(token, "wtime") == 0) {
       time = &param->wtime;
     }
-    ms = time != nullptr;
-    if (time == nullptr && number == nullptr && !ignored) continue;
-    const char* argument = strtok_r(nullptr, " ", &save);
-    if (argument == nullptr) my_fatal("parse_go(): missing argument\n");
-    if (ms) *time = (double)atoi(argument) / 1000.0;
-    if (number != nullptr) *number = atoi(argument);
+    if (time != nullptr || number != nullptr || nodes) {
+      const char* argument = strtok_r(nullptr, " ", &save);
+      if (argument == nullptr) my_fatal("parse_go(): missing argument\n");
+      if (time != nullptr) *time = (double)option_parse_int(argument) / 1000.0;
+      if (number != nullptr) *number = option_parse_int(argument);
+      if (nodes) {
+        long long count = strtoll(argument, nullptr, 10);
+        param->nodes = count >= 0 ? (int64_t)count : -1;
+      }
+    }
+    token = strtok_r(nullptr, " ", &save);
   }
 }
 
@@ -345,11 +377,17 @@ void parse_position(const char line[]) {
 void parse_setoption(const char line[]) {
   const char* name = strstr(line, "name ");
   const char* value = strstr(line, "value ");
-  if (name == nullptr || value == nullptr || name >= value) return;
+  if (name == nullptr) return;
+  const char* name_start = name + 5;
+
+  // A button carries no value: "setoption name Clear Hash".
+  if (value == nullptr || value < name) {
+    if (my_string_equal(name_start, "Clear Hash") && Init) trans_clear(Trans);
+    return;
+  }
 
   static char* name_string;
   static size_t name_size;
-  const char* name_start = name + 5;
   // up to the blank before "value "
   size_t len = value > name_start ? (size_t)(value - name_start) - 1 : 0;
   buffer_reserve(&name_string, &name_size, len + 1);
@@ -357,9 +395,13 @@ void parse_setoption(const char line[]) {
   name_string[len] = '\0';
   const char* value_string = value + 6;
 
+  if (my_string_equal(name_string, "Clear Hash")) {
+    if (Init) trans_clear(Trans);
+    return;
+  }
   option_set(name_string, value_string);
 
-  if (Init && my_string_equal(name_string, "Hash") && atoi(value_string) > 3) {
+  if (Init && my_string_equal(name_string, "Hash") && option_parse_int(value_string) > 3) {
     trans_free(Trans);
     trans_alloc(Trans);
   }

@@ -27,6 +27,11 @@ constexpr int MOVES_TO_GO_DEFAULT = 30;
 constexpr int SINGLE_MOVE_DEPTH = 4;
 constexpr int EASY_MARGIN = 150;
 constexpr int SCORE_DROP_MARGIN = 50;
+// A search under a time or node limit looks at them this often, so that it ends close to them.
+constexpr int CHECK_INTERVAL_LIMITED = 1000;
+// A fixed time per move is never to be exceeded: the search aims this far before its end.
+constexpr double TIME_SAFETY_SHARE = 0.02;
+constexpr double TIME_SAFETY_MIN = 0.003;
 
 search_input_t SearchInput[1];
 search_info_t SearchInfo[1];
@@ -34,8 +39,11 @@ search_root_t SearchRoot[1];
 search_current_t SearchCurrent[1];
 search_best_t SearchBest[1];
 
+static double GoTime;  // when the "go" line was read, 0 when not known
+
 static double now_real();
 static double now_cpu();
+static double time_minus(double time, double less);
 
 void search_clear() {
   SearchInput->infinite = false;
@@ -44,7 +52,10 @@ void search_clear() {
   SearchInput->time_limited = false;
   SearchInput->soft_time = 0.0;
   SearchInput->hard_time = 0.0;
+  SearchInput->node_limited = false;
+  SearchInput->node_limit = 0;
   list_clear(SearchInput->list);
+  list_clear(SearchInput->search_moves);
 
   SearchInfo->can_stop = false;
   SearchInfo->stop = false;
@@ -79,8 +90,18 @@ void search_clear() {
   pv_clear(SearchBest->pv);
 }
 
+void search_mark_start() {
+  GoTime = now_real();
+}
+
 void search_set_limits(const go_param_t* param) {
   search_clear();
+
+  if (param->nodes >= 0) {
+    SearchInput->node_limited = true;
+    SearchInput->node_limit = param->nodes;
+  }
+  list_copy(SearchInput->search_moves, param->search_moves);
 
   if (param->depth >= 0) {
     SearchInput->depth_limited = true;
@@ -101,9 +122,13 @@ void search_set_limits(const go_param_t* param) {
     moves_to_go = param->movestogo;
   }
 
+  // The time the GUI or the network takes to pass the move on is not the engine's to use.
+  double overhead = option_get_int("Move Overhead") / 1000.0;
   if (param->movetime >= 0.0) {
     SearchInput->time_limited = true;
-    SearchInput->hard_time = param->movetime;
+    double margin = param->movetime * TIME_SAFETY_SHARE;
+    if (margin < TIME_SAFETY_MIN) margin = TIME_SAFETY_MIN;
+    SearchInput->hard_time = time_minus(param->movetime, overhead + margin);
     SearchInput->soft_time = param->movetime * 5.0;
   } else if (time >= 0.0) {
     SearchInput->time_limited = true;
@@ -115,12 +140,20 @@ void search_set_limits(const go_param_t* param) {
     SearchInput->soft_time = alloc < max ? alloc : max;
     double hard = alloc > total / 2.0 ? alloc : total / 2.0;
     SearchInput->hard_time = hard < max ? hard : max;
+    SearchInput->soft_time = time_minus(SearchInput->soft_time, overhead);
+    SearchInput->hard_time = time_minus(SearchInput->hard_time, overhead);
   }
 }
 
 void search() {
-  if (option_get_bool("OwnBook") && !SearchInput->infinite) {
+  double go_time = GoTime;
+  GoTime = 0.0;
+
+  // No book move when the client analyses, nor one outside the moves it asked for.
+  list_t* search_moves = SearchInput->search_moves;
+  if (option_get_bool("OwnBook") && !SearchInput->infinite && !option_get_bool("UCI_AnalyseMode")) {
     int move = book_move(SearchInput->board);
+    if (move != 0 && list_size(search_moves) > 0 && !list_contain(search_moves, move)) move = 0;
     if (move != 0) {
       SearchBest->move = move;
       SearchBest->value = 1;
@@ -138,6 +171,20 @@ void search() {
     SearchInput->depth_limited = true;
     SearchInput->depth_limit = SINGLE_MOVE_DEPTH;
   }
+  if (list_size(search_moves) > 0) {
+    // The order of generation is kept: the root orders its moves itself.
+    list_t* list = SearchInput->list;
+    for (int pos = list_size(list) - 1; pos >= 0; pos--) {
+      if (!list_contain(search_moves, list_move(list, pos))) list_remove(list, pos);
+    }
+  }
+  if (SearchInput->time_limited || SearchInput->node_limited) {
+    SearchInfo->check_interval = CHECK_INTERVAL_LIMITED;
+    SearchInfo->check_countdown = SearchInfo->check_interval;
+    if (SearchInput->node_limited && SearchInput->node_limit < SearchInfo->check_countdown) {
+      SearchInfo->check_countdown = SearchInput->node_limit > 0 ? (int)SearchInput->node_limit : 1;
+    }
+  }
 
   // A stop inside the search jumps back here; the best move so far stays in SearchBest.
   if (setjmp(SearchInfo->buf) != 0) {
@@ -149,6 +196,10 @@ void search() {
   board_copy(SearchCurrent->board, SearchInput->board);
   my_timer_reset(SearchCurrent->timer);
   my_timer_start(SearchCurrent->timer);
+  // The time limits count from the reading of "go", set-up included.
+  if (go_time > 0.0 && go_time < SearchCurrent->timer->start_real) {
+    SearchCurrent->timer->start_real = go_time;
+  }
   trans_inc_date(Trans);
   sort_init();
   search_full_init(SearchRoot->list, SearchCurrent->board);
@@ -179,6 +230,9 @@ void search() {
     SearchRoot->last_value = SearchBest->value;
 
     if (SearchInput->depth_limited && depth >= SearchInput->depth_limit) {
+      SearchRoot->stop_due = true;
+    }
+    if (SearchInput->node_limited && SearchCurrent->nodes >= SearchInput->node_limit) {
       SearchRoot->stop_due = true;
     }
     if (SearchInput->time_limited) {
@@ -263,6 +317,14 @@ void search_check() {
 
   if (SearchInput->depth_limited && SearchRoot->depth > SearchInput->depth_limit) {
     SearchRoot->stop_due = true;
+  }
+  if (SearchInput->node_limited) {
+    int64_t left = SearchInput->node_limit - SearchCurrent->nodes;
+    if (left <= 0) {
+      SearchRoot->stop_due = true;
+    } else if (left < SearchInfo->check_countdown) {
+      SearchInfo->check_countdown = (int)left;  // the next check falls on the limit
+    }
   }
   if (SearchInput->time_limited) {
     if (SearchCurrent->time >= SearchInput->hard_time) SearchRoot->stop_due = true;
@@ -363,6 +425,10 @@ double my_timer_cpu_usage(const my_timer_t* timer) {
   if (real <= 0.0 || cpu <= 0.0) return 0.0;
   double usage = cpu / real;
   return usage < 1.0 ? usage : 1.0;
+}
+
+static double time_minus(double time, double less) {
+  return time > less ? time - less : 0.0;
 }
 
 static double now_real() {

@@ -32,6 +32,9 @@ struct search_input_t {
   bool time_limited;
   double soft_time;
   double hard_time;
+  bool node_limited;
+  int64_t node_limit;
+  list_t search_moves[1];  // the root is restricted to these moves; empty for all of them
 };
 
 struct search_info_t {
@@ -80,7 +83,9 @@ struct search_best_t {
 struct go_param_t {
   double binc, btime, winc, wtime, movetime;
   int depth, mate, movestogo;
+  int64_t nodes;
   bool infinite, ponder;
+  list_t search_moves[1];  // the legal moves named after "searchmoves"
 };
 
 extern search_input_t SearchInput[1];
@@ -90,6 +95,8 @@ extern search_current_t SearchCurrent[1];
 extern search_best_t SearchBest[1];
 
 void search_clear();
+// Marks the moment the "go" line was read: the search's clock starts there.
+void search_mark_start();
 void search_set_limits(const go_param_t* param);
 void search();
 void search_update_best();

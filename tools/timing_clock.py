@@ -2,7 +2,7 @@
 """Time management of a UCI engine, measured from outside: clock games and fixed move times.
 
     tools/timing_clock.py games BIN [--tc 1+0.01] [--games N] [--max-plies P]
-    tools/timing_clock.py movetime BIN [--ms 100] [--searches N]
+    tools/timing_clock.py movetime BIN [--ms 100] [--searches N] [--overhead MS]
     tools/timing_clock.py latency BIN [--searches N]
 
 BIN is a UCI engine command (for example "build/zelvanchess -u"). "games" lets the engine
@@ -11,7 +11,7 @@ wall time from "go" to "bestmove", so the pipe delay counts against the engine a
 in a real game) and prints the share of each side's clock used (time used over base time
 plus the increments received), the longest single move, the least time left and any loss
 on time. "movetime" sends "go movetime MS" N times and prints how far past MS each
-"bestmove" arrived. "latency" starts "go infinite", and after 200 ms sends "isready" and
+"bestmove" arrived (negative: before), how many came late and the worst lateness. "latency" starts "go infinite", and after 200 ms sends "isready" and
 then "stop", and prints how long "readyok" and "bestmove" took to come.
 """
 
@@ -144,6 +144,8 @@ def cmd_games(args):
 def cmd_movetime(args):
     engine = Engine(args.engine)
     engine.start()
+    if args.overhead is not None:
+        engine.send("setoption name Move Overhead value %d" % args.overhead)
     overruns = []
     for i in range(args.searches):
         engine.send("ucinewgame")
@@ -155,8 +157,11 @@ def cmd_movetime(args):
         _, end = engine.wait_for("bestmove")
         overruns.append((end - start) * 1000.0 - args.ms)
     engine.quit()
+    late = [o for o in overruns if o > 0.0]
     print("go movetime %d, %d searches: overrun ms %s" % (args.ms, args.searches,
                                                          spread(overruns, "%.2f")))
+    print("late answers: %d of %d, worst lateness %+.2f ms, earliest answer %.2f ms before"
+          % (len(late), len(overruns), max(overruns), -min(overruns)))
 
 
 def cmd_latency(args):
@@ -197,6 +202,8 @@ def main():
     p.add_argument("engine")
     p.add_argument("--ms", type=int, default=100)
     p.add_argument("--searches", type=int, default=50)
+    p.add_argument("--overhead", type=int, default=None,
+                   help="Move Overhead to set, in ms (default: the engine's own)")
     p = sub.add_parser("latency")
     p.add_argument("engine")
     p.add_argument("--searches", type=int, default=30)

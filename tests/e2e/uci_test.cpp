@@ -65,7 +65,7 @@ void finish(proc_t& p) {
   EXPECT_EQ(harness_wait(p), 0);
 }
 
-TEST(Uci, HandshakeListsTheTwentyOptionsInOrder) {
+TEST(Uci, HandshakeListsTheOptionsInOrder) {
   proc_t p = start_engine();
   harness_send(p, "uci\n");
   std::string text = take_until(p, "uciok\n");
@@ -94,6 +94,9 @@ TEST(Uci, HandshakeListsTheTwentyOptionsInOrder) {
       "option name King Safety type spin default 100 min 0 max 400\n"
       "option name Pawn Structure type spin default 100 min 0 max 400\n"
       "option name Passed Pawns type spin default 100 min 0 max 400\n"
+      "option name Move Overhead type spin default 10 min 0 max 5000\n"
+      "option name UCI_AnalyseMode type check default false\n"
+      "option name Clear Hash type button\n"
       "uciok\n";
   size_t id = text.find("id name Zelvan Chess " ZELVAN_VERSION "\n");
   ASSERT_NE(id, std::string::npos) << text;

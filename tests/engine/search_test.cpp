@@ -34,6 +34,9 @@ TEST(SearchLimits, TimeAllocationExamples) {
   const char* white = "4k3/8/8/8/8/8/8/4K3 w - - 0 1";
   const char* black = "4k3/8/8/8/8/8/8/4K3 b - - 0 1";
 
+  // The figures without Move Overhead; with it see MoveOverheadAndSafetyMargin.
+  search_test::init_engine();
+  option_set("Move Overhead", "0");
   option_set("Ponder", "false");
   limits(white, "go wtime 60000 btime 60000");
   EXPECT_TRUE(SearchInput->time_limited);
@@ -47,8 +50,9 @@ TEST(SearchLimits, TimeAllocationExamples) {
   EXPECT_NEAR(SearchInput->soft_time, 56.0 / 30.0 * 1.25, 1e-9);  // about 2.333 s
   option_set("Ponder", "false");
 
+  // A fixed time per move is aimed 2 % (at least 3 ms) before its end.
   limits(white, "go movetime 5000");
-  EXPECT_NEAR(SearchInput->hard_time, 5.0, 1e-9);
+  EXPECT_NEAR(SearchInput->hard_time, 5.0 * 0.98, 1e-9);
   EXPECT_NEAR(SearchInput->soft_time, 25.0, 1e-9);
 
   // Black's clock for Black; a negative increment counts as none; movestogo within 1..30.
@@ -77,6 +81,37 @@ TEST(SearchLimits, TimeAllocationExamples) {
   limits(white, "go ponder wtime 1000");
   EXPECT_TRUE(SearchInput->infinite);
   EXPECT_TRUE(SearchInput->time_limited);
+  option_set("Move Overhead", "10");
+}
+
+TEST(SearchLimits, MoveOverheadAndSafetyMargin) {
+  const char* white = "4k3/8/8/8/8/8/8/4K3 w - - 0 1";
+  // The default overhead of 10 ms comes off both clock limits.
+  limits(white, "go wtime 60000 btime 60000");
+  EXPECT_NEAR(SearchInput->soft_time, 56.0 / 30.0 - 0.010, 1e-9);
+  EXPECT_NEAR(SearchInput->hard_time, 28.0 - 0.010, 1e-9);
+  // movetime: overhead plus 2 %, the 2 % at least 3 ms.
+  limits(white, "go movetime 100");
+  EXPECT_NEAR(SearchInput->hard_time, 0.100 - 0.010 - 0.003, 1e-9);
+  limits(white, "go movetime 1000");
+  EXPECT_NEAR(SearchInput->hard_time, 1.0 - 0.010 - 0.020, 1e-9);
+  option_set("Move Overhead", "500");
+  limits(white, "go movetime 1000");
+  EXPECT_NEAR(SearchInput->hard_time, 1.0 - 0.500 - 0.020, 1e-9);
+  // More overhead than time: stop after the first iteration, never a negative limit.
+  limits(white, "go movetime 300");
+  EXPECT_EQ(SearchInput->hard_time, 0.0);
+  limits(white, "go wtime 400");
+  EXPECT_EQ(SearchInput->soft_time, 0.0);
+  EXPECT_EQ(SearchInput->hard_time, 0.0);
+  // Outside its range 0..5000 the value is held at the nearest end.
+  option_set("Move Overhead", "-50");
+  limits(white, "go movetime 1000");
+  EXPECT_NEAR(SearchInput->hard_time, 1.0 - 0.020, 1e-9);
+  option_set("Move Overhead", "99999999999999");
+  limits(white, "go wtime 600000");
+  EXPECT_NEAR(SearchInput->hard_time, 570.0 / 2 - 1.0 / 2 - 5.0, 1e-6);
+  option_set("Move Overhead", "10");
 }
 
 TEST(Search, MateValuesAndDistances) {

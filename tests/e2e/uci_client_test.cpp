@@ -1,0 +1,236 @@
+// What UCI clients ask of "zelvanchess -u" beyond the basic loop: node limits, root move
+// lists, analysis without the own book, clearing the table, and the exchanges a client
+// library (python-chess's engine module) makes for its analyse and play calls.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness/harness.h"
+
+namespace {
+
+// An engine in a fresh directory; with `book` its data directory is the build tree's, so
+// that the own book answers, else the fresh directory, so that no book answers.
+proc_t start_engine(bool book = false) {
+  std::string dir = harness_tempdir();
+  std::string data = book ? std::string(ZELVAN_BUILD_DIR "/share/zelvanchess") : dir;
+  proc_t p = harness_start({"-u"}, false, dir, {"ZELVANCHESS_PKGDATADIR=" + data});
+  EXPECT_TRUE(harness_expect(p, "Zelvan Chess " ZELVAN_VERSION "\n"));
+  return p;
+}
+
+// Sends `lines` and returns everything up to and including the line that begins with `last`.
+std::string exchange(proc_t& p, const std::string& lines, const std::string& last,
+                     int timeout_ms = 30000) {
+  harness_send(p, lines);
+  size_t from = p.seen;
+  if (!harness_expect(p, last, timeout_ms) || !harness_expect(p, "\n", timeout_ms)) return "";
+  return p.out.substr(from, p.seen - from);
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+std::string bestmove_of(const std::string& text) {
+  size_t at = text.rfind("bestmove ");
+  if (at == std::string::npos) return "";
+  size_t end = text.find_first_of(" \n", at + 9);
+  return text.substr(at + 9, end - at - 9);
+}
+
+// The node count of the final "info time" line.
+long long final_nodes(const std::string& text) {
+  std::smatch m;
+  std::string last;
+  for (const auto& line : lines_of(text)) {
+    if (line.rfind("info time ", 0) == 0) last = line;
+  }
+  static const std::regex nodes(" nodes ([0-9]+) ");
+  if (!std::regex_search(last, m, nodes)) return -1;
+  return std::stoll(m[1]);
+}
+
+void finish(proc_t& p) {
+  harness_send(p, "quit\n");
+  EXPECT_EQ(harness_wait(p), 0) << p.out;
+}
+
+// The position after 1. e4 e5 2. Nf3 Nc6 3. Bc4 Nf6 4. Ng5 d5 5. exd5: the own book holds only
+// 5... Na5 there, which no shallow search plays.
+const char* const BOOK_POSITION =
+    "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 f3g5 d7d5 e4d5\n";
+
+TEST(UciClient, GoNodesEndsCloseToTheLimit) {
+  proc_t p = start_engine();
+  harness_send(p, "uci\nisready\n");
+  ASSERT_TRUE(harness_expect(p, "readyok\n")) << p.out;
+  // Past the first iteration the search stops within a thousand nodes of the limit.
+  for (long long limit : {5000LL, 20000LL, 100000LL}) {
+    std::string text =
+        exchange(p, "position startpos\ngo nodes " + std::to_string(limit) + "\n", "bestmove");
+    ASSERT_FALSE(text.empty()) << p.out;
+    long long nodes = final_nodes(text);
+    EXPECT_GE(nodes, limit) << text;
+    EXPECT_LE(nodes, limit + 1000) << text;
+  }
+  // A limit reached inside the first iteration: that iteration still completes and gives the
+  // move. The depth limit ends the search first when it comes first.
+  std::string text = exchange(p, "position startpos\ngo nodes 1\n", "bestmove");
+  EXPECT_NE(text.find("\ninfo depth 1 seldepth"), std::string::npos) << text;
+  EXPECT_EQ(text.find("info depth 2\n"), std::string::npos) << text;
+  EXPECT_NE(bestmove_of(text), "");
+  text = exchange(p, "position startpos\ngo depth 2 nodes 100000000\n", "bestmove");
+  EXPECT_EQ(text.find("info depth 3\n"), std::string::npos) << text;
+  finish(p);
+}
+
+TEST(UciClient, SearchmovesRestrictsTheRoot) {
+  proc_t p = start_engine();
+  struct case_t {
+    const char* go;
+    std::set<std::string> allowed;
+  };
+  // Illegal and unknown moves are dropped; with none legal the whole root is searched.
+  const case_t cases[] = {
+      {"go depth 4 searchmoves a2a3", {"a2a3"}},
+      {"go depth 4 searchmoves a2a3 h2h3 depth 3", {"a2a3", "h2h3"}},
+      {"go searchmoves g2g4 e2e5 zz b1b3 e7e5 movetime 200", {"g2g4"}},
+      {"go movetime 100 searchmoves", {}},
+      {"go depth 3 searchmoves e2e5 x", {}},
+  };
+  for (const auto& c : cases) {
+    std::string text = exchange(p, std::string("position startpos\n") + c.go + "\n", "bestmove");
+    ASSERT_FALSE(text.empty()) << c.go << "\n" << p.out;
+    std::string move = bestmove_of(text);
+    if (c.allowed.empty()) {
+      EXPECT_NE(move, "") << c.go;
+    } else {
+      EXPECT_TRUE(c.allowed.count(move)) << c.go << " gave " << move;
+      // Every root move the search reports lies in the list too.
+      static const std::regex pv(" pv ([a-h][1-8][a-h][1-8][qrbn]?)");
+      for (const auto& line : lines_of(text)) {
+        std::smatch m;
+        if (std::regex_search(line, m, pv)) {
+          EXPECT_TRUE(c.allowed.count(m[1])) << line;
+        }
+      }
+    }
+  }
+  // The own book does not answer with a move outside the list.
+  finish(p);
+  proc_t q = start_engine(true);
+  std::string text =
+      exchange(q, std::string(BOOK_POSITION) + "go depth 1 searchmoves c6e7 h7h6\n", "bestmove");
+  std::string move = bestmove_of(text);
+  EXPECT_TRUE(move == "c6e7" || move == "h7h6") << text;
+  finish(q);
+}
+
+TEST(UciClient, AnalysisNeverAnswersFromTheOwnBook) {
+  proc_t p = start_engine(true);
+  harness_send(p, "uci\n");
+  ASSERT_TRUE(harness_expect(p, "uciok\n")) << p.out;
+  // The fixture: a normal search answers from the book, without an iteration.
+  std::string text = exchange(p, std::string(BOOK_POSITION) + "go depth 1\n", "bestmove");
+  EXPECT_EQ(bestmove_of(text), "c6a5") << text;
+  EXPECT_EQ(text.find("info depth 1\n"), std::string::npos) << text;
+  // go infinite searches.
+  harness_send(p, std::string(BOOK_POSITION) + "go infinite\n");
+  ASSERT_TRUE(harness_expect(p, "info depth 2\n")) << p.out;
+  text = exchange(p, "stop\n", "bestmove");
+  EXPECT_NE(bestmove_of(text), "c6a5") << text;
+  // So does any search with UCI_AnalyseMode on, and the book is back once it is off.
+  text = exchange(
+      p,
+      std::string("setoption name UCI_AnalyseMode value true\n") + BOOK_POSITION + "go depth 1\n",
+      "bestmove");
+  EXPECT_NE(text.find("info depth 1\n"), std::string::npos) << text;
+  EXPECT_NE(bestmove_of(text), "c6a5") << text;
+  text = exchange(
+      p,
+      std::string("setoption name UCI_AnalyseMode value false\n") + BOOK_POSITION + "go depth 1\n",
+      "bestmove");
+  EXPECT_EQ(bestmove_of(text), "c6a5") << text;
+  finish(p);
+}
+
+TEST(UciClient, ClearHashEmptiesTheTable) {
+  proc_t p = start_engine();
+  harness_send(p, "isready\n");
+  ASSERT_TRUE(harness_expect(p, "readyok\n")) << p.out;
+  const std::string search = "position startpos moves e2e4 e7e5\ngo depth 6\n";
+  std::string fresh = exchange(p, search, "bestmove");
+  std::string again = exchange(p, search, "bestmove");
+  // The second search finds the first one's entries and needs fewer nodes; after the button
+  // (with or without a value, as GUIs send it) the table is empty again and the count is
+  // that of the first.
+  EXPECT_LT(final_nodes(again), final_nodes(fresh)) << again;
+  for (const char* button :
+       {"setoption name Clear Hash\n", "setoption name clear hash value x\n"}) {
+    std::string cleared = exchange(p, std::string(button) + search, "bestmove");
+    EXPECT_EQ(final_nodes(cleared), final_nodes(fresh)) << button << cleared;
+  }
+  finish(p);
+}
+
+// python-chess's SimpleEngine.analyse(board, Limit(nodes=5000)): it sets UCI_AnalyseMode
+// (the engine declares it), starts a new game, waits for readiness, and reads the info lines
+// up to "bestmove".
+TEST(UciClient, PythonChessAnalyseWithANodeLimit) {
+  proc_t p = start_engine(true);
+  std::string text = exchange(p, "uci\n", "uciok");
+  ASSERT_NE(text.find("option name UCI_AnalyseMode type check default false\n"), std::string::npos)
+      << text;
+  text = exchange(p, "setoption name UCI_AnalyseMode value true\nucinewgame\nisready\n", "readyok");
+  ASSERT_FALSE(text.empty()) << p.out;
+  text = exchange(p, "position startpos\ngo nodes 5000\n", "bestmove");
+  ASSERT_FALSE(text.empty()) << p.out;
+  long long nodes = final_nodes(text);
+  EXPECT_GE(nodes, 5000);
+  EXPECT_LE(nodes, 6000);
+  // The last score line is the analysis: a searched depth with a score and a principal
+  // variation that begins with the best move.
+  std::string last;
+  for (const auto& line : lines_of(text)) {
+    if (line.find(" score ") != std::string::npos) last = line;
+  }
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(
+      last, m,
+      std::regex("^info depth ([0-9]+) seldepth [0-9]+ score cp -?[0-9]+ time [0-9]+ "
+                 "nodes [0-9]+ pv ([a-h][1-8][a-h][1-8])")))
+      << last;
+  EXPECT_GE(std::stoi(m[1]), 3);
+  EXPECT_EQ(m[2], bestmove_of(text));
+  finish(p);
+}
+
+// python-chess's SimpleEngine.play(board, Limit(time=0.2), root_moves=[...]): UCI_AnalyseMode
+// off, a new game, readiness, then the root moves after "searchmoves".
+TEST(UciClient, PythonChessPlayWithRootMoves) {
+  proc_t p = start_engine(true);
+  ASSERT_FALSE(exchange(p, "uci\n", "uciok").empty()) << p.out;
+  std::string text =
+      exchange(p, "setoption name UCI_AnalyseMode value false\nucinewgame\nisready\n", "readyok");
+  ASSERT_FALSE(text.empty()) << p.out;
+  // From the start position, where the own book has moves, and from the book position.
+  text = exchange(p, "position startpos\ngo movetime 200 searchmoves a2a3 h2h4\n", "bestmove");
+  std::string move = bestmove_of(text);
+  EXPECT_TRUE(move == "a2a3" || move == "h2h4") << text;
+  text = exchange(p, std::string(BOOK_POSITION) + "go movetime 200 searchmoves f6d5 c6d4\n",
+                  "bestmove");
+  move = bestmove_of(text);
+  EXPECT_TRUE(move == "f6d5" || move == "c6d4") << text;
+  finish(p);
+}
+
+}  // namespace
