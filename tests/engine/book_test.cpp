@@ -191,7 +191,8 @@ TEST(Book, CastlingAndPromotionMoves) {
 // 40,000 entries of the largest count for one position: the sum of counts passes 2^31 after
 // 32,768 of them, and the entries after that point must still be chosen at their weight.
 TEST(Book, SumOfCountsBeyondThirtyTwoBits) {
-  std::string dir = temp_dir();
+  scratch_dir_t scratch("zelvan-book");
+  const std::string& dir = scratch.path;
   std::string path = dir + "/heavy.bin";
   uint64_t key = board_of(START)->key;
   std::vector<book_entry_t> entries(32768, {key, book_code("a2a3"), 65535});
@@ -218,7 +219,8 @@ TEST(Book, SumOfCountsBeyondThirtyTwoBits) {
 // A book cut short or replaced in place while the engine runs: every lookup sees the file
 // as it is now, and a read that fails costs the book move, never the process.
 TEST(Book, BookChangedOnDiskDuringPlay) {
-  std::string dir = temp_dir();
+  scratch_dir_t scratch("zelvan-book");
+  const std::string& dir = scratch.path;
   std::string path = dir + "/live.bin";
   board_t* board = board_of(START);
   std::vector<book_entry_t> entries;
