@@ -164,13 +164,29 @@ bool my_file_read_line(FILE* file, char* string, int size) {
   return true;
 }
 
+// xorshift64* (Vigna): a 64-bit state of the adapter's own, never zero.
+static uint64_t RandomState = 0x9E3779B97F4A7C15ULL;
+
 void my_random_init() {
-  srand((unsigned)time(nullptr));
+  my_random_seed((uint64_t)time(nullptr));
 }
 
-// RAND_MAX + 1 rather than 2^31: with a smaller RAND_MAX the values would crowd near 0.
+void my_random_seed(uint64_t seed) {
+  // A splitmix64 step spreads nearby seeds (successive seconds) over the whole state.
+  uint64_t z = seed + 0x9E3779B97F4A7C15ULL;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  z ^= z >> 31;
+  RandomState = z != 0 ? z : 0x9E3779B97F4A7C15ULL;
+}
+
+// Uniform in [0, 1): the top 53 bits of the generator's output.
 double my_random_double() {
-  return rand() / ((double)RAND_MAX + 1.0);
+  RandomState ^= RandomState >> 12;
+  RandomState ^= RandomState << 25;
+  RandomState ^= RandomState >> 27;
+  uint64_t r = RandomState * 0x2545F4914F6CDD1DULL;
+  return (double)(r >> 11) * (1.0 / 9007199254740992.0);
 }
 
 int my_random_int(int n) {

@@ -44,7 +44,10 @@ int64_t my_atoll(const char* string);
 int my_round(double x);
 bool my_file_read_line(FILE* file, char* string, int size);
 
+// The adapter's own random numbers (the C library's rand is shared with the other threads):
+// seeded from the clock by my_random_init, or with a fixed seed for a repeatable sequence.
 void my_random_init();
+void my_random_seed(uint64_t seed);
 int my_random_int(int n);
 double my_random_double();
 

@@ -88,7 +88,10 @@ static void ScanBareWords(int argc, char* argv[]) {
 }
 
 int main(int argc, char* argv[]) {
+  // The user's locale for the console's characters and the system's messages; numbers keep
+  // the C form ("2.5"), which the protocols, the files and the command language all use.
   setlocale(LC_ALL, "");
+  setlocale(LC_NUMERIC, "C");
 
   int opt_help = 0, opt_version = 0, opt_quiet = 0, opt_easy = 0, opt_manual = 0;
   int opt_post = 0, opt_xboard = 0, opt_uci = 0, opt_memory = 0;
@@ -169,7 +172,7 @@ int main(int argc, char* argv[]) {
     }
   }
 
-  srand((unsigned)time(nullptr));
+  // The front end draws no random numbers: the adapter and the engine seed their own.
   flags = 0;
   ofp = stdout;
   ScanBareWords(argc, argv);

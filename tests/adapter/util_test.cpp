@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "adapter/option.h"
 #include "harness/scratch.h"
@@ -173,3 +175,32 @@ TEST(AdapterUtil, LogIsOffUntilOpened) {
 }
 
 }  // namespace
+
+// The adapter's random numbers are its own: a seed gives the same sequence whatever the C
+// library's rand is asked meanwhile, and the values spread over the whole range.
+TEST(AdapterRandom, OwnRepeatableSequenceUntouchedByRand) {
+  my_random_seed(42);
+  std::vector<double> first;
+  for (int i = 0; i < 100; i++) first.push_back(my_random_double());
+  my_random_seed(42);
+  for (int i = 0; i < 100; i++) {
+    srand((unsigned)i);
+    (void)rand();
+    ASSERT_EQ(my_random_double(), first[i]) << i;
+  }
+  my_random_seed(43);
+  EXPECT_NE(my_random_double(), first[0]) << "nearby seeds give other sequences";
+
+  my_random_seed(7);
+  int counts[3] = {0, 0, 0};
+  double low = 1.0, high = 0.0;
+  for (int i = 0; i < 3000; i++) {
+    counts[my_random_int(3)]++;
+    double d = my_random_double();
+    low = std::min(low, d);
+    high = std::max(high, d);
+  }
+  for (int c : counts) EXPECT_TRUE(c > 850 && c < 1150) << c;
+  EXPECT_LT(low, 0.01);
+  EXPECT_GT(high, 0.99);
+}

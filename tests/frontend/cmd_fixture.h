@@ -41,9 +41,11 @@ class Cmd : public ::testing::Test {
     TCMove = TCinc = 0;
     TCTime = 0;
     myrating = opprating = 0;
+    saved_progname = progname;
   }
 
   void TearDown() override {
+    progname = saved_progname;
     unlink("game.log");
     EXPECT_EQ(chdir(home), 0);
     EXPECT_EQ(rmdir(dir), 0) << "files left in " << dir;
@@ -79,4 +81,5 @@ class Cmd : public ::testing::Test {
   std::string out;
   char home[4096];
   char dir[64];
+  const char* saved_progname = nullptr;
 };
