@@ -161,3 +161,33 @@ TEST(RecordsComments, ReplaysKeepEveryCommentAndLeakNone) {
   EXPECT_NE(mine.find("\n1. d4 *\n"), std::string::npos) << mine;
   EXPECT_EQ(mine.find("xxx"), std::string::npos);
 }
+
+// Counts at their limit are not increased, and counts no game could give are refused;
+// neither wraps round, and the lines stay as they were.
+TEST(RecordsPlayers, CountsNeverWrap) {
+  scratch_t scratch;
+  const std::string& dir = scratch.dir;
+  write_file(dir + "/players.dat",
+             "Max 2147483647 0 0\nOk 1 0 0\nNeg -1 0 0\nBig 99999999999 0 0\nSum 2147483647 0 1\n");
+  // The program plays Black: 0-1 is a win for it.
+  std::string out;
+  ASSERT_EQ(
+      harness_run({"-q", "-m"},
+                  "name Max\nresult 0-1\nname Neg\nresult 0-1\nname Ok\nresult 0-1\nlist\nquit\n",
+                  out, 20000, dir),
+      0)
+      << out;
+  EXPECT_NE(out.find("The result against Max is not counted: the record is full.\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("The result against Neg is not counted: the record is out of range.\n"),
+            std::string::npos);
+  for (const char* name : {"Neg", "Big", "Sum"})
+    EXPECT_NE(out.find(std::string("players.dat: the counts of ") + name +
+                       " are out of range; the record is left as it stands.\n"),
+              std::string::npos)
+        << name;
+  EXPECT_NE(out.find("\nMax 100% 2147483647 0 0\nOk 100% 2 0 0\n"), std::string::npos) << out;
+  EXPECT_EQ(read_file(dir + "/players.dat"),
+            "Max 2147483647 0 0\nOk 2 0 0\nNeg -1 0 0\nBig 99999999999 0 0\nSum 2147483647 0 1\n");
+}
