@@ -422,6 +422,7 @@ static void move_path(const char* movetext, const char* prefix) {
 
   SANMove(ptr->move, 1);
   MakeMove(board.side, &ptr->move);
+  ClearComment(GameCnt);
   strcpy(Game[GameCnt].san, SANmv);
   strcpy(last_move_sent, coord);
   last_move_index = GameCnt;

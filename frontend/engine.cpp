@@ -248,6 +248,7 @@ void NextEngineCmd() {
     dbg_printf("Engine move: <%s> (%d,%d)\n", movetext, ptr->move, ptr->score);
     SANMove(ptr->move, 1);
     MakeMove(board.side, &ptr->move);
+    ClearComment(GameCnt);
     strcpy(Game[GameCnt].san, SANmv);
     if (flags & XBOARD) {
       printf("%d. ... %s\n", GameCnt / 2 + 1, movetext);

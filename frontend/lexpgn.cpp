@@ -278,6 +278,7 @@ static bool play_move(const char* text, size_t n) {
     return false;
   }
   MakeMove(board.side, &ptr->move);
+  ClearComment(GameCnt);
   memcpy(Game[GameCnt].san, token, n + 1);
   moves_played = true;
   return true;

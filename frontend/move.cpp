@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "frontend/atak.h"
@@ -82,7 +83,9 @@ void MakeMove(int side, int* move) {
   GameRecord& r = Game[++GameCnt];
   r.ep_square = board.ep_square;
   r.castling = board.castling;
-  r.comments = nullptr;
+  // The record's comment is left alone: a temporary move (a legality test, SAN writing)
+  // passes through the record after the last move, which in a replayed game holds the
+  // next move's comment. A new move of the game drops it with ClearComment.
 
   if (piece == KING) board.king_square[side] = t;
 
@@ -125,6 +128,11 @@ void MakeMove(int side, int* move) {
   board.side = xside;
   UpdateFriends();
   r.move = m;
+}
+
+void ClearComment(int index) {
+  free(Game[index].comments);
+  Game[index].comments = nullptr;
 }
 
 void UnmakeMove(int side, int* move) {

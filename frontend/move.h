@@ -5,6 +5,8 @@
 
 void MakeMove(int side, int* move);
 void UnmakeMove(int side, int* move);
+// Frees the comment of Game[index], for a record that a new move of the game refills.
+void ClearComment(int index);
 void SANMove(int move, int ply);
 leaf* ValidateMove(const char* text);
 const char* AlgbrMove(int move);

@@ -301,11 +301,9 @@ void ReplayLast() {
   send_history();
 }
 
-// Plays the next move of the record again; its comment, which MakeMove clears, is kept.
+// Plays the next move of the record again; its comment stays with it.
 static void step_forward() {
-  char* comments = Game[GameCnt + 1].comments;
   MakeMove(board.side, &Game[GameCnt + 1].move);
-  Game[GameCnt].comments = comments;
 }
 
 // The number and SAN of the last move played, or a note that none is left.

@@ -5,6 +5,7 @@
 #include <ctype.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -32,6 +33,11 @@ constexpr int LIST_PAGE = 10;
 // Lines of the file that are not records; they are written back unchanged.
 static std::vector<std::string> unparsed;
 
+// Names of the records whose counts are out of range.
+static std::vector<std::string> refused;
+
+static int parse_record(const char* line, player_t* p);
+static long long games_of(const player_t& p);
 static void sort_by_fraction();
 static bool write_players();
 static int lock_players();
@@ -40,6 +46,7 @@ static void unlock_players(int fd);
 void DBReadPlayer() {
   playerdb.clear();
   unparsed.clear();
+  refused.clear();
   totalplayers = 0;
   FILE* fp = fopen(PLAYERS_FILE, "r");
   if (fp == nullptr) return;
@@ -48,8 +55,16 @@ void DBReadPlayer() {
   while (getline(&line, &cap, fp) > 0) {
     player_t p;
     memset(&p, 0, sizeof p);
-    if (sscanf(line, "%49s %d %d %d", p.name, &p.wins, &p.losses, &p.draws) == 4) {
+    int parsed = parse_record(line, &p);
+    if (parsed > 0) {
       playerdb.push_back(p);
+    } else if (parsed < 0) {
+      // Counts that no game could give are not taken: the line stays as it is, and no
+      // result is counted against that name until the file is mended.
+      printf("%s: the counts of %s are out of range; the record is left as it stands.\n",
+             PLAYERS_FILE, p.name);
+      unparsed.push_back(line);
+      refused.push_back(p.name);
     } else {
       const char* s = line;
       while (isspace((unsigned char)*s)) s++;
@@ -85,6 +100,15 @@ int DBUpdatePlayer(const char* player, const char* result) {
     totalplayers = (int)playerdb.size();
   }
   player_t& p = playerdb[i];
+  bool out_of_range = std::find(refused.begin(), refused.end(), lname) != refused.end();
+  if (out_of_range || games_of(p) == INT_MAX) {
+    unlock_players(lock);
+    if (out_of_range)
+      printf("The result against %s is not counted: the record is out of range.\n", lname);
+    else
+      printf("The result against %s is not counted: the record is full.\n", lname);
+    return 0;
+  }
   bool white_won = strncmp(result, "1-0", 3) == 0;
   bool black_won = strncmp(result, "0-1", 3) == 0;
   if (white_won || black_won) {
@@ -106,16 +130,18 @@ int DBUpdatePlayer(const char* player, const char* result) {
   return 1;
 }
 
+// The counts of a record are never negative and add up to at most INT_MAX, so that the
+// sums and the cross products of two scores below stay in range.
+static long long games_of(const player_t& p) {
+  return (long long)p.wins + p.losses + p.draws;
+}
 // Score as a fraction num / den; a record without games scores 0.
-static long score_num(const player_t& p) {
+static long long score_num(const player_t& p) {
   return p.wins + p.draws / 2;
 }
-static long score_den(const player_t& p) {
-  int games = p.wins + p.losses + p.draws;
+static long long score_den(const player_t& p) {
+  long long games = games_of(p);
   return games > 0 ? games : 1;
-}
-static int games_of(const player_t& p) {
-  return p.wins + p.losses + p.draws;
 }
 
 // Descending score fraction, ties in their present order.
@@ -142,7 +168,7 @@ void DBListPlayer(const char* style) {
   bool paging = !(flags & XBOARD);
   for (size_t i = 0; i < playerdb.size(); i++) {
     const player_t& p = playerdb[i];
-    int games = games_of(p);
+    long long games = games_of(p);
     double percent = games > 0 ? (p.draws * 0.5 + p.wins) * 100 / games : 0.0;
     printf("%s %2.0f%% %d %d %d\n", p.name, percent, p.wins, p.losses, p.draws);
     if (paging && (i + 1) % LIST_PAGE == 0) {
@@ -205,4 +231,34 @@ static int lock_players() {
 // Closing the descriptor releases the lock.
 static void unlock_players(int fd) {
   if (fd >= 0) close(fd);
+}
+
+// A record line: a name of at most 49 characters and three counts. 1 for a record, -1 for
+// one whose counts are out of range (the name is filled), 0 for any other line.
+static int parse_record(const char* line, player_t* p) {
+  const char* s = line;
+  while (isspace((unsigned char)*s)) s++;
+  size_t n = 0;
+  while (s[n] != '\0' && !isspace((unsigned char)s[n])) n++;
+  if (n == 0 || n >= sizeof p->name - 2) return 0;
+  memcpy(p->name, s, n);
+  p->name[n] = '\0';
+  s += n;
+  long long counts[3];
+  bool in_range = true;
+  for (long long& count : counts) {
+    while (isspace((unsigned char)*s)) s++;
+    if (!isdigit((unsigned char)*s) && !((*s == '-' || *s == '+') && isdigit((unsigned char)s[1])))
+      return 0;
+    char* end = nullptr;
+    errno = 0;
+    count = strtoll(s, &end, 10);
+    if (errno == ERANGE || count < 0 || count > INT_MAX) in_range = false;
+    s = end;
+  }
+  if (!in_range || counts[0] + counts[1] + counts[2] > INT_MAX) return -1;
+  p->wins = (int)counts[0];
+  p->losses = (int)counts[1];
+  p->draws = (int)counts[2];
+  return 1;
 }

@@ -133,3 +133,61 @@ TEST(RecordsShared, EveryResultIsCountedInTheSharedPlayerFile) {
   EXPECT_EQ(text.rfind(expected, 0), 0u) << text.substr(0, 80);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), RECORDS + 1);
 }
+
+// The comments of a replayed game survive the legality tests made while stepping through
+// it, and replaying the game again and again frees what the last replay held (in the
+// sanitizer build a leak fails the program's exit status).
+TEST(RecordsComments, ReplaysKeepEveryCommentAndLeakNone) {
+  scratch_t scratch;
+  const std::string& dir = scratch.dir;
+  std::string big(100000, 'x');
+  write_file(dir + "/c.pgn", "[Event \"c\"]\n\n{before} 1. e4 {" + big +
+                                 "} e5 2. Nf3 $1 Nc6 (2... d6 {v}) 3. Bb5 {pin} a6 *\n");
+  std::string input;
+  for (int i = 0; i < 20; i++) input += "pgnreplay c.pgn\nshow capture\nKe2\nnext\nKe2\nfirst\n";
+  input += "last\npgnsave out.pgn\n";
+  // A move of the player's own replaces the replayed future and its comments.
+  input += "first\nd4\npgnsave mine.pgn\n";
+  std::string out;
+  ASSERT_EQ(harness_run({"-q", "-m"}, input + "quit\n", out, 60000, dir), 0)
+      << out.substr(out.size() > 3000 ? out.size() - 3000 : 0);
+  std::string text = read_file(dir + "/out.pgn");
+  EXPECT_NE(text.find("\n{before}\n\n1. e4 \n{" + big +
+                      "}\ne5 2. Nf3 \n$1\nNc6 \n(2... d6 {v})\n"
+                      "3. Bb5 \n{pin}\na6 *\n"),
+            std::string::npos)
+      << text.substr(0, 200);
+  std::string mine = read_file(dir + "/mine.pgn");
+  EXPECT_NE(mine.find("\n1. d4 *\n"), std::string::npos) << mine;
+  EXPECT_EQ(mine.find("xxx"), std::string::npos);
+}
+
+// Counts at their limit are not increased, and counts no game could give are refused;
+// neither wraps round, and the lines stay as they were.
+TEST(RecordsPlayers, CountsNeverWrap) {
+  scratch_t scratch;
+  const std::string& dir = scratch.dir;
+  write_file(dir + "/players.dat",
+             "Max 2147483647 0 0\nOk 1 0 0\nNeg -1 0 0\nBig 99999999999 0 0\nSum 2147483647 0 1\n");
+  // The program plays Black: 0-1 is a win for it.
+  std::string out;
+  ASSERT_EQ(
+      harness_run({"-q", "-m"},
+                  "name Max\nresult 0-1\nname Neg\nresult 0-1\nname Ok\nresult 0-1\nlist\nquit\n",
+                  out, 20000, dir),
+      0)
+      << out;
+  EXPECT_NE(out.find("The result against Max is not counted: the record is full.\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("The result against Neg is not counted: the record is out of range.\n"),
+            std::string::npos);
+  for (const char* name : {"Neg", "Big", "Sum"})
+    EXPECT_NE(out.find(std::string("players.dat: the counts of ") + name +
+                       " are out of range; the record is left as it stands.\n"),
+              std::string::npos)
+        << name;
+  EXPECT_NE(out.find("\nMax 100% 2147483647 0 0\nOk 100% 2 0 0\n"), std::string::npos) << out;
+  EXPECT_EQ(read_file(dir + "/players.dat"),
+            "Max 2147483647 0 0\nOk 2 0 0\nNeg -1 0 0\nBig 99999999999 0 0\nSum 2147483647 0 1\n");
+}

@@ -189,9 +189,15 @@ TEST_F(Make, SteppingForwardRefillsTheRecordInPlace) {
   for (int i = 0; i < 3; i++) MakeMove(board.side, &Game[GameCnt + 1].move);
   EXPECT_TRUE(end == Take());
   EXPECT_STREQ(Game[2].san, "exd5");
-  EXPECT_EQ(Game[2].comments, nullptr);
+  // The comment stays with its move, as it does through a temporary move on its record.
+  EXPECT_EQ(Game[2].comments, note);
+  UnmakeMove(board.side, &Game[GameCnt].move);
+  ASSERT_NE(ValidateMove("exd5"), nullptr);
+  EXPECT_EQ(Game[2].comments, note);
   EXPECT_EQ(CAPTUREPIECE(Game[2].move), PAWN);
-  free(note);
+  // A new move of the game in its place frees it.
+  ClearComment(2);
+  EXPECT_EQ(Game[2].comments, nullptr);
 }
 
 }  // namespace
