@@ -130,6 +130,9 @@ static void ScanBareWords(int argc, char* argv[]) {
 }
 
 int main(int argc, char* argv[]) {
+  // A reader of standard output that has gone (even before the first line) must not kill
+  // the process: writes then simply fail.
+  signal(SIGPIPE, SIG_IGN);
   setlocale(LC_ALL, "");
 
   int opt_help = 0, opt_version = 0, opt_quiet = 0, opt_easy = 0, opt_manual = 0;
@@ -238,8 +241,6 @@ int main(int argc, char* argv[]) {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;
   sigaction(SIGINT, &sa, nullptr);
-  // A closed reader of standard output must not kill the process silently.
-  signal(SIGPIPE, SIG_IGN);
 
   Initialize();
   InitFrontend();
