@@ -351,7 +351,6 @@ int GetAutoGo() {
 void InitFrontend() {
   memset(zerochar, 0, BUF_SIZE);
   InitInput();
-  if (!(flags & UCI)) InitInputThread();
 }
 
 // UCI pass-through. The bytes go to the engine unchanged; a small line watcher only looks

@@ -80,6 +80,54 @@ static bool AddbookSucceeded() {
   return ok;
 }
 
+// The directory of the running program, or an empty text when it cannot be told.
+static std::string ProgramDir(const char* argv0) {
+  std::string path;
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n > 0) {
+    path.assign(buf, (size_t)n);
+  } else if (strchr(argv0, '/') != nullptr) {
+    if (realpath(argv0, buf) != nullptr) path = buf;
+  } else if (const char* search = getenv("PATH")) {
+    // A bare name was found through PATH: the first directory holding it is the one.
+    std::string dirs = search;
+    for (size_t at = 0; at <= dirs.size() && path.empty();) {
+      size_t end = dirs.find(':', at);
+      if (end == std::string::npos) end = dirs.size();
+      std::string candidate = (end > at ? dirs.substr(at, end - at) : ".") + "/" + argv0;
+      if (access(candidate.c_str(), X_OK) == 0 && realpath(candidate.c_str(), buf) != nullptr)
+        path = buf;
+      at = end + 1;
+    }
+  }
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// The adapter and the engine look for their files in the current directory, then in the
+// directory ZELVANCHESS_PKGDATADIR names, then in the one chosen at build time. When the
+// variable is not set, a data directory beside the program comes before the built-in one:
+// share/zelvanchess next to it in a build tree, ../share/zelvanchess from an installed bin/,
+// wherever the tree has been moved. It is handed on through the variable, before any thread
+// starts.
+static void FindDataDir(const char* argv0) {
+  if (getenv("ZELVANCHESS_PKGDATADIR") != nullptr) return;
+  std::string dir = ProgramDir(argv0);
+  if (dir.empty()) return;
+  for (const char* relative : {"/share/zelvanchess", "/../share/zelvanchess"}) {
+    std::string candidate = dir + relative;
+    for (const char* name : {"zelvanchess.ini", "book.bin", "book_small.bin"}) {
+      if (access((candidate + "/" + name).c_str(), R_OK) == 0) {
+        char real[PATH_MAX];
+        setenv("ZELVANCHESS_PKGDATADIR",
+               realpath(candidate.c_str(), real) != nullptr ? real : candidate.c_str(), 1);
+        return;
+      }
+    }
+  }
+}
+
 static void ScanBareWords(int argc, char* argv[]) {
   for (int i = 0; i < argc; i++) {
     if (strcmp(argv[i], "xboard") == 0) SET(XBOARD);
@@ -88,6 +136,9 @@ static void ScanBareWords(int argc, char* argv[]) {
 }
 
 int main(int argc, char* argv[]) {
+  // A reader of standard output that has gone (even before the first line) must not kill
+  // the process: writes then simply fail.
+  signal(SIGPIPE, SIG_IGN);
   // The user's locale for the console's characters and the system's messages; numbers keep
   // the C form ("2.5"), which the protocols, the files and the command language all use.
   setlocale(LC_ALL, "");
@@ -192,6 +243,7 @@ int main(int argc, char* argv[]) {
     return 1;
   }
 
+  FindDataDir(argv[0]);
   dbg_open(nullptr);
   if (isatty(0) && tcgetattr(0, &saved_termios) == 0) have_termios = true;
   struct sigaction sa;
@@ -200,8 +252,6 @@ int main(int argc, char* argv[]) {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;
   sigaction(SIGINT, &sa, nullptr);
-  // A closed reader of standard output must not kill the process silently.
-  signal(SIGPIPE, SIG_IGN);
 
   Initialize();
   if (addbook) SET(QUIT);  // the input thread ends before its first prompt
@@ -252,6 +302,8 @@ int main(int argc, char* argv[]) {
   }
   ScanBareWords(argc, argv);
   if (opt_graphic) graphicmodeoutput = 1;
+  // The first prompt comes after everything start-up prints (the adapter's notices too).
+  if (!(flags & UCI)) InitInputThread();
 
   while (!(flags & QUIT)) {
     EndOnInterrupt();

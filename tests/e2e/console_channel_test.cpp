@@ -1,7 +1,11 @@
 // The console and its channels seen from outside: take-backs that keep both positions
 // equal, answers that still arrive when quit follows at once, the end of the UCI relay,
 // and the data found beside the program.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -93,5 +97,45 @@ TEST(ConsoleChannel, UciRelayEndsOnEveryQuitTheEngineReads) {
     harness_send(p, "quit\n");
     EXPECT_EQ(harness_wait(p, 10000), 0);
     harness_kill(p);
+  }
+}
+
+// Standard output whose reader is gone before the program starts: the program must not die
+// of SIGPIPE at its first write (the version line), in any mode.
+TEST(ConsoleChannel, ClosedStandardOutputAtStartIsNoDeath) {
+  const std::vector<std::vector<std::string>> runs = {{"-v"}, {"-q"}, {"-x"}, {"-u"}};
+  for (const auto& args : runs) {
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    close(out[0]);  // no reader anywhere: every write fails with EPIPE
+    pid_t pid = fork();
+    if (pid == 0) {
+      signal(SIGPIPE, SIG_DFL);
+      int in = open("/dev/null", O_RDONLY);
+      dup2(in, 0);
+      dup2(out[1], 1);
+      std::vector<std::string> words = {ZELVAN_BINARY};
+      words.insert(words.end(), args.begin(), args.end());
+      std::vector<char*> argv;
+      for (auto& w : words) argv.push_back(w.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    int status = 0;
+    pid_t done = 0;
+    for (long deadline = now_ms() + 20000; done == 0 && now_ms() < deadline;) {
+      done = waitpid(pid, &status, WNOHANG);
+      if (done == 0) usleep(10000);
+    }
+    if (done == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << args[0] << ": still running";
+      continue;
+    }
+    EXPECT_FALSE(WIFSIGNALED(status)) << args[0] << ": killed by signal " << WTERMSIG(status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << args[0];
   }
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -250,16 +251,69 @@ TEST_F(PackageInstall, InstalledEngineAnswersFromItsOwnBook) {
 
 }  // namespace
 TEST(PackageDataDir, DefaultFollowsTheBuildSetting) {
-  // Without the variable, the program looks in the data directory the build chose.
+  // Without the variable and with no data beside the program (a copy of it alone in a
+  // directory), the program looks in the data directory the build chose.
   std::string dir = harness_tempdir();
   std::string out;
+  ASSERT_EQ(run_shell("cp '" ZELVAN_BINARY "' '" + dir + "/zelvanchess'", out), 0) << out;
   std::string line = "(printf 'quit\\n') | (cd '" + dir +
-                     "' && env -u ZELVANCHESS_PKGDATADIR timeout 60 '" ZELVAN_BINARY "' -q)";
+                     "' && env -u ZELVANCHESS_PKGDATADIR timeout 60 ./zelvanchess -q)";
   ASSERT_EQ(run_shell(line, out), 0) << out;
   std::string ini = std::string(ZELVAN_PKGDATADIR) + "/zelvanchess.ini";
   if (access(ini.c_str(), R_OK) == 0) {
     EXPECT_EQ(out.find("Can't open file"), std::string::npos) << out;
   } else {
     EXPECT_NE(out.find("Can't open file \"" + ini + "\""), std::string::npos) << out;
+    // The notice comes before the first prompt.
+    EXPECT_LT(out.find("Can't open file"), out.find("White (1) : ")) << out;
   }
+  run_shell("rm -rf '" + dir + "'", out);
+}
+
+// The book moves "bk" lists for the initial position ("  e4 (55%)" lines).
+static std::vector<std::string> listed_book_moves(const std::string& out) {
+  std::vector<std::string> moves;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    size_t open = line.find(" (");
+    if (line.size() > 2 && line[0] == ' ' && open != std::string::npos && line.back() == ')')
+      moves.push_back(line.substr(1, open - 1));
+  }
+  return moves;
+}
+
+TEST(PackageDataDir, BuildTreeProgramFindsItsDataBesideIt) {
+  // The program run from its build tree, as the README says, with no variable set: no
+  // complaint, and with the book on it lists the book moves and plays one of them.
+  std::string dir = harness_tempdir();
+  std::string out;
+  std::string line = "(printf 'book on\\nbk\\ngo\\n') | (cd '" + dir +
+                     "' && env -u ZELVANCHESS_PKGDATADIR timeout 60 '" ZELVAN_BINARY "' -q)";
+  ASSERT_EQ(run_shell(line, out), 0) << out;
+  EXPECT_EQ(out.find("Can't open file"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+  std::vector<std::string> moves = listed_book_moves(out);
+  ASSERT_FALSE(moves.empty()) << out;
+  size_t at = out.find("My move is : ");
+  ASSERT_NE(at, std::string::npos) << out;
+  std::string played = out.substr(at + 13, out.find('\n', at) - at - 13);
+  EXPECT_NE(std::find(moves.begin(), moves.end(), played), moves.end()) << played << "\n" << out;
+  run_shell("rm -rf '" + dir + "'", out);
+}
+
+TEST_F(PackageInstall, MovedTreeFindsItsDataFromItsOwnPlace) {
+  // The whole installed tree moved elsewhere: the program finds ../share/zelvanchess from
+  // its bin/ directory, with no variable set.
+  std::string moved = root_ + "/moved";
+  std::string out;
+  ASSERT_EQ(run_shell("mv '" + prefix_ + "' '" + moved + "'", out), 0) << out;
+  std::string dir = harness_tempdir();
+  std::string line = "(printf 'book on\\nbk\\nquit\\n') | (cd '" + dir +
+                     "' && env -u ZELVANCHESS_PKGDATADIR timeout 60 '" + moved +
+                     "/bin/zelvanchess' -q)";
+  ASSERT_EQ(run_shell(line, out), 0) << out;
+  EXPECT_EQ(out.find("Can't open file"), std::string::npos) << out;
+  EXPECT_FALSE(listed_book_moves(out).empty()) << out;
+  run_shell("rm -rf '" + dir + "' '" + root_ + "'", out);
 }

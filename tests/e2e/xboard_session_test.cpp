@@ -140,7 +140,8 @@ TEST(XboardSession, ScriptedGame) {
 }
 
 TEST(XboardSession, PonderHitAndMissEachGiveAMoveAtOnce) {
-  std::string dir = logged_dir();
+  // The engine's own book would answer the opening moves with no search to ponder on.
+  std::string dir = logged_dir("", "OwnBook = false\n");
   proc_t p = start_gui(dir);
   harness_send(p, "new\nhard\npost\nst 2\n");
   harness_send(p, "usermove e2e4\n");
