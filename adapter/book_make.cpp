@@ -7,14 +7,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <queue>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "adapter/attack.h"
@@ -52,9 +57,11 @@ static constexpr int ENTRY_BYTES = 16;
 static constexpr size_t MEMORY_DEFAULT = (size_t)1024 * MIB;
 static constexpr size_t TABLE_BYTES = sizeof(int) * 2 + 16;  // per entry: record and 2 slots
 static constexpr int ALLOC_MIN = 64;
-static constexpr int MAX_RUNS = 64;        // open runs; more are merged into one first
-static constexpr int SOURCE_BATCH = 1024;  // entries read at a time from each run
-static constexpr int PIN_SHARE = 4;        // at most 1/4 of the table stays across runs
+static constexpr int MAX_RUNS = 64;         // open runs; more are merged into one first
+static constexpr int SOURCE_BATCH = 1024;   // entries read at a time from each run
+static constexpr int GAMES_PER_BATCH = 64;  // games handed to a replay thread at a time
+static constexpr int THREADS_MAX = 64;
+static constexpr int PIN_SHARE = 4;  // at most 1/4 of the table stays across runs
 
 // Flags beside the colour (bits 0-1) of an entry.
 static constexpr uint16_t COLOUR_MASK = 3;
@@ -88,6 +95,27 @@ struct maker_t {
   bool pinned;                           // the positions kept across runs are chosen
   std::vector<FILE*> runs;               // sorted runs, oldest first, already unlinked
   const std::vector<uint64_t>* recount;  // when set, only these positions are counted
+  int threads;                           // replay threads; 1 replays on the calling one
+};
+
+// A game as read from the file, then replayed by a replay thread into its pairs.
+struct game_work_t {
+  int line;  // of its first token
+  bool set_up;
+  int result;                  // +1, 0 or -1 for White
+  std::string texts;           // the move texts used, each ended by a zero byte
+  std::vector<int> positions;  // line and column of each
+  std::vector<uint64_t> keys;  // the replay: key, move and side to move of each ply
+  std::vector<uint16_t> moves;
+  std::vector<uint8_t> colours;
+  int illegal;  // index of the first illegal move text, -1 when none
+};
+
+struct batch_t {
+  long number;
+  std::vector<game_work_t> games;
+  bool last;
+  std::string error;  // the reader's error after these games, empty when none
 };
 
 // One (position, move) pair while runs are merged: counters beyond 16 bits are possible.
@@ -114,6 +142,8 @@ static book_t Book;
 static maker_t Maker;
 
 static bool book_insert(const char file_name[]);
+static bool book_insert_threads(const char file_name[]);
+static bool threads_setting(int* threads);
 static bool book_save(const char file_name[]);
 static bool key_compare(const book_entry_t& entry_1, const book_entry_t& entry_2);
 static bool book_add(uint64_t key, int move, int result, int colour);
@@ -173,6 +203,7 @@ bool book_make(const char file_name[], const char book_name[], book_print_t prin
   Maker.recount = nullptr;
 
   if (memory == 0 && !memory_setting(&memory)) return false;
+  if (!threads_setting(&Maker.threads)) return false;
   Maker.alloc_max = alloc_within(memory);
 
   if (!table_init()) return false;
@@ -244,6 +275,22 @@ static bool memory_setting(size_t* memory) {
   return true;
 }
 
+// The number of replay threads from the environment, else 1.
+static bool threads_setting(int* threads) {
+  *threads = 1;
+  const char* text = getenv(BookMakeThreadsVariable);
+  if (text == nullptr || text[0] == '\0') return true;
+  char* end = nullptr;
+  errno = 0;
+  long count = strtol(text, &end, 10);
+  if (errno != 0 || *end != '\0' || count < 1 || count > THREADS_MAX) {
+    return fail("book_make(): %s must be a number of threads from 1 to %d, not \"%s\"",
+                BookMakeThreadsVariable, THREADS_MAX, text);
+  }
+  *threads = (int)count;
+  return true;
+}
+
 // The largest table the budget holds at the peak of its last growth, when the old and the
 // new entries are both allocated; the read buffers of the merge are kept aside.
 static int alloc_within(size_t memory) {
@@ -281,6 +328,7 @@ static bool entry_is_kept(int n, int sum, int colour) {
 
 // Reads every game of the PGN file into the table.
 static bool book_insert(const char file_name[]) {
+  if (Maker.threads > 1) return book_insert_threads(file_name);
   pgn_t pgn[1];
   if (!pgn_open(pgn, file_name)) return fail("%s", pgn->error_string);
 
@@ -347,6 +395,175 @@ static bool book_insert(const char file_name[]) {
     say("%d game%s skipped (set-up position).", skipped, skipped > 1 ? "s" : "");
   }
   // With runs on disk the number of distinct pairs is known only once they are merged.
+  if (Maker.runs.empty()) say("%d entries.", Book.size);
+  return true;
+}
+
+// Replays one game read by the reader: its pairs, or the first illegal move text.
+static void game_replay(game_work_t* game) {
+  game->illegal = -1;
+  if (game->set_up) return;
+  board_t board[1];
+  board_start(board);
+  const char* text = game->texts.c_str();
+  size_t count = game->positions.size() / 2;
+  for (size_t i = 0; i < count; i++, text += strlen(text) + 1) {
+    int move = move_from_san(text, board);
+    if (move == MoveNone || !move_is_legal_fast(move, board)) {
+      game->illegal = (int)i;
+      return;
+    }
+    game->keys.push_back(board->key);
+    game->moves.push_back((uint16_t)move);
+    game->colours.push_back((uint8_t)board->turn);
+    move_do(board, move);
+  }
+}
+
+// The games of the file read in batches by a reader thread, replayed by several threads and
+// counted on this one in the order of the file: the table, its runs and its halving see
+// exactly the sequence of the one-thread build, so the book is the same.
+static bool book_insert_threads(const char file_name[]) {
+  pgn_t pgn[1];
+  if (!pgn_open(pgn, file_name)) return fail("%s", pgn->error_string);
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<batch_t*> todo;            // read, not yet replayed
+  std::map<long, batch_t*> done;        // replayed, by number
+  long read = 0, taken = 0;             // batches read, and taken for counting
+  bool all_read = false, stop = false;  // stop: the count failed, everyone ends
+  const long in_flight = 4L * Maker.threads;
+
+  std::thread reader([&]() {
+    char string[MOVE_STRING_SIZE];
+    for (long number = 0;; number++) {
+      batch_t* batch = new batch_t;
+      batch->number = number;
+      batch->last = false;
+      while ((int)batch->games.size() < GAMES_PER_BATCH) {
+        if (!pgn_next_game(pgn)) {
+          batch->last = true;
+          break;
+        }
+        batch->games.emplace_back();
+        game_work_t* game = &batch->games.back();
+        game->line = pgn->game_line;
+        game->set_up = pgn->fen[0] != '\0' && !start_position(pgn->fen);
+        game->result = strcmp(pgn->result, "1-0") == 0   ? +1
+                       : strcmp(pgn->result, "0-1") == 0 ? -1
+                                                         : 0;
+        int ply = 0;
+        while (pgn_next_move(pgn, string, sizeof string)) {
+          if (game->set_up || ply++ >= MaxPly) continue;
+          game->texts.append(string, strlen(string) + 1);
+          game->positions.push_back(pgn->move_line);
+          game->positions.push_back(pgn->move_column);
+        }
+        if (pgn->error) {
+          batch->games.pop_back();
+          batch->last = true;
+          break;
+        }
+      }
+      if (pgn->error) batch->error = pgn->error_string;
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&]() { return stop || read - taken < in_flight; });
+      if (stop) {
+        delete batch;
+        break;
+      }
+      todo.push_back(batch);
+      read++;
+      if (batch->last) all_read = true;
+      changed.notify_all();
+      if (batch->last) break;
+    }
+  });
+
+  std::vector<std::thread> workers;
+  for (int t = 0; t < Maker.threads; t++) {
+    workers.emplace_back([&]() {
+      for (;;) {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&]() { return stop || !todo.empty() || all_read; });
+        if (stop || todo.empty()) break;
+        batch_t* batch = todo.front();
+        todo.pop_front();
+        lock.unlock();
+        for (game_work_t& game : batch->games) game_replay(&game);
+        lock.lock();
+        done[batch->number] = batch;
+        changed.notify_all();
+      }
+    });
+  }
+
+  int games = 0;
+  int skipped = 0;
+  bool report = Maker.recount == nullptr;
+  bool ok = true;
+  std::string error;
+  for (long number = 0; ok; number++) {
+    batch_t* batch;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&]() { return done.count(number) > 0; });
+      batch = done[number];
+      done.erase(number);
+      taken++;
+      changed.notify_all();
+    }
+    for (size_t g = 0; ok && g < batch->games.size(); g++) {
+      game_work_t* game = &batch->games[g];
+      if (game->set_up) {
+        if (report) {
+          say("book_insert(): game at line %d skipped: it starts from a set-up position (FEN "
+              "tag)",
+              game->line);
+        }
+        skipped++;
+        continue;
+      }
+      int result = game->result;
+      for (size_t i = 0; ok && i < game->keys.size(); i++) {
+        ok = book_add(game->keys[i], game->moves[i], result, game->colours[i]);
+        result = -result;
+      }
+      if (ok && game->illegal >= 0) {
+        const char* text = game->texts.c_str();
+        for (int i = 0; i < game->illegal; i++) text += strlen(text) + 1;
+        ok = fail("book_insert(): illegal move \"%s\" at line %d, column %d", text,
+                  game->positions[2 * game->illegal], game->positions[2 * game->illegal + 1]);
+      }
+      if (!ok) break;
+      games++;
+      if (report && games % GAME_REPORT == 0) say("%d games ...", games);
+    }
+    bool last = batch->last;
+    if (ok && !batch->error.empty()) ok = fail("%s", batch->error.c_str());
+    delete batch;
+    if (last) break;
+  }
+
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    stop = true;
+    changed.notify_all();
+  }
+  reader.join();
+  for (std::thread& worker : workers) worker.join();
+  for (batch_t* batch : todo) delete batch;
+  for (auto& [number, batch] : done) delete batch;
+  pgn_close(pgn);
+  if (!ok || !report) return ok;
+
+  Maker.info->games = games;
+  Maker.info->skipped = skipped;
+  say("%d game%s.", games, games > 1 ? "s" : "");
+  if (skipped > 0) {
+    say("%d game%s skipped (set-up position).", skipped, skipped > 1 ? "s" : "");
+  }
   if (Maker.runs.empty()) say("%d entries.", Book.size);
   return true;
 }
@@ -826,7 +1043,7 @@ static bool merge(std::vector<source_t>& sources, merge_out_t* out) {
 // Too many runs are open: they become one, whose counters are exact from the first game or
 // marked for counting again.
 static bool runs_merge_oldest() {
-  say("merging %d runs ...", (int)Maker.runs.size());
+  say("merging %d runs into one ...", (int)Maker.runs.size());
   std::vector<source_t> sources = sources_open(false);
   std::vector<FILE*> old = Maker.runs;
   Maker.runs.clear();

@@ -11,6 +11,8 @@ constexpr char BookMakeFile[] = "book.bin";
 // Memory budget of a build in megabytes (default 1024): beyond it the maker counts in runs on
 // disk beside the book and merges them; the book is the same.
 constexpr char BookMakeMemoryVariable[] = "ZELVANCHESS_BOOK_MEMORY";
+// Threads that replay the games (default 1); the book is the same with any number.
+constexpr char BookMakeThreadsVariable[] = "ZELVANCHESS_BOOK_THREADS";
 
 // Receives each progress, notice or error line, without its line feed.
 typedef void (*book_print_t)(const char* line);

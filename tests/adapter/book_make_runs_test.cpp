@@ -41,6 +41,12 @@ std::string read_bytes(const std::string& path) {
 
 void ignore(const char*) {}
 
+std::vector<std::string> Lines;
+
+void collect(const char* line) {
+  Lines.push_back(line);
+}
+
 // Games of `plies` moves in SAN. At each ply the first legal move in generation order is
 // taken with probability `bias`, otherwise any legal move: a few lines are played very often,
 // the rest spreads wide. `first` forces the first move's index when not negative.
@@ -184,5 +190,49 @@ TEST_F(BookMakeRuns, BudgetFromTheEnvironment) {
   }
   unsetenv(BookMakeMemoryVariable);
   std::filesystem::remove(book);
+  EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(BookMakeRuns, AnyNumberOfReplayThreadsGivesTheSameBookAndMessages) {
+  // Halved counters, runs, set-up games skipped with their notice, all in the file's order.
+  std::string setup = "[Result \"1-0\"]\n[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 0 1\"]\n\n1. O-O *\n\n";
+  write_pgn(random_games(3000, 8, 0.0, 1, 6) + setup + random_games(20000, 6, 0.95, 0, 7));
+  std::string reference = dir + "/reference.bin";
+  std::vector<std::string> expected_lines;
+  std::string expected;
+  for (const char* threads : {"1", "2", "4", "8"}) {
+    setenv(BookMakeThreadsVariable, threads, 1);
+    Lines.clear();
+    ASSERT_TRUE(book_make(pgn.c_str(), reference.c_str(), collect, &info, TABLE_BYTES * 1024))
+        << info.error;
+    EXPECT_GT(info.recounted, 0);
+    EXPECT_EQ(info.skipped, 1);
+    if (expected.empty()) {
+      expected = read_bytes(reference);
+      expected_lines = Lines;
+    }
+    EXPECT_TRUE(read_bytes(reference) == expected) << threads << " threads";
+    EXPECT_EQ(Lines, expected_lines) << threads << " threads";
+  }
+
+  // The first illegal move of the file stops the build, with the same message.
+  write_pgn(random_games(300, 8, 0.0, -1, 8) + "[Result \"*\"]\n\n1. e4 e5 2. Ke3 *\n\n" +
+            random_games(300, 8, 0.0, -1, 9) + "1. e4 { never closed\n");
+  for (const char* threads : {"1", "4"}) {
+    setenv(BookMakeThreadsVariable, threads, 1);
+    EXPECT_FALSE(book_make(pgn.c_str(), reference.c_str(), ignore, &info, TABLE_BYTES * 64));
+    EXPECT_EQ(std::string(info.error).substr(0, 32), "book_insert(): illegal move \"Ke3")
+        << threads;
+  }
+  for (const char* bad : {"0", "65", "x"}) {
+    setenv(BookMakeThreadsVariable, bad, 1);
+    EXPECT_FALSE(book_make(pgn.c_str(), reference.c_str(), ignore, &info));
+    EXPECT_EQ(std::string(info.error),
+              std::string("book_make(): ZELVANCHESS_BOOK_THREADS must be a number of threads "
+                          "from 1 to 64, not \"") +
+                  bad + "\"");
+  }
+  unsetenv(BookMakeThreadsVariable);
+  std::filesystem::remove(reference);
   EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
