@@ -1,7 +1,8 @@
 // Writes distinct legal games as PGN on standard output, for measuring the book maker on
 // inputs of any size. Game g plays random legal moves drawn from a generator seeded with
 // (seed, g), up to a ply limit or the end of the game; a game equal to an earlier one (same
-// moves) is drawn again, so every game of the file is distinct.
+// moves) is drawn again, so every game of the file is distinct. A game cut at the ply limit
+// gets a random result, a finished one its real result.
 //
 //   gen_games COUNT [PLIES [SEED]] > games.pgn
 #include <cstdint>
@@ -56,10 +57,15 @@ int main(int argc, char* argv[]) {
       board_start(&board);
       uint64_t game_hash = 0xCBF29CE484222325ULL;
       const char* result = results[splitmix(&state) % 3];
-      for (int ply = 0; ply < plies; ply++) {
+      for (int ply = 0;; ply++) {
         list_t list;
         gen_legal_moves(&list, &board);
-        if (list_size(&list) == 0) break;
+        if (list_size(&list) == 0) {
+          // The game is over: its result is the real one.
+          result = board_is_check(&board) ? (ply % 2 == 0 ? "0-1" : "1-0") : "1/2-1/2";
+          break;
+        }
+        if (ply == plies) break;
         int move = list_move(&list, (int)(splitmix(&state) % (uint64_t)list_size(&list)));
         char san[256];
         move_to_san(move, &board, san, sizeof san);
