@@ -24,10 +24,14 @@ static double now() {
   return (double)tv.tv_sec + (double)tv.tv_usec / 1e6;
 }
 
-static double InsertEnd;  // when the maker started filtering, i.e. finished reading games
+static double InsertEnd;  // when the maker finished reading games: merging or filtering
+static int Runs;          // runs written to temporary files
 
 static void record(const char* line) {
-  if (strcmp(line, "filtering entries ...") == 0) InsertEnd = now();
+  bool end = strcmp(line, "filtering entries ...") == 0 ||
+             (strncmp(line, "merging ", 8) == 0 && strstr(line, " into one ") == nullptr);
+  if (end && InsertEnd == 0) InsertEnd = now();
+  if (strstr(line, " entries in run ") != nullptr) Runs++;
 }
 
 static long peak_rss_kb() {
@@ -75,6 +79,7 @@ int bench_bookmake(const char* pgn_file) {
   book_make_info_t info;
   start = now();
   InsertEnd = 0;
+  Runs = 0;
   bool ok = book_make(pgn_file, book.c_str(), record, &info);
   double total_time = now() - start;
   double insert_time = InsertEnd > 0 ? InsertEnd - start : total_time;
@@ -92,6 +97,8 @@ int bench_bookmake(const char* pgn_file) {
          (double)games / read_time, (double)plies / read_time);
   printf("insert games     %.3f s, %.0f games/s, %.0f plies/s\n", insert_time,
          (double)games / insert_time, (double)plies / insert_time);
+  printf("merge and save   %.3f s, %d runs on disk, %d positions counted again\n",
+         total_time - insert_time, Runs, info.recounted);
   printf("whole build      %.3f s, %.0f games/s\n", total_time, (double)games / total_time);
   printf("pairs            %d distinct, %d entries written, %d games skipped\n", info.pairs,
          info.entries, info.skipped);
