@@ -1193,6 +1193,9 @@ void quit_fatal() {
     engine_send(Engine, "quit");
   }
   Quit = true;
+  // The process ends next: what is queued (the last move line among it) goes out now.
+  io_write_now(XBoard);
+  io_write_now(Engine->io);
 }
 
 // A leading decimal number (0 when none), held inside the range of an int.
