@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "adapter/board.h"
 #include "adapter/book.h"
@@ -35,6 +36,12 @@ state_t State[1];
 game_t Game[1];
 
 static bool Quit = false;
+// A draw offer is accepted when the engine's scores of its last DRAW_SCORE_SEARCHES moves,
+// from its own side, were all at or below DRAW_ACCEPT_SCORE (centipawns).
+constexpr int DRAW_ACCEPT_SCORE = -50;
+constexpr int DRAW_SCORE_SEARCHES = 2;
+static int DrawScores[DRAW_SCORE_SEARCHES];
+static int DrawScoreNb = 0;
 // The reply the engine predicted to its last move, and the position it is a reply in.
 static uint64_t PredictedKey = 0;
 static int PredictedMove = MoveNone;
@@ -64,6 +71,8 @@ static void send_features();
 static void send_stat();
 static void send_book_list();
 static void send_hint();
+static bool draw_is_acceptable();
+static void remember_score();
 static void remember_prediction(int move);
 static void cmd_book(char* argument);
 static void cmd_setboard(const char* fen);
@@ -91,6 +100,7 @@ void adapter_init() {
   Quit = false;
   PredictedKey = 0;
   PredictedMove = MoveNone;
+  DrawScoreNb = 0;
   game_clear(Game);
 
   State->state = WAIT;
@@ -216,7 +226,8 @@ void xboard_step() {
   } else if (match(string, "computer")) {
     XB->computer = true;
   } else if (match(string, "draw")) {
-    // draw offers are declined silently
+    // Accepted with "offer draw"; declined by saying nothing.
+    if (draw_is_acceptable()) xboard_send(XBoard, "offer draw");
   } else if (match(string, "easy")) {
     XB->ponder = false;
     mess();
@@ -251,6 +262,7 @@ void xboard_step() {
     my_string_set(&XB->name, Star[0]);
   } else if (match(string, "new")) {
     my_log("VANTOR NEW GAME\n");
+    DrawScoreNb = 0;
     option_set("Chess960", "false");
     game_clear(Game);
     State->computer[White] = false;
@@ -471,6 +483,7 @@ static void cmd_setboard(const char* fen) {
   char clean[FEN_SIZE + 16];
   if (!board_to_fen(board, clean, sizeof clean)) my_fatal("xboard_step(): bad FEN \"%s\"\n", fen);
   game_init(Game, clean);
+  DrawScoreNb = 0;
   State->computer[White] = State->computer[Black] = false;
   XB->new_hack = true;
   XB->result = false;
@@ -622,6 +635,41 @@ static void send_hint() {
   }
 }
 
+// The last scores of the engine's own searches, the newest first.
+static void remember_score() {
+  if (Uci->best_depth == 0) return;  // no line, no score
+  for (int i = DRAW_SCORE_SEARCHES - 1; i > 0; i--) DrawScores[i] = DrawScores[i - 1];
+  DrawScores[0] = Uci->best_score;
+  if (DrawScoreNb < DRAW_SCORE_SEARCHES) DrawScoreNb++;
+}
+
+// No pawns and at most one minor piece a side (or two knights against a bare king): no side
+// can force mate.
+static bool is_dead_draw(const board_t* board) {
+  const uint8_t* number = board->number;
+  for (int piece : {BlackPawn, WhitePawn, BlackRook, WhiteRook, BlackQueen, WhiteQueen}) {
+    if (number[piece_to_12(piece)] != 0) return false;
+  }
+  int white = number[piece_to_12(WhiteKnight)] + number[piece_to_12(WhiteBishop)];
+  int black = number[piece_to_12(BlackKnight)] + number[piece_to_12(BlackBishop)];
+  if (white <= 1 && black <= 1) return true;
+  return (white == 0 && black == 2 && number[piece_to_12(BlackKnight)] == 2) ||
+         (black == 0 && white == 2 && number[piece_to_12(WhiteKnight)] == 2);
+}
+
+static bool draw_is_acceptable() {
+  int status = game_status(Game);
+  if (status == WHITE_MATES || status == BLACK_MATES) return false;
+  if (status != PLAYING) return true;  // drawn by the rules already
+  if (is_dead_draw(&Game->board)) return true;
+  if (!State->computer[White] && !State->computer[Black]) return false;
+  if (DrawScoreNb < DRAW_SCORE_SEARCHES) return false;
+  for (int i = 0; i < DRAW_SCORE_SEARCHES; i++) {
+    if (DrawScores[i] > DRAW_ACCEPT_SCORE) return false;
+  }
+  return true;
+}
+
 static void send_features() {
   xboard_send(XBoard, "feature done=0");
   xboard_send(XBoard, "feature analyze=1");
@@ -695,6 +743,7 @@ static void handle_events(int event) {
     XB->my_time += XB->inc;
     if (XB->mps != 0 && (game_move_nb(Game) + 1) % XB->mps == 0) XB->my_time += XB->base;
     if (XB->my_time < 0.0) XB->my_time = 0.0;
+    remember_score();
     if (Uci->best_move == MoveNone) {
       // The engine found no move: nothing to play.
       my_log("VANTOR engine has no move\n");
@@ -1144,6 +1193,9 @@ void quit_fatal() {
     engine_send(Engine, "quit");
   }
   Quit = true;
+  // The process ends next: what is queued (the last move line among it) goes out now.
+  io_write_now(XBoard);
+  io_write_now(Engine->io);
 }
 
 // A leading decimal number (0 when none), held inside the range of an int.

@@ -1,6 +1,10 @@
 // Buffered line channels over the pipes to the front end and to the engine.
 #pragma once
 
+#include <pthread.h>
+
+#include <string>
+
 // The pipes, created by the front end's start-up: index 0 read end, 1 write end.
 extern int pipefd_f2a[2];
 extern int pipefd_a2f[2];
@@ -12,6 +16,21 @@ namespace adapter {
 constexpr int IO_BUFFER_SIZE = 16384;
 constexpr int FORMAT_BUFFER_SIZE = 4096;  // limit of one formatted message
 
+// The outgoing lines of a channel wait here for its own writer thread, which does the
+// blocking writes: a sender never blocks on a pipe, so no two components can end up each
+// blocked writing to the other.
+struct io_queue_t {
+  pthread_mutex_t mutex;
+  pthread_cond_t wake;  // text queued, or the writer must end
+  pthread_cond_t idle;  // everything queued has been written
+  pthread_t thread;
+  std::string text;  // bytes not yet handed to the writer
+  bool running;      // the writer thread exists
+  bool ending;       // the writer ends once the queue is empty
+  bool busy;         // the writer is writing a chunk
+  bool broken;       // the reader has gone: further text is dropped
+};
+
 struct io_t {
   int in_fd;
   int out_fd;
@@ -22,6 +41,7 @@ struct io_t {
   int out_size;
   char in_buffer[IO_BUFFER_SIZE];
   char out_buffer[IO_BUFFER_SIZE];
+  io_queue_t queue;
 };
 
 bool io_is_ok(const io_t* io);
@@ -30,6 +50,12 @@ void io_open(io_t* io, int in_fd, int out_fd, const char* name);
 void io_open_xboard(io_t* io);
 void io_open_engine(io_t* io);
 void io_close(io_t* io);
+// Waits until every queued line has been written (or the reader has gone).
+void io_flush(io_t* io);
+// Writes everything queued, then ends the writer thread; the descriptor stays open.
+void io_finish(io_t* io);
+// The fatal path: writes what is queued from the calling thread, unless the writer is busy.
+void io_write_now(io_t* io);
 void io_get_update(io_t* io);
 bool io_line_ready(const io_t* io);
 bool io_get_line(io_t* io, char* string, int size);

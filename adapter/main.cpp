@@ -51,6 +51,9 @@ int main_adapter(int, char*[]) {
   pthread_mutex_unlock(&adapter_init_mutex);
 
   adapter_loop();
+  // Every line queued for the front end and the engine ("quit" among them) goes out first.
+  io_finish(XBoard);
+  io_finish(Engine->io);
   return 0;
 }
 

@@ -31,6 +31,7 @@ class AdapterIo : public ::testing::Test {
     my_log_open(log_path_.c_str());
   }
   void TearDown() override {
+    io_finish(&io_);
     my_log_close();
     unlink(log_path_.c_str());
     for (int* fds : {pipefd_f2a, pipefd_a2f}) {
@@ -67,12 +68,13 @@ class AdapterIo : public ::testing::Test {
   }
 
   std::string sent() {
+    io_flush(&io_);
     char buffer[IO_BUFFER_SIZE];
     ssize_t n = read(pipefd_a2f[0], buffer, sizeof buffer);
     return n > 0 ? std::string(buffer, n) : "";
   }
 
-  io_t io_;
+  io_t io_{};
   std::string log_path_;
 };
 

@@ -129,6 +129,7 @@ TEST_F(AdapterAuditTest, ConfiguredHashInAnyCaseSetsTheReportedSize) {
 // illegal move has been passed on and logged by then.
 TEST_F(AdapterAuditTest, UnplayableBestmoveIsFatal) {
   start();
+  my_fatal_hook(quit_fatal);  // as the adapter's start-up sets it: queued lines go out first
   xb("easy");
   xb("e2e4");
   to_engine();
@@ -143,6 +144,7 @@ TEST_F(AdapterAuditTest, UnplayableBestmoveIsFatal) {
   strings log = vantor();
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log[0], "VANTOR ILLEGAL MOVE \"e2e4\"");
+  my_fatal_hook(nullptr);
 }
 
 // A take-back right after the first half-move returns to the start on the adapter's side,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -722,4 +723,61 @@ TEST_F(CommandTest, HintWithoutTheBookComesFromTheEngine) {
   // The game goes on normally afterwards.
   xb("go");
   EXPECT_EQ(to_engine().size(), 2u);
+}
+
+// A draw offer is accepted ("offer draw") in a position no side can win, or after two
+// engine searches scored at -0.50 or worse for the engine; otherwise it gets no answer.
+TEST_F(CommandTest, DrawOffersAcceptedOnlyWhenTheEngineCannotWin) {
+  start();
+  const struct {
+    const char* fen;
+    bool accepted;
+  } positions[] = {
+      {"8/8/4k3/8/8/3BK3/8/8 w - - 0 1", true},    // drawn by the rules
+      {"8/8/4kn2/8/8/3BK3/8/8 w - - 0 1", true},   // a minor piece each
+      {"8/8/4k3/8/8/2NNK3/8/8 b - - 0 1", true},   // two knights
+      {"8/8/4k3/8/8/2BNK3/8/8 b - - 0 1", false},  // bishop and knight can mate
+      {"8/8/4k3/8/8/3QK3/8/8 b - - 0 1", false},
+      {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", true},   // stalemate
+      {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", false},  // mate
+      {START, false},
+  };
+  for (const auto& c : positions) {
+    xb(std::string("setboard ") + c.fen);
+    xb("draw");
+    xb("ping 1");
+    strings out = to_xboard();
+    ASSERT_FALSE(out.empty()) << c.fen;
+    EXPECT_EQ(out.back(), "pong 1") << c.fen;
+    EXPECT_EQ(std::count(out.begin(), out.end(), "offer draw"), c.accepted ? 1 : 0) << c.fen;
+  }
+
+  // Scores of the engine's own moves (it plays Black).
+  const struct {
+    std::vector<int> scores;
+    bool accepted;
+  } games[] = {
+      {{-60, -50}, true},       {{-400}, false},  // one search is not enough
+      {{-60, -40}, false},                        // the last one is better
+      {{-300, 20, -90}, false}, {{20, -90, -55}, true},
+  };
+  for (const auto& g : games) {
+    xb("new");
+    const char* white[] = {"g1f3", "f3g1", "g1f3", "f3g1"};
+    const char* black[] = {"g8f6", "f6g8", "g8f6", "f6g8"};
+    for (size_t i = 0; i < g.scores.size(); i++) {
+      xb(std::string("usermove ") + white[i]);
+      eng("info depth 5 score cp " + std::to_string(g.scores[i]) + " pv " + black[i]);
+      eng(std::string("bestmove ") + black[i]);
+    }
+    to_xboard();
+    xb("draw");
+    xb("ping 2");
+    strings out = to_xboard();
+    EXPECT_EQ(out, g.accepted ? (strings{"offer draw", "pong 2"}) : strings{"pong 2"})
+        << g.scores.size() << " " << g.scores.back();
+  }
+  xb("new");  // a new game forgets the scores
+  xb("draw");
+  EXPECT_EQ(to_xboard(), strings{});
 }

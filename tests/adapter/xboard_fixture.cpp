@@ -88,6 +88,8 @@ void AdapterTest::SetUp() {
 }
 
 void AdapterTest::TearDown() {
+  io_finish(XBoard);
+  io_finish(Engine->io);
   if (book_is_open()) book_close();
   book_clear();
   for (int* p : {pipefd_f2a, pipefd_a2f, pipefd_a2e, pipefd_e2a}) {
@@ -130,10 +132,12 @@ void AdapterTest::eng_queue(const std::string& line) {
 }
 
 std::vector<std::string> AdapterTest::to_engine() {
+  io_flush(Engine->io);
   return read_lines(pipefd_a2e[0]);
 }
 
 std::vector<std::string> AdapterTest::to_xboard() {
+  io_flush(XBoard);
   return read_lines(pipefd_a2f[0]);
 }
 

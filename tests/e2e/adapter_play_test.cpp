@@ -45,3 +45,16 @@ TEST(AdapterPlay, HintWithoutABook) {
   ASSERT_TRUE(harness_expect(p, "My move is : ")) << harness_rest(p);
   finish(p);
 }
+
+// A draw offer in a dead-drawn ending is accepted; one in a won ending gets no answer.
+TEST(AdapterPlay, DrawOfferAnsweredOnlyInADrawnEnding) {
+  scratch_t scratch;
+  proc_t p = start_xboard(scratch.dir);
+  harness_send(p,
+               "new\nforce\nsetboard 8/8/4k3/8/8/3QK3/8/8 b - - 0 1\ndraw\nping 1\n"
+               "setboard 8/8/4kn2/8/8/3BK3/8/8 w - - 0 1\ndraw\nping 2\n");
+  ASSERT_TRUE(harness_expect(p, "pong 1\n")) << harness_rest(p);
+  EXPECT_EQ(p.out.substr(0, p.seen).find("offer draw"), std::string::npos) << p.out;
+  ASSERT_TRUE(harness_expect(p, "offer draw\npong 2\n")) << harness_rest(p);
+  finish(p);
+}
