@@ -132,6 +132,7 @@ int search_full_root(list_t* list, board_t* board, int depth, int search_type) {
     undo_t undo[1];
     int value;
     move_do(board, move, undo);
+    if (UseTrans) trans_prefetch(Trans, board->key);
     if (search_type == SEARCH_FULL_WINDOW || pos == 0) {
       value = -full_search(board, -beta, -alpha, new_depth, 1, new_pv, NODE_PV);
     } else {
@@ -255,6 +256,7 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
     if (UseNullEval && depth > NullReduction + 1 && eval(board) < beta) try_null = false;
     if (try_null) {
       move_do_null(board, undo);
+      if (UseTrans) trans_prefetch(Trans, board->key);
       int value = -full_search(board, -beta, 1 - beta, depth - NullReduction - 1, height + 1,
                                new_pv, -node_type);
       move_undo_null(board, undo);
@@ -277,6 +279,7 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
         while ((move = sort_next(sort)) != 0) {
           int child_depth = move_is_check(move, board) ? ver_depth : ver_depth - 1;
           move_do(board, move, undo);
+          if (UseTrans) trans_prefetch(Trans, board->key);
           int child =
               -full_search(board, -beta, -ver_alpha, child_depth, height + 1, new_pv, NODE_ALL);
           move_undo(board, move, undo);
@@ -350,6 +353,7 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
 
       int value;
       move_do(board, move, undo);
+      if (UseTrans) trans_prefetch(Trans, board->key);
       if (node_type == NODE_PV) {
         if (played_nb == 0) {
           value = -full_search(board, -beta, -alpha, new_depth, height + 1, new_pv, NODE_PV);

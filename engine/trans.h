@@ -49,6 +49,15 @@ void trans_store(trans_t* trans, uint64_t key, int move, int depth, int min_valu
 bool trans_retrieve(trans_t* trans, uint64_t key, int* move, int* min_depth, int* max_depth,
                     int* min_value, int* max_value);
 void trans_stats(const trans_t* trans);
+
+// Starts loading the cluster of `key` into the cache, so that the probe of the next node
+// does not wait for memory. Its four entries may span two cache lines: both are asked for.
+inline void trans_prefetch(const trans_t* trans, uint64_t key) {
+  if (trans->table == nullptr) return;
+  const trans_entry_t* cluster = &trans->table[(uint32_t)key & trans->mask];
+  __builtin_prefetch(cluster);
+  __builtin_prefetch(cluster + TRANS_CLUSTER - 1);
+}
 double trans_hashfull(const trans_t* trans);
 
 // The "Hash" option in megabytes, clamped to its declared range.

@@ -2,8 +2,10 @@
 #include "engine/option.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/util.h"
 #include "engine_test.h"
@@ -130,4 +132,31 @@ TEST(EngineUtil, StringsAndRandom) {
     seen[r] = true;
   }
   for (bool s : seen) EXPECT_TRUE(s);
+}
+
+// The engine's random numbers come from its own state: a seed repeats them, and the C
+// library's generator, which other threads use, is left where it was.
+TEST(EngineRandom, OwnGeneratorRepeatsFromASeedAndLeavesRandAlone) {
+  srand(99);
+  int expected = rand();
+  srand(99);
+  my_random_seed(42);
+  std::vector<int64_t> first;
+  for (int i = 0; i < 100; i++) first.push_back(my_random(1000));
+  EXPECT_EQ(rand(), expected);
+
+  my_random_seed(42);
+  for (int i = 0; i < 100; i++) EXPECT_EQ(my_random(1000), first[(size_t)i]);
+
+  // Below any 64-bit bound, and spread over all of it.
+  const int64_t big = (int64_t)1 << 40;
+  bool high = false;
+  for (int i = 0; i < 1000; i++) {
+    int64_t r = my_random_below(big);
+    ASSERT_GE(r, 0);
+    ASSERT_LT(r, big);
+    high = high || r >= (int64_t)1 << 39;
+    EXPECT_EQ(my_random_below(1), 0);
+  }
+  EXPECT_TRUE(high);
 }
