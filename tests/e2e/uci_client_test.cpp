@@ -234,3 +234,23 @@ TEST(UciClient, PythonChessPlayWithRootMoves) {
 }
 
 }  // namespace
+
+// Spin options set far outside their ranges before the tables are built: held in range,
+// the engine searches normally (the sanitizer build aborts on any overflow).
+TEST(UciClient, CraftedOptionValuesAreHeldInRange) {
+  proc_t p = start_engine();
+  std::string lines;
+  for (const char* name :
+       {"Hash", "NullMove Reduction", "Verification Reduction", "History Threshold",
+        "Futility Margin", "Delta Margin", "Quiescence Check Plies", "Material", "Piece Activity",
+        "King Safety", "Pawn Structure", "Passed Pawns", "Move Overhead"}) {
+    lines += std::string("setoption name ") + name + " value 2147483647\n";
+  }
+  lines += "setoption name Futility Pruning value true\nsetoption name Delta Pruning value true\n";
+  std::string text = exchange(p, lines + "isready\nposition startpos\ngo depth 4\n", "bestmove");
+  EXPECT_NE(bestmove_of(text), "") << p.out;
+  text =
+      exchange(p, "setoption name Move Overhead value -2147483648\ngo movetime 50\n", "bestmove");
+  EXPECT_NE(bestmove_of(text), "") << p.out;
+  finish(p);
+}
