@@ -42,6 +42,7 @@ static int DeltaMargin;
 static int CheckDepth;
 
 static int full_root_multipv(list_t* list, board_t* board, int depth, int line_nb);
+static void root_enter_move(int depth, int move, int pos, int size);
 static void search_full_bookkeeping(int height);
 static int full_new_depth(int depth, int move, board_t* board, bool single_reply, bool in_pv);
 static bool move_is_real(int move);
@@ -127,11 +128,7 @@ int search_full_root(list_t* list, board_t* board, int depth, int search_type) {
 
   for (int pos = 0; pos < size; pos++) {
     int move = list_move(list, pos);
-    SearchRoot->depth = depth;
-    SearchRoot->move = move;
-    SearchRoot->move_index = pos;
-    SearchRoot->move_count = size;
-    search_update_root();
+    root_enter_move(depth, move, pos, size);
 
     int new_depth = full_new_depth(depth, move, board, single_reply, true);
     pv_t new_pv;
@@ -184,6 +181,15 @@ int search_full_root(list_t* list, board_t* board, int depth, int search_type) {
   return best_value;
 }
 
+// Tells the driver which root move is searched now.
+static void root_enter_move(int depth, int move, int pos, int size) {
+  SearchRoot->depth = depth;
+  SearchRoot->move = move;
+  SearchRoot->move_index = pos;
+  SearchRoot->move_count = size;
+  search_update_root();
+}
+
 // The root searched for the best `line_nb` moves, each with an exact value: a move is searched
 // with a window that opens at the value of the worst line kept so far, so that it is exact
 // whenever it enters the lines. The lines are sent, best first, at the end of the iteration.
@@ -208,11 +214,7 @@ static int full_root_multipv(list_t* list, board_t* board, int depth, int line_n
 
   for (int pos = 0; pos < size; pos++) {
     int move = list_move(list, pos);
-    SearchRoot->depth = depth;
-    SearchRoot->move = move;
-    SearchRoot->move_index = pos;
-    SearchRoot->move_count = size;
-    search_update_root();
+    root_enter_move(depth, move, pos, size);
 
     int alpha = kept < line_nb ? -VALUE_INF : lines[line_nb - 1].value;
     int new_depth = full_new_depth(depth, move, board, single_reply, true);
