@@ -43,6 +43,7 @@ static option_t Option[] = {
     {"Move Overhead", true, "10", "spin", "min 0 max 5000", nullptr},
     {"UCI_AnalyseMode", true, "false", "check", "", nullptr},
     {"Clear Hash", true, "", "button", "", nullptr},
+    {"MultiPV", true, "1", "spin", "min 1 max 64", nullptr},
 };
 
 constexpr int OPTION_NB = (int)(sizeof Option / sizeof Option[0]);

@@ -7,6 +7,7 @@
 #include <sys/time.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/book.h"
@@ -250,30 +251,11 @@ void search() {
 }
 
 void search_update_best() {
-  search_update_current();
-  int mate = value_to_mate(SearchBest->value);
-  char pv_string[PV_STRING_SIZE];
-  pv_to_string(SearchBest->pv, pv_string, sizeof pv_string);
-
-  const char* bound;
-  switch (SearchBest->flags) {
-    case 3:
-      bound = "";
-      break;
-    case 2:
-      bound = " lowerbound";
-      break;
-    case 1:
-      bound = " upperbound";
-      break;
-    default:
-      bound = nullptr;
-      break;
-  }
-  if (bound != nullptr) {
-    send("info depth %d seldepth %d score %s %d%s time %.0f nodes %lld pv %s", SearchBest->depth,
-         SearchCurrent->seldepth, mate != 0 ? "mate" : "cp", mate != 0 ? mate : SearchBest->value,
-         bound, SearchCurrent->time * 1000.0, (long long)SearchCurrent->nodes, pv_string);
+  // Several lines are sent together at the end of each iteration.
+  if (MultiPv <= 1) {
+    search_send_line(0, SearchBest->depth, SearchBest->value, SearchBest->flags, SearchBest->pv);
+  } else {
+    search_update_current();
   }
 
   if (SearchBest->depth > 1) {
@@ -285,6 +267,33 @@ void search_update_best() {
       SearchRoot->score_drop = false;
     }
   }
+}
+
+void search_send_line(int multipv, int depth, int value, int flags, const uint16_t pv[]) {
+  search_update_current();
+  int mate = value_to_mate(value);
+  char pv_string[PV_STRING_SIZE];
+  pv_to_string(pv, pv_string, sizeof pv_string);
+
+  const char* bound;
+  switch (flags) {
+    case 3:
+      bound = "";
+      break;
+    case 2:
+      bound = " lowerbound";
+      break;
+    case 1:
+      bound = " upperbound";
+      break;
+    default:
+      return;
+  }
+  char line_field[32] = "";
+  if (multipv > 0) snprintf(line_field, sizeof line_field, " multipv %d", multipv);
+  send("info depth %d seldepth %d%s score %s %d%s time %.0f nodes %lld pv %s", depth,
+       SearchCurrent->seldepth, line_field, mate != 0 ? "mate" : "cp", mate != 0 ? mate : value,
+       bound, SearchCurrent->time * 1000.0, (long long)SearchCurrent->nodes, pv_string);
 }
 
 void search_update_root() {

@@ -100,6 +100,8 @@ void search_mark_start();
 void search_set_limits(const go_param_t* param);
 void search();
 void search_update_best();
+// One "info … pv" line; multipv 0 leaves the "multipv" field out.
+void search_send_line(int multipv, int depth, int value, int flags, const uint16_t pv[]);
 void search_update_root();
 void search_update_current();
 void search_check();

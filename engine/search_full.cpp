@@ -25,6 +25,7 @@ constexpr int HEIGHT_LAST = 254;  // deeper nodes return the static evaluation
 constexpr int PROMOTION_BONUS = 900;
 
 bool UseTrans = true;
+int MultiPv = 1;
 
 static bool UseNull;
 static bool UseNullEval;
@@ -40,6 +41,8 @@ static bool UseDelta;
 static int DeltaMargin;
 static int CheckDepth;
 
+static int full_root_multipv(list_t* list, board_t* board, int depth, int line_nb);
+static void root_enter_move(int depth, int move, int pos, int size);
 static void search_full_bookkeeping(int height);
 static int full_new_depth(int depth, int move, board_t* board, bool single_reply, bool in_pv);
 static bool move_is_real(int move);
@@ -81,6 +84,7 @@ void search_full_init(list_t* list, board_t* board) {
   UseDelta = option_get_bool("Delta Pruning");
   DeltaMargin = option_get_int("Delta Margin");
   CheckDepth = 1 - option_get_int("Quiescence Check Plies");
+  MultiPv = option_get_int("MultiPV");
 
   // A fixed base order (origin, destination, promotion), then the ordering knowledge.
   for (int pos = 0; pos < list_size(list); pos++) {
@@ -102,6 +106,9 @@ void search_full_init(list_t* list, board_t* board) {
 }
 
 int search_full_root(list_t* list, board_t* board, int depth, int search_type) {
+  int line_nb = MultiPv < list_size(list) ? MultiPv : list_size(list);
+  if (line_nb > 1) return full_root_multipv(list, board, depth, line_nb);
+
   SearchCurrent->nodes++;
   SearchInfo->check_countdown--;
 
@@ -121,11 +128,7 @@ int search_full_root(list_t* list, board_t* board, int depth, int search_type) {
 
   for (int pos = 0; pos < size; pos++) {
     int move = list_move(list, pos);
-    SearchRoot->depth = depth;
-    SearchRoot->move = move;
-    SearchRoot->move_index = pos;
-    SearchRoot->move_count = size;
-    search_update_root();
+    root_enter_move(depth, move, pos, size);
 
     int new_depth = full_new_depth(depth, move, board, single_reply, true);
     pv_t new_pv;
@@ -175,6 +178,99 @@ int search_full_root(list_t* list, board_t* board, int depth, int search_type) {
 
   if (UseTrans && best_value > -VALUE_MATE && best_value < VALUE_MATE && move_is_real(best_pv[0])) {
     pv_fill(best_pv, board);
+  }
+  return best_value;
+}
+
+// Tells the driver which root move is searched now.
+static void root_enter_move(int depth, int move, int pos, int size) {
+  SearchRoot->depth = depth;
+  SearchRoot->move = move;
+  SearchRoot->move_index = pos;
+  SearchRoot->move_count = size;
+  search_update_root();
+}
+
+// The root searched for the best `line_nb` moves, each with an exact value: a move is searched
+// with a window that opens at the value of the worst line kept so far, so that it is exact
+// whenever it enters the lines. The lines are sent, best first, at the end of the iteration.
+static int full_root_multipv(list_t* list, board_t* board, int depth, int line_nb) {
+  SearchCurrent->nodes++;
+  SearchInfo->check_countdown--;
+
+  int size = list_size(list);
+  for (int pos = 0; pos < size; pos++) list->values[pos] = (int16_t)VALUE_NONE;
+
+  attack_t attack[1];
+  attack_set(attack, board);
+  bool single_reply = attack_is_check(attack) && size == 1;
+
+  struct line_t {
+    int value;
+    pv_t pv;
+  };
+  static line_t lines[MULTIPV_MAX];
+  int kept = 0;
+  int best_value = VALUE_NONE;
+
+  for (int pos = 0; pos < size; pos++) {
+    int move = list_move(list, pos);
+    root_enter_move(depth, move, pos, size);
+
+    int alpha = kept < line_nb ? -VALUE_INF : lines[line_nb - 1].value;
+    int new_depth = full_new_depth(depth, move, board, single_reply, true);
+    pv_t new_pv;
+    undo_t undo[1];
+    int value;
+    move_do(board, move, undo);
+    if (kept < line_nb) {
+      value = -full_search(board, -VALUE_INF, VALUE_INF, new_depth, 1, new_pv, NODE_PV);
+    } else {
+      value = -full_search(board, -alpha - 1, -alpha, new_depth, 1, new_pv, NODE_CUT);
+      if (value > alpha) {
+        value = -full_search(board, -VALUE_INF, -alpha, new_depth, 1, new_pv, NODE_PV);
+      }
+    }
+    move_undo(board, move, undo);
+
+    if (value <= alpha) {
+      list->values[pos] = (int16_t)-VALUE_INF;
+      continue;
+    }
+    list->values[pos] = (int16_t)value;
+
+    // Into the lines, in order of value; the worst drops out when all are taken.
+    int at = kept < line_nb ? kept++ : line_nb - 1;
+    while (at > 0 && lines[at - 1].value < value) {
+      lines[at].value = lines[at - 1].value;
+      pv_copy(lines[at].pv, lines[at - 1].pv);
+      at--;
+    }
+    lines[at].value = value;
+    pv_cat(lines[at].pv, new_pv, move);
+
+    if (value > best_value) {
+      best_value = value;
+      if (pos > 0) {
+        SearchRoot->changed = true;
+        SearchRoot->easy = false;
+        SearchRoot->stop_due = false;
+      }
+      SearchBest->move = move;
+      SearchBest->value = value;
+      SearchBest->flags = 3;
+      SearchBest->depth = depth;
+      pv_copy(SearchBest->pv, lines[at].pv);
+      search_update_best();
+    }
+  }
+
+  list_sort(list);
+  for (int i = 0; i < kept; i++) search_send_line(i + 1, depth, lines[i].value, 3, lines[i].pv);
+
+  if (UseTrans && best_value > -VALUE_MATE && best_value < VALUE_MATE &&
+      move_is_real(lines[0].pv[0])) {
+    pv_fill(lines[0].pv, board);
   }
   return best_value;
 }

@@ -16,7 +16,10 @@ constexpr int NODE_ALL = -1;
 constexpr int SEARCH_NORMAL = 0;
 constexpr int SEARCH_FULL_WINDOW = 1;  // every root move with an open window (first iteration)
 
+constexpr int MULTIPV_MAX = 64;
+
 extern bool UseTrans;
+extern int MultiPv;  // root lines reported per iteration, from the option "MultiPV"
 
 void search_full_init(list_t* list, board_t* board);
 int search_full_root(list_t* list, board_t* board, int depth, int search_type);

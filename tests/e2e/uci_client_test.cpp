@@ -234,3 +234,122 @@ TEST(UciClient, PythonChessPlayWithRootMoves) {
 }
 
 }  // namespace
+
+// Spin options set far outside their ranges before the tables are built: held in range,
+// the engine searches normally (the sanitizer build aborts on any overflow).
+TEST(UciClient, CraftedOptionValuesAreHeldInRange) {
+  proc_t p = start_engine();
+  std::string lines;
+  for (const char* name :
+       {"Hash", "NullMove Reduction", "Verification Reduction", "History Threshold",
+        "Futility Margin", "Delta Margin", "Quiescence Check Plies", "Material", "Piece Activity",
+        "King Safety", "Pawn Structure", "Passed Pawns", "Move Overhead"}) {
+    lines += std::string("setoption name ") + name + " value 2147483647\n";
+  }
+  lines += "setoption name Futility Pruning value true\nsetoption name Delta Pruning value true\n";
+  std::string text = exchange(p, lines + "isready\nposition startpos\ngo depth 4\n", "bestmove");
+  EXPECT_NE(bestmove_of(text), "") << p.out;
+  text =
+      exchange(p, "setoption name Move Overhead value -2147483648\ngo movetime 50\n", "bestmove");
+  EXPECT_NE(bestmove_of(text), "") << p.out;
+  finish(p);
+}
+
+struct pv_line_t {
+  int depth, multipv;
+  std::string score, first_move;
+};
+
+// The "multipv" lines of a search's output, in order.
+std::vector<pv_line_t> multipv_lines(const std::string& text) {
+  std::vector<pv_line_t> found;
+  static const std::regex line_re(
+      "^info depth ([0-9]+) seldepth [0-9]+ multipv ([0-9]+) score ((cp|mate) -?[0-9]+) time "
+      "[0-9]+ nodes [0-9]+ pv ([a-h][1-8][a-h][1-8][qrbn]?)( [a-h][1-8][a-h][1-8][qrbn]?)*$");
+  for (const auto& line : lines_of(text)) {
+    std::smatch m;
+    if (std::regex_match(line, m, line_re)) {
+      found.push_back({std::stoi(m[1]), std::stoi(m[2]), m[3], m[5]});
+    }
+  }
+  return found;
+}
+
+// python-chess's SimpleEngine.analyse(board, Limit(depth=5), multipv=3): it sets
+// UCI_AnalyseMode and MultiPV, and keeps the last line of each multipv number.
+TEST(UciClient, PythonChessAnalyseWithThreeLines) {
+  proc_t p = start_engine();
+  std::string text = exchange(p, "uci\n", "uciok");
+  ASSERT_NE(text.find("option name MultiPV type spin default 1 min 1 max 64\n"), std::string::npos)
+      << text;
+  ASSERT_FALSE(exchange(p,
+                        "setoption name UCI_AnalyseMode value true\nsetoption name MultiPV value "
+                        "3\nucinewgame\nisready\n",
+                        "readyok")
+                   .empty());
+  text = exchange(p,
+                  "position fen r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3\n"
+                  "go depth 5\n",
+                  "bestmove");
+  std::vector<pv_line_t> lines = multipv_lines(text);
+  // Every iteration sends lines 1, 2, 3 in turn, with exact scores best first and three
+  // different moves; there is no other score line.
+  ASSERT_EQ(lines.size(), 15u) << text;
+  EXPECT_EQ(text.find("bound"), std::string::npos) << text;
+  for (size_t i = 0; i < lines.size(); i += 3) {
+    std::set<std::string> moves;
+    for (int k = 0; k < 3; k++) {
+      EXPECT_EQ(lines[i + k].depth, (int)i / 3 + 1) << text;
+      EXPECT_EQ(lines[i + k].multipv, k + 1) << text;
+      moves.insert(lines[i + k].first_move);
+    }
+    EXPECT_EQ(moves.size(), 3u) << text;
+    auto cp = [](const std::string& score) { return std::stoi(score.substr(3)); };
+    EXPECT_GE(cp(lines[i].score), cp(lines[i + 1].score)) << text;
+    EXPECT_GE(cp(lines[i + 1].score), cp(lines[i + 2].score)) << text;
+  }
+  EXPECT_EQ(bestmove_of(text), lines[12].first_move);
+  // Three mating moves: each line a mate in one. More lines than moves: one per legal move.
+  text = exchange(p, "position fen 7k/8/5KQ1/8/8/8/8/R7 w - - 0 1\ngo depth 3\n", "bestmove");
+  lines = multipv_lines(text);
+  ASSERT_GE(lines.size(), 3u) << text;
+  std::set<std::string> mates;
+  for (size_t i = lines.size() - 3; i < lines.size(); i++) {
+    EXPECT_EQ(lines[i].score, "mate 1") << text;
+    mates.insert(lines[i].first_move);
+  }
+  EXPECT_EQ(mates, (std::set<std::string>{"a1a8", "a1h1", "g6g7"})) << text;
+  text = exchange(p,
+                  "setoption name MultiPV value 64\nposition fen 7k/8/8/8/8/8/8/K6R b - - 0 1\n"
+                  "go depth 2\n",
+                  "bestmove");
+  lines = multipv_lines(text);
+  ASSERT_EQ(lines.size(), 4u) << text;  // Kg7 and Kg8, at depths 1 and 2
+  finish(p);
+}
+
+// At depth 1 both search every root move with an open window: the first line and the best
+// move are those of a single line.
+TEST(UciClient, FirstOfThreeLinesIsTheSingleLineAtDepthOne) {
+  proc_t p = start_engine();
+  for (const char* fen : {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+                          "2rq1rk1/pp1bppbp/3p1np1/8/3NP3/1BN1BP2/PPPQ2PP/2KR3R b - - 8 12",
+                          "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"}) {
+    std::string search = std::string("ucinewgame\nposition fen ") + fen + "\ngo depth 1\n";
+    std::string one = exchange(p, "setoption name MultiPV value 1\n" + search, "bestmove");
+    std::string three = exchange(p, "setoption name MultiPV value 3\n" + search, "bestmove");
+    std::vector<pv_line_t> lines = multipv_lines(three);
+    ASSERT_EQ(lines.size(), 3u) << three;
+    std::smatch m;
+    std::string last;
+    for (const auto& line : lines_of(one)) {
+      if (line.find(" score ") != std::string::npos) last = line;
+    }
+    ASSERT_TRUE(std::regex_search(last, m, std::regex(" score (cp -?[0-9]+) .* pv ([a-h1-8]{4})")))
+        << one;
+    EXPECT_EQ(lines[0].score, m[1]) << fen;
+    EXPECT_EQ(lines[0].first_move, m[2]) << fen;
+    EXPECT_EQ(bestmove_of(three), bestmove_of(one)) << fen;
+  }
+  finish(p);
+}
