@@ -433,7 +433,7 @@ static void move_path(const char* movetext, const char* prefix) {
   if (ofp != stdout) {
     fprintf(ofp, "%d. ", GameCnt / 2 + 1);
     fprintf(ofp, "%s\n", movetext);
-    fflush(ofp);
+    LogFlush();
   }
   if (!(flags & XBOARD)) ShowBoard();
   SET(THINK);
