@@ -175,7 +175,8 @@ const char* const helpstr[] = {
     "name NAME",
     " Lets you input your name. Also writes the log.nnn and\n"
     " corresponding game.nnn files. For details please see\n"
-    " the auxiliary file format sections.",
+    " the auxiliary file format sections of the manual:\n"
+    " 'info zelvanchess Files' and FILES in 'man zelvanchess'.",
     "result",
     " Mostly used by Internet Chess Server.",
     "activate",
@@ -433,7 +434,7 @@ static void move_path(const char* movetext, const char* prefix) {
   if (ofp != stdout) {
     fprintf(ofp, "%d. ", GameCnt / 2 + 1);
     fprintf(ofp, "%s\n", movetext);
-    fflush(ofp);
+    LogFlush();
   }
   if (!(flags & XBOARD)) ShowBoard();
   SET(THINK);

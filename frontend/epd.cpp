@@ -3,6 +3,7 @@
 #include "frontend/epd.h"
 
 #include <ctype.h>
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -14,6 +15,7 @@
 #include "frontend/engine.h"
 #include "frontend/init.h"
 #include "frontend/output.h"
+#include "frontend/safefile.h"
 #include "frontend/util.h"
 
 char solution[64];
@@ -225,14 +227,19 @@ int SaveEPD(char* p) {
   sscanf(p, "%127s ", file);
   FILE* fp = fopen(file, "a");
   if (fp == nullptr) {
-    printf("Cannot write to file %s\n", file);
+    SafeFileCannotWrite(file);
     return 0;
   }
   char fields[100];
   BoardToEPD(fields, sizeof fields);
+  errno = 0;
   fprintf(fp, "%s bm 1; id 1;\n", fields);
-  if (fclose(fp) != 0) {
-    printf("Cannot write to file %s\n", file);
+  bool failed = fflush(fp) != 0 || ferror(fp);
+  int err = errno;
+  if (fclose(fp) != 0 || failed) {
+    if (failed) errno = err;
+    if (errno == 0) errno = EIO;
+    SafeFileCannotWrite(file);
     return 0;
   }
   return 1;

@@ -56,6 +56,15 @@ static tag_kind_t tag_kind;
 static char other_tag[MAX_TAGNAME + 2];
 static bool scan_error;
 
+// The text `append` grew last: where it is kept, its value then, its length and room.
+struct grown_text_t {
+  char** text;
+  char* value;
+  size_t len;
+  size_t room;
+};
+static grown_text_t grown = {nullptr, nullptr, 0, 0};
+
 static int scan_initial(int* result);
 static int scan_tagname(int* result);
 static int scan_tagsep(int* result);
@@ -85,6 +94,7 @@ int yylex() {
   tag_kind = TAG_OTHER;
   other_tag[0] = '\0';
   scan_error = false;
+  grown = {nullptr, nullptr, 0, 0};
 
   while (pos < in_len) {
     int result = -1;
@@ -163,14 +173,27 @@ static void out_of_memory() {
   exit(2);
 }
 
-// Grows a heap text by `n` characters of `s`.
+// Grows a heap text by `n` characters of `s`. The text appended to last is remembered with
+// its length and room, which grows by doubling, so that a long run of appends (a game
+// with many tags, a long comment) takes time in proportion to what it adds.
 static void append(char** text, const char* s, size_t n) {
-  size_t old = *text != nullptr ? strlen(*text) : 0;
-  char* grown = (char*)realloc(*text, old + n + 1);
-  if (grown == nullptr) out_of_memory();
-  memcpy(grown + old, s, n);
-  grown[old + n] = '\0';
-  *text = grown;
+  size_t old, room;
+  if (text == grown.text && *text == grown.value && *text != nullptr) {
+    old = grown.len;
+    room = grown.room;
+  } else {
+    old = *text != nullptr ? strlen(*text) : 0;
+    room = *text != nullptr ? old + 1 : 0;
+  }
+  if (old + n + 1 > room) {
+    room = old + n + 1 > 2 * room ? old + n + 1 : 2 * room;
+    char* bigger = (char*)realloc(*text, room);
+    if (bigger == nullptr) out_of_memory();
+    *text = bigger;
+  }
+  memcpy(*text + old, s, n);
+  (*text)[old + n] = '\0';
+  grown = {text, *text, old + n, room};
 }
 
 // Comment text goes to the initial comments before the first move, then to the last move.
@@ -182,6 +205,7 @@ static void append_comment(const char* s, size_t n) {
 }
 
 static void replace(char** text, const char* value) {
+  if (text == grown.text) grown = {nullptr, nullptr, 0, 0};
   free(*text);
   *text = strdup(value);
   if (*text == nullptr) out_of_memory();

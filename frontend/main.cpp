@@ -19,6 +19,7 @@
 #include "frontend/engine.h"
 #include "frontend/init.h"
 #include "frontend/output.h"
+#include "frontend/safefile.h"
 
 static constexpr int MAX_BOOK_NAME = 128;
 // How long the adapter may take at the end to answer the lines sent before quit.
@@ -244,6 +245,8 @@ int main(int argc, char* argv[]) {
   }
 
   FindDataDir(argv[0]);
+  // Temporary files of earlier programs that were killed before they could finish them.
+  SafeFileRemoveStale();
   dbg_open(nullptr);
   if (isatty(0) && tcgetattr(0, &saved_termios) == 0) have_termios = true;
   struct sigaction sa;

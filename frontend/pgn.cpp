@@ -47,6 +47,10 @@ constexpr int LOG_SLOTS = 1000;
 // Move-text lines are cut at a blank so that none is longer than this.
 constexpr size_t PGN_LINE = 80;
 
+// Whether a write to the open log has failed (it is reported once per log).
+static bool log_failed = false;
+
+static void report_log_failure();
 static bool ask_overwrite();
 static void write_game(FILE* fp, const char* resultstr);
 static void escape_tag(const char* text, char* out, size_t size);
@@ -173,10 +177,7 @@ void NameCommand(const char* line, const char* args) {
   SetDataToEngine(line);
   snprintf(name, sizeof name, "%s", args);
   // A second name starts a new log; the earlier one is closed.
-  if (ofp != stdout) {
-    fclose(ofp);
-    ofp = stdout;
-  }
+  LogClose();
   // The slot is taken by creating its log file exclusively, so that two programs in one
   // directory never share a slot.
   for (int slot = 0; slot < LOG_SLOTS; slot++) {
@@ -192,18 +193,33 @@ void NameCommand(const char* line, const char* args) {
       return;
     }
     ofp = fp;
+    log_failed = false;
     return;
   }
   fprintf(stderr, "Could not create logfile, all slots occupied.\n");
   fprintf(stderr, "You may consider deleting or renaming your existing logfiles.\n");
 }
 
+void LogFlush() {
+  if (ofp == stdout) return;
+  errno = 0;
+  if (fflush(ofp) == 0 && !ferror(ofp)) return;
+  report_log_failure();
+}
+
+void LogClose() {
+  if (ofp == stdout) return;
+  errno = 0;
+  bool failed = ferror(ofp) != 0;
+  if (fclose(ofp) != 0 || failed) report_log_failure();
+  ofp = stdout;
+}
+
 void ResultCommand(const char* line, const char* args) {
   SetDataToEngine(line);
   if (ofp == stdout) return;
   fprintf(ofp, "result: %s\n", args);
-  fclose(ofp);
-  ofp = stdout;
+  LogClose();
   printf("Save to %s\n", gamefile);
   PGNSaveToFile(gamefile, args);
   DBUpdatePlayer(name, args);
@@ -323,6 +339,14 @@ static void send_history() {
     return;
   }
   SetDataToEngine(text);
+}
+
+static void report_log_failure() {
+  if (log_failed) return;
+  log_failed = true;
+  if (errno == 0) errno = EIO;
+  SafeFileCannotWrite(logfile);
+  fflush(stdout);
 }
 
 // The overwrite question, read from standard input; the end of the input declines.

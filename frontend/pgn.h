@@ -40,6 +40,11 @@ int PGNReadFromFile(const char* file, int showheading);
 // they do not fit.
 int AdapterHistoryText(char* buf, size_t size);
 
+// Flushes the open game log, and closes it (the log is then standard output again); the
+// first write to a log that fails is reported.
+void LogFlush();
+void LogClose();
+
 // The commands of the game records.
 void NameCommand(const char* line, const char* args);
 void ResultCommand(const char* line, const char* args);

@@ -72,18 +72,20 @@ TEST(RecordsFiles, LongPathSavesAndDeletesNothingElse) {
   EXPECT_EQ(files, 2);
 }
 
-// A name the system refuses is reported with the system's reason.
+// A name the system refuses, or a device that takes nothing, is reported with the system's reason.
 TEST(RecordsFiles, RefusedPathGetsAClearError) {
   scratch_t scratch;
   std::string too_long_name = std::string(300, 'c');
   write_file(scratch.dir + "/f", "a file");
-  std::string out =
-      console(scratch.dir, "e4\npgnsave " + too_long_name + "\npgnsave f/g.pgn\n" + "pgnsave .\n");
+  std::string out = console(scratch.dir, "e4\npgnsave " + too_long_name + "\npgnsave f/g.pgn\n" +
+                                             "pgnsave .\nsave /dev/full\n");
   EXPECT_NE(out.find("Cannot write to file " + too_long_name + "\nError: File name too long\n"),
             std::string::npos)
       << out;
   EXPECT_NE(out.find("Cannot write to file f/g.pgn\nError: Not a directory\n"), std::string::npos);
   EXPECT_NE(out.find("Cannot write to file .\nError: Is a directory\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Cannot write to file /dev/full\nError: No space left on device\n"),
+            std::string::npos);
   // Only the file made by the test is in the directory.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.dir),
                           std::filesystem::directory_iterator()),
@@ -110,6 +112,49 @@ TEST(RecordsFiles, FullDiskKeepsTheOldGame) {
             std::string::npos);
   EXPECT_NE(out.find("status 0\nold game\nlong\n" + dir + "\nfill\nold.pgn\n"), std::string::npos)
       << out;
+}
+
+// On a full disk the game log's failure is reported once, however many moves follow, and
+// the game file and the player file are each reported.
+TEST(RecordsFiles, FullDiskLogFailureIsReportedOnce) {
+  scratch_t scratch;
+  std::string out;
+  if (!run_on_full_disk(scratch.dir, "true",
+                        "xboard\nprotover 2\nforce\nname Kim\nusermove e2e4\nusermove e7e5\n"
+                        "usermove g1f3\nusermove b8c6\nresult 1-0\nquit\n",
+                        "ls", out))
+    GTEST_SKIP() << "no file system of its own for the test: " << out;
+  const std::string full = "\nError: No space left on device\n";
+  size_t first = out.find("Cannot write to file log.000" + full);
+  EXPECT_NE(first, std::string::npos) << out;
+  EXPECT_EQ(out.find("Cannot write to file log.000", first + 1), std::string::npos) << out;
+  EXPECT_NE(out.find("Cannot write to file game.000" + full), std::string::npos) << out;
+  EXPECT_NE(out.find("Cannot write to file players.dat" + full), std::string::npos) << out;
+  // Nothing but the empty log, the filler and the lock file is left.
+  EXPECT_NE(out.find("status 0\nfill\nlog.000\nplayers.dat.lock\n"), std::string::npos) << out;
+}
+
+// Temporary files left by programs that were killed are removed at start-up; those of a
+// program still running, and every other file, stay.
+TEST(RecordsFiles, StaleTemporaryFilesAreRemovedAtStart) {
+  scratch_t scratch;
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  std::string dead = std::to_string(child), live = std::to_string(getpid());
+  std::vector<std::string> stale = {"game.003." + dead + ".tmp", "players.dat." + dead + ".tmp",
+                                    "players.dat." + dead + ".2.tmp"};
+  std::vector<std::string> kept = {"game.004." + live + ".tmp", "game.log." + dead + ".tmp",
+                                   "mine." + dead + ".tmp",     "game.003." + dead + ".tmp.bak",
+                                   "game.03." + dead + ".tmp",  "players.dat"};
+  for (const auto& name : stale) write_file(scratch.dir + "/" + name, "half");
+  for (const auto& name : kept) write_file(scratch.dir + "/" + name, "keep");
+  std::string out;
+  ASSERT_EQ(harness_run({"-q"}, "quit\n", out, 20000, scratch.dir), 0) << out;
+  for (const auto& name : stale)
+    EXPECT_NE(access((scratch.dir + "/" + name).c_str(), F_OK), 0) << name;
+  for (const auto& name : kept) EXPECT_EQ(read_file(scratch.dir + "/" + name), "keep") << name;
 }
 
 }  // namespace

@@ -191,3 +191,25 @@ TEST(RecordsPlayers, CountsNeverWrap) {
   EXPECT_EQ(read_file(dir + "/players.dat"),
             "Max 2147483647 0 0\nOk 2 0 0\nNeg -1 0 0\nBig 99999999999 0 0\nSum 2147483647 0 1\n");
 }
+
+// A game with 200,000 tags loads and saves back whole (it once took minutes: every tag
+// measured the whole text gathered so far).
+TEST(RecordsTags, ManyTagsLoadAndSaveBack) {
+  scratch_t scratch;
+  const std::string& dir = scratch.dir;
+  const int TAGS = 200000;
+  std::string tags;
+  for (int i = 0; i < TAGS; i++) {
+    char line[48];
+    snprintf(line, sizeof line, "[Tag%d \"value %d\"]\n", i, i);
+    tags += line;
+  }
+  write_file(dir + "/tags.pgn", "[Event \"t\"]\n" + tags + "\n1. e4 e5 *\n");
+  std::string out;
+  ASSERT_EQ(harness_run({"-q", "-m"}, "pgnload tags.pgn\npgnsave out.pgn\nquit\n", out, 20000, dir),
+            0)
+      << out.substr(0, 2000);
+  std::string text = read_file(dir + "/out.pgn");
+  EXPECT_NE(text.find("[Result \"*\"]\n" + tags + "\n1. e4 e5 *\n"), std::string::npos)
+      << text.substr(0, 400);
+}

@@ -28,7 +28,7 @@ TEST_F(Epd, SavesTheStartPositionAndAppends) {
 TEST_F(Epd, SaveRefusesAnUnwritableFileAndAMissingName) {
   char args[] = "no/such/dir/pos.epd";
   std::string out = output_of([&] { EXPECT_EQ(SaveEPD(args), 0); });
-  EXPECT_EQ(out, "Cannot write to file no/such/dir/pos.epd\n");
+  EXPECT_EQ(out, "Cannot write to file no/such/dir/pos.epd\nError: No such file or directory\n");
   char empty[] = "";
   EXPECT_EQ(output_of([&] { SaveCommand(empty); }), "Invalid filename.\n");
 }
