@@ -71,6 +71,7 @@ static void send_features();
 static void send_stat();
 static void send_book_list();
 static void send_hint();
+static void send_book_message(const char* text);
 static bool draw_is_acceptable();
 static void remember_score();
 static void remember_prediction(int move);
@@ -101,6 +102,7 @@ void adapter_init() {
   PredictedKey = 0;
   PredictedMove = MoveNone;
   DrawScoreNb = 0;
+  book_message_hook(send_book_message);
   game_clear(Game);
 
   State->state = WAIT;
@@ -568,6 +570,10 @@ bool open_book(bool at_start) {
     }
   }
   return ok;
+}
+
+static void send_book_message(const char* text) {
+  xboard_send(XBoard, "%s", text);
 }
 
 static void send_book_list() {

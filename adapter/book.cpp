@@ -1,7 +1,11 @@
 // The adapter's opening book: lookup, choice, listing and learning over a file kept open.
 #include "adapter/book.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include "adapter/move.h"
@@ -15,10 +19,15 @@ constexpr int WORST_COUNT_LIMIT = 10000;  // the worst choice ignores weights fr
 constexpr int LEARN_MAX = 65535;          // learning counters saturate instead of wrapping
 
 static FILE* BookFile = nullptr;
-static int BookSize = 0;
+static int64_t BookSize = 0;  // entries; a book of 32 GB or more has over 2^31
 static bool BookWritable = false;
+static bool BookErrorShown = false;  // a failed read is reported once per opened book
+static void (*BookMessage)(const char* text) = nullptr;
 
-static int find_pos(uint64_t key);
+static int64_t find_pos(uint64_t key);
+static bool book_refresh();
+static bool book_read(int64_t pos, entry_t* entry);
+static bool book_write(int64_t pos, const entry_t* entry);
 
 uint64_t read_integer(FILE* file, int size) {
   uint64_t n = 0;
@@ -67,6 +76,11 @@ void book_clear() {
   BookFile = nullptr;
   BookSize = 0;
   BookWritable = false;
+  BookErrorShown = false;
+}
+
+void book_message_hook(void (*hook)(const char* text)) {
+  BookMessage = hook;
 }
 
 void book_open(const char* file_name, int mode) {
@@ -106,13 +120,13 @@ bool book_try_open(const char* file_name, int mode, char* error, int size) {
     return false;
   }
 
-  if (fseek(file, 0, SEEK_END) == -1) {
-    snprintf(error, size, "book_open(): fseek(): %s\n", strerror(errno));
+  struct stat st;
+  if (fstat(fileno(file), &st) == -1) {
+    snprintf(error, size, "book_open(): fstat(): %s\n", strerror(errno));
     fclose(file);
     return false;
   }
-  long bytes = ftell(file);
-  int entries = bytes < 0 ? 0 : (int)(bytes / ENTRY_SIZE);
+  int64_t entries = (int64_t)st.st_size / ENTRY_SIZE;
   if (entries <= 0) {
     snprintf(error, size, "book_open(): empty file\n");
     fclose(file);
@@ -122,6 +136,7 @@ bool book_try_open(const char* file_name, int mode, char* error, int size) {
   BookFile = file;
   BookSize = entries;
   BookWritable = writable;
+  BookErrorShown = false;
   return true;
 }
 
@@ -141,12 +156,10 @@ void book_close() {
 }
 
 bool is_in_book(const board_t* board) {
-  if (BookFile == nullptr) return false;
+  if (!book_refresh()) return false;
   entry_t entry[1];
-  int pos = find_pos(board->key);
-  if (pos >= BookSize) return false;
-  read_entry(BookFile, entry, pos);
-  return entry->key == board->key;
+  int64_t pos = find_pos(board->key);
+  return pos < BookSize && book_read(pos, entry) && entry->key == board->key;
 }
 
 int book_move(const board_t* board, bool random) {
@@ -154,14 +167,14 @@ int book_move(const board_t* board, bool random) {
 }
 
 int book_move(const board_t* board, bool random, bool worst) {
-  if (BookFile == nullptr) return MoveNone;
+  if (!book_refresh()) return MoveNone;
   int best_move = MoveNone;
   int best_count = worst ? WORST_COUNT_LIMIT : 0;
-  int total = 0;
+  int64_t total = 0;  // 65535 a move over many moves outgrows an int
   entry_t entry[1];
 
-  for (int pos = find_pos(board->key); pos < BookSize; pos++) {
-    read_entry(BookFile, entry, pos);
+  for (int64_t pos = find_pos(board->key); pos < BookSize; pos++) {
+    if (!book_read(pos, entry)) return MoveNone;
     if (entry->key != board->key) break;
     int move = entry->move;
     int count = entry->count;
@@ -173,7 +186,7 @@ int book_move(const board_t* board, bool random, bool worst) {
       }
     } else if (random) {
       total += count;
-      if (my_random_int(total) < count) best_move = move;
+      if (total > 0 && floor(my_random_double() * (double)total) < count) best_move = move;
     } else if (count > best_count) {
       best_move = move;
       best_count = count;
@@ -185,18 +198,18 @@ int book_move(const board_t* board, bool random, bool worst) {
 bool book_list(const board_t* board, char* string, int size) {
   if (size <= 0) return false;
   string[0] = '\0';
-  if (BookFile == nullptr) return true;
-  int first = find_pos(board->key);
+  if (!book_refresh()) return true;
+  int64_t first = find_pos(board->key);
   entry_t entry[1];
   double total = 0.0;
-  for (int pos = first; pos < BookSize; pos++) {
-    read_entry(BookFile, entry, pos);
+  for (int64_t pos = first; pos < BookSize; pos++) {
+    if (!book_read(pos, entry)) return true;
     if (entry->key != board->key) break;
     total += entry->count;
   }
   int len = 0;
-  for (int pos = first; pos < BookSize; pos++) {
-    read_entry(BookFile, entry, pos);
+  for (int64_t pos = first; pos < BookSize; pos++) {
+    if (!book_read(pos, entry)) break;
     if (entry->key != board->key) break;
     int move = entry->move;
     if (entry->count == 0 || move == MoveNone || !move_is_legal(move, board)) continue;
@@ -217,16 +230,16 @@ void book_disp(const board_t* board) {
 }
 
 void book_learn_move(const board_t* board, int move, int result) {
-  if (!book_is_writable()) return;
+  if (!book_is_writable() || !book_refresh()) return;
   entry_t entry[1];
-  for (int pos = find_pos(board->key); pos < BookSize; pos++) {
-    read_entry(BookFile, entry, pos);
+  for (int64_t pos = find_pos(board->key); pos < BookSize; pos++) {
+    if (!book_read(pos, entry)) return;
     if (entry->key != board->key) break;
     if (entry->move != move) continue;
     int points = result > 0 ? 2 : result == 0 ? 1 : 0;
     if (entry->n < LEARN_MAX) entry->n++;
     entry->sum = (uint16_t)(entry->sum + points > LEARN_MAX ? LEARN_MAX : entry->sum + points);
-    write_entry(BookFile, entry, pos);
+    book_write(pos, entry);
     return;
   }
 }
@@ -236,20 +249,87 @@ void book_flush() {
   if (fflush(BookFile) == EOF) my_fatal("book_flush(): fflush(): %s\n", strerror(errno));
 }
 
-// The first entry whose key is not below the given key; BookSize when all are below.
-static int find_pos(uint64_t key) {
-  int lo = 0, hi = BookSize - 1;
+// The first entry whose key is not below the given key; BookSize when all are below, or
+// when the book could not be read.
+static int64_t find_pos(uint64_t key) {
+  int64_t lo = 0, hi = BookSize - 1;
   entry_t entry[1];
   while (lo < hi) {
-    int mid = (lo + hi) / 2;
-    read_entry(BookFile, entry, mid);
+    int64_t mid = lo + (hi - lo) / 2;
+    if (!book_read(mid, entry)) return BookSize;
     if (entry->key < key)
       lo = mid + 1;
     else
       hi = mid;
   }
-  read_entry(BookFile, entry, lo);
+  if (!book_read(lo, entry)) return BookSize;
   return entry->key < key ? BookSize : lo;
+}
+
+static void book_report(const char* format, const char* detail) {
+  if (BookErrorShown) return;
+  BookErrorShown = true;
+  char text[256];
+  snprintf(text, sizeof text, format, detail);
+  my_log("VANTOR %s\n", text);
+  if (BookMessage != nullptr) BookMessage(text);
+}
+
+// The book file may be replaced or cut while the program runs: its size is read again
+// before each lookup, and false means there is nothing to look up.
+static bool book_refresh() {
+  if (BookFile == nullptr) return false;
+  struct stat st;
+  if (fstat(fileno(BookFile), &st) == -1) {
+    book_report("Error (book read failed): %s", strerror(errno));
+    return false;
+  }
+  int64_t size = (int64_t)st.st_size / ENTRY_SIZE;
+  if (size <= 0 && BookSize > 0) book_report("Error (book read failed): %s", "the file is empty");
+  BookSize = size;
+  return BookSize > 0;
+}
+
+// One entry read at its offset, outside the stream's buffer, so that a file changed under
+// the program is read as it now is. A short or failed read is reported once and means no
+// entry.
+static bool book_read(int64_t pos, entry_t* entry) {
+  unsigned char bytes[ENTRY_SIZE];
+  ssize_t n;
+  do {
+    n = pread(fileno(BookFile), bytes, sizeof bytes, (off_t)(pos * ENTRY_SIZE));
+  } while (n == -1 && errno == EINTR);
+  if (n != (ssize_t)sizeof bytes) {
+    book_report("Error (book read failed): %s", n == -1 ? strerror(errno) : "the file is shorter");
+    return false;
+  }
+  uint64_t key = 0;
+  for (int i = 0; i < 8; i++) key = (key << 8) | bytes[i];
+  entry->key = key;
+  entry->move = (uint16_t)(bytes[8] << 8 | bytes[9]);
+  entry->count = (uint16_t)(bytes[10] << 8 | bytes[11]);
+  entry->n = (uint16_t)(bytes[12] << 8 | bytes[13]);
+  entry->sum = (uint16_t)(bytes[14] << 8 | bytes[15]);
+  return true;
+}
+
+static bool book_write(int64_t pos, const entry_t* entry) {
+  unsigned char bytes[ENTRY_SIZE];
+  for (int i = 0; i < 8; i++) bytes[i] = (unsigned char)(entry->key >> (56 - 8 * i));
+  const uint16_t fields[4] = {entry->move, entry->count, entry->n, entry->sum};
+  for (int i = 0; i < 4; i++) {
+    bytes[8 + 2 * i] = (unsigned char)(fields[i] >> 8);
+    bytes[9 + 2 * i] = (unsigned char)fields[i];
+  }
+  ssize_t n;
+  do {
+    n = pwrite(fileno(BookFile), bytes, sizeof bytes, (off_t)(pos * ENTRY_SIZE));
+  } while (n == -1 && errno == EINTR);
+  if (n != (ssize_t)sizeof bytes) {
+    book_report("Error (book write failed): %s", n == -1 ? strerror(errno) : "short write");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace adapter

@@ -27,6 +27,8 @@ void read_entry(FILE* file, entry_t* entry, int n);
 void write_entry(FILE* file, const entry_t* entry, int n);
 
 void book_clear();
+// Where a failed read or write during play is reported (once per opened book).
+void book_message_hook(void (*hook)(const char* text));
 // book_open is fatal on failure; book_try_open returns false with the message in error.
 void book_open(const char* file_name, int mode);
 bool book_try_open(const char* file_name, int mode, char* error, int size);

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "adapter/adapter.h"
 #include "adapter/util.h"
 
 namespace adapter {
@@ -25,6 +26,7 @@ void engine_get(engine_t* engine, char* string, int size) {
   if (!io_get_line(engine->io, string, size)) {
     // The engine has gone: nothing can be played any more.
     my_log("VANTOR *** EOF from engine ***\n");
+    io_write_now(XBoard);  // the lines queued for the front end go out before the end
     fflush(stdout);
     _exit(0);
   }

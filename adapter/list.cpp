@@ -12,13 +12,6 @@ bool list_is_ok(const list_t* list) {
 
 // Crafted positions (many queens) can have more pseudo-legal moves than a list holds; the
 // excess is dropped rather than written past the end.
-void list_add(list_t* list, int move, int value) {
-  if (list->size >= LIST_SIZE) return;
-  list->move[list->size] = (uint16_t)move;
-  list->value[list->size] = (int16_t)value;
-  list->size++;
-}
-
 void list_remove(list_t* list, int index) {
   for (int i = index; i < list->size - 1; i++) {
     list->move[i] = list->move[i + 1];

@@ -19,7 +19,12 @@ bool list_is_ok(const list_t* list);
 inline void list_clear(list_t* list) {
   list->size = 0;
 }
-void list_add(list_t* list, int move, int value = 0);
+inline void list_add(list_t* list, int move, int value = 0) {
+  if (list->size >= LIST_SIZE) return;
+  list->move[list->size] = (uint16_t)move;
+  list->value[list->size] = (int16_t)value;
+  list->size++;
+}
 void list_remove(list_t* list, int index);
 inline bool list_is_empty(const list_t* list) {
   return list->size == 0;

@@ -11,22 +11,6 @@ namespace adapter {
 
 const int PromotePiece[5] = {PieceNone, Knight, Bishop, Rook, Queen};
 
-int move_make(int from, int to) {
-  return (square_to_64(from) << 6) | square_to_64(to);
-}
-
-int move_make_flags(int from, int to, int flags) {
-  return move_make(from, to) | flags;
-}
-
-int move_from(int move) {
-  return square_from_64((move >> 6) & 63);
-}
-
-int move_to(int move) {
-  return square_from_64(move & 63);
-}
-
 int move_promote(int move, const board_t* board) {
   if (!move_is_promote(move)) return PieceNone;
   return move_promote_hack(move) | board->turn;

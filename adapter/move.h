@@ -20,10 +20,18 @@ extern const int PromotePiece[5];
 inline bool move_is_ok(int move) {
   return move > 0 && move < 65536;
 }
-int move_make(int from, int to);
-int move_make_flags(int from, int to, int flags);
-int move_from(int move);
-int move_to(int move);
+inline int move_make(int from, int to) {
+  return (square_to_64(from) << 6) | square_to_64(to);
+}
+inline int move_make_flags(int from, int to, int flags) {
+  return move_make(from, to) | flags;
+}
+inline int move_from(int move) {
+  return square_from_64((move >> 6) & 63);
+}
+inline int move_to(int move) {
+  return square_from_64(move & 63);
+}
 inline bool move_is_promote(int move) {
   return (move & MoveFlags) != 0;
 }

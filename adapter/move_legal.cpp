@@ -1,4 +1,4 @@
-// Legality tests by copy-and-make.
+// Legality tests: copy-and-make, and pin lines for the list filter.
 #include "adapter/move_legal.h"
 
 #include "adapter/attack.h"
@@ -25,10 +25,24 @@ bool move_is_legal(int move, const board_t* board) {
   return move_is_pseudo(move, board) && pseudo_is_legal(move, board);
 }
 
+// Legality of a pseudo-legal move without playing it where that is safe: out of check, a
+// move that is neither the king's nor en passant is legal unless it leaves a pin line. The
+// other moves are played on a copy.
+static bool pseudo_is_legal_fast(int move, const board_t* board, bool in_check) {
+  int from = move_from(move);
+  int to = move_to(move);
+  int piece = board->square[from];
+  if (in_check || piece_is_king(piece) || (piece_is_pawn(piece) && to == board->ep_square)) {
+    return pseudo_is_legal(move, board);
+  }
+  return !is_pinned(board, from, to, board->turn);
+}
+
 void filter_legal(list_t* list, const board_t* board) {
+  bool in_check = is_in_check(board, board->turn);
   int size = 0;
   for (int i = 0; i < list_size(list); i++) {
-    if (pseudo_is_legal(list->move[i], board)) {
+    if (pseudo_is_legal_fast(list->move[i], board, in_check)) {
       list->move[size] = list->move[i];
       list->value[size] = list->value[i];
       size++;
