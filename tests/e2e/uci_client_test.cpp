@@ -353,3 +353,18 @@ TEST(UciClient, FirstOfThreeLinesIsTheSingleLineAtDepthOne) {
   }
   finish(p);
 }
+
+// A book move is one line, with MultiPV as without, also right after a search of several.
+TEST(UciClient, BookMoveIsOneLineWithSeveralLinesAsked) {
+  proc_t p = start_engine(true);
+  for (const char* multipv : {"1", "3"}) {
+    std::string setup = std::string("setoption name MultiPV value ") + multipv +
+                        "\nposition fen 7k/8/8/8/8/8/8/K6R b - - 0 1\ngo depth 1\n";
+    ASSERT_FALSE(exchange(p, setup, "bestmove").empty()) << p.out;
+    std::string text = exchange(p, std::string(BOOK_POSITION) + "go depth 1\n", "bestmove");
+    EXPECT_NE(text.find("info depth 1 seldepth 0 score cp 1 time "), std::string::npos) << text;
+    EXPECT_NE(text.find(" pv c6a5\n"), std::string::npos) << text;
+    EXPECT_EQ(bestmove_of(text), "c6a5") << text;
+  }
+  finish(p);
+}
