@@ -182,15 +182,18 @@ TEST(UciClient, ClearHashEmptiesTheTable) {
   finish(p);
 }
 
-// python-chess's SimpleEngine.analyse(board, Limit(nodes=5000)): it sets UCI_AnalyseMode
-// (the engine declares it), starts a new game, waits for readiness, and reads the info lines
-// up to "bestmove".
+// python-chess's SimpleEngine.analyse(board, Limit(nodes=5000)): it sets UCI_AnalyseMode and
+// MultiPV (the engine declares them), starts a new game, waits for readiness, and reads the
+// info lines up to "bestmove".
 TEST(UciClient, PythonChessAnalyseWithANodeLimit) {
   proc_t p = start_engine(true);
   std::string text = exchange(p, "uci\n", "uciok");
   ASSERT_NE(text.find("option name UCI_AnalyseMode type check default false\n"), std::string::npos)
       << text;
-  text = exchange(p, "setoption name UCI_AnalyseMode value true\nucinewgame\nisready\n", "readyok");
+  text = exchange(p,
+                  "setoption name UCI_AnalyseMode value true\nsetoption name MultiPV value 1\n"
+                  "ucinewgame\nisready\n",
+                  "readyok");
   ASSERT_FALSE(text.empty()) << p.out;
   text = exchange(p, "position startpos\ngo nodes 5000\n", "bestmove");
   ASSERT_FALSE(text.empty()) << p.out;
@@ -215,12 +218,15 @@ TEST(UciClient, PythonChessAnalyseWithANodeLimit) {
 }
 
 // python-chess's SimpleEngine.play(board, Limit(time=0.2), root_moves=[...]): UCI_AnalyseMode
-// off, a new game, readiness, then the root moves after "searchmoves".
+// off, Ponder off, MultiPV 1, a new game, readiness, then the root moves after "searchmoves".
 TEST(UciClient, PythonChessPlayWithRootMoves) {
   proc_t p = start_engine(true);
   ASSERT_FALSE(exchange(p, "uci\n", "uciok").empty()) << p.out;
   std::string text =
-      exchange(p, "setoption name UCI_AnalyseMode value false\nucinewgame\nisready\n", "readyok");
+      exchange(p,
+               "setoption name UCI_AnalyseMode value false\nsetoption name Ponder value false\n"
+               "setoption name MultiPV value 1\nucinewgame\nisready\n",
+               "readyok");
   ASSERT_FALSE(text.empty()) << p.out;
   // From the start position, where the own book has moves, and from the book position.
   text = exchange(p, "position startpos\ngo movetime 200 searchmoves a2a3 h2h4\n", "bestmove");
