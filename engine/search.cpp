@@ -162,7 +162,8 @@ void search() {
       SearchBest->depth = 1;
       SearchBest->pv[0] = (uint16_t)move;
       SearchBest->pv[1] = 0;
-      search_update_best();
+      // One line, whatever MultiPV asks: the book gives one move.
+      search_send_line(0, SearchBest->depth, SearchBest->value, SearchBest->flags, SearchBest->pv);
       return;
     }
   }

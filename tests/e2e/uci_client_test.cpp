@@ -182,15 +182,18 @@ TEST(UciClient, ClearHashEmptiesTheTable) {
   finish(p);
 }
 
-// python-chess's SimpleEngine.analyse(board, Limit(nodes=5000)): it sets UCI_AnalyseMode
-// (the engine declares it), starts a new game, waits for readiness, and reads the info lines
-// up to "bestmove".
+// python-chess's SimpleEngine.analyse(board, Limit(nodes=5000)): it sets UCI_AnalyseMode and
+// MultiPV (the engine declares them), starts a new game, waits for readiness, and reads the
+// info lines up to "bestmove".
 TEST(UciClient, PythonChessAnalyseWithANodeLimit) {
   proc_t p = start_engine(true);
   std::string text = exchange(p, "uci\n", "uciok");
   ASSERT_NE(text.find("option name UCI_AnalyseMode type check default false\n"), std::string::npos)
       << text;
-  text = exchange(p, "setoption name UCI_AnalyseMode value true\nucinewgame\nisready\n", "readyok");
+  text = exchange(p,
+                  "setoption name UCI_AnalyseMode value true\nsetoption name MultiPV value 1\n"
+                  "ucinewgame\nisready\n",
+                  "readyok");
   ASSERT_FALSE(text.empty()) << p.out;
   text = exchange(p, "position startpos\ngo nodes 5000\n", "bestmove");
   ASSERT_FALSE(text.empty()) << p.out;
@@ -215,12 +218,15 @@ TEST(UciClient, PythonChessAnalyseWithANodeLimit) {
 }
 
 // python-chess's SimpleEngine.play(board, Limit(time=0.2), root_moves=[...]): UCI_AnalyseMode
-// off, a new game, readiness, then the root moves after "searchmoves".
+// off, Ponder off, MultiPV 1, a new game, readiness, then the root moves after "searchmoves".
 TEST(UciClient, PythonChessPlayWithRootMoves) {
   proc_t p = start_engine(true);
   ASSERT_FALSE(exchange(p, "uci\n", "uciok").empty()) << p.out;
   std::string text =
-      exchange(p, "setoption name UCI_AnalyseMode value false\nucinewgame\nisready\n", "readyok");
+      exchange(p,
+               "setoption name UCI_AnalyseMode value false\nsetoption name Ponder value false\n"
+               "setoption name MultiPV value 1\nucinewgame\nisready\n",
+               "readyok");
   ASSERT_FALSE(text.empty()) << p.out;
   // From the start position, where the own book has moves, and from the book position.
   text = exchange(p, "position startpos\ngo movetime 200 searchmoves a2a3 h2h4\n", "bestmove");
@@ -350,6 +356,21 @@ TEST(UciClient, FirstOfThreeLinesIsTheSingleLineAtDepthOne) {
     EXPECT_EQ(lines[0].score, m[1]) << fen;
     EXPECT_EQ(lines[0].first_move, m[2]) << fen;
     EXPECT_EQ(bestmove_of(three), bestmove_of(one)) << fen;
+  }
+  finish(p);
+}
+
+// A book move is one line, with MultiPV as without, also right after a search of several.
+TEST(UciClient, BookMoveIsOneLineWithSeveralLinesAsked) {
+  proc_t p = start_engine(true);
+  for (const char* multipv : {"1", "3"}) {
+    std::string setup = std::string("setoption name MultiPV value ") + multipv +
+                        "\nposition fen 7k/8/8/8/8/8/8/K6R b - - 0 1\ngo depth 1\n";
+    ASSERT_FALSE(exchange(p, setup, "bestmove").empty()) << p.out;
+    std::string text = exchange(p, std::string(BOOK_POSITION) + "go depth 1\n", "bestmove");
+    EXPECT_NE(text.find("info depth 1 seldepth 0 score cp 1 time "), std::string::npos) << text;
+    EXPECT_NE(text.find(" pv c6a5\n"), std::string::npos) << text;
+    EXPECT_EQ(bestmove_of(text), "c6a5") << text;
   }
   finish(p);
 }
