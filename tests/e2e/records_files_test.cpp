@@ -59,7 +59,11 @@ TEST(RecordsFiles, LongPathSavesAndDeletesNothingElse) {
   std::filesystem::create_directories(scratch.dir + "/" + parent);
   std::string unrelated = path.substr(0, 299);
   write_file(scratch.dir + "/" + unrelated, "unrelated");
-  std::string out = console(scratch.dir, "e4\npgnsave " + path + "\n");
+  // A name at the system's limit of 255 characters is saved too: its temporary name is
+  // shortened.
+  std::string longest(255, 'e');
+  std::string out = console(scratch.dir, "e4\npgnsave " + path + "\npgnsave " + longest + "\n");
+  EXPECT_NE(read_file(scratch.dir + "/" + longest).find("1. e4 *"), std::string::npos);
   EXPECT_EQ(out.find("Cannot write"), std::string::npos) << out;
   EXPECT_NE(read_file(scratch.dir + "/" + path).find("1. e4 *"), std::string::npos);
   EXPECT_EQ(read_file(scratch.dir + "/" + unrelated), "unrelated");
