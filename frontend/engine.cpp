@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "frontend/clock.h"
 #include "frontend/cmd.h"
 #include "frontend/common.h"
 #include "frontend/components.h"
@@ -258,6 +259,7 @@ void NextEngineCmd() {
     }
     dbg_printf("Engine move: <%s> (%d,%d)\n", movetext, ptr->move, ptr->score);
     SANMove(ptr->move, 1);
+    ClockMoveMade(board.side);
     MakeMove(board.side, &ptr->move);
     strcpy(Game[GameCnt].san, SANmv);
     if (flags & XBOARD) {

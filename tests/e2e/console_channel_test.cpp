@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -194,6 +195,34 @@ TEST(ConsoleChannel, UciBurstIsAnsweredWhole) {
        at = p.out.find("uciok\n", at + 1))
     count++;
   EXPECT_EQ(count, (size_t)LINES);
+  harness_send(p, "quit\n");
+  EXPECT_EQ(harness_wait(p, 20000), 0);
+  harness_kill(p);
+}
+
+// `show time` at the console: the time control and both clocks, the side to move's running.
+TEST(ConsoleChannel, ShowTimeGivesTheControlAndTheClocks) {
+  proc_t p = harness_start({"-q", "-m"}, true);
+  ASSERT_TRUE(harness_expect(p, "White (1) : ")) << p.out;
+  for (const char* line : {"level 40 5 0", "e4", "e5"}) {
+    harness_send(p, std::string(line) + "\n");
+    ASSERT_TRUE(harness_expect(p, " : ")) << line << harness_rest(p);
+  }
+  size_t start = p.seen;
+  harness_send(p, "show time\n");
+  ASSERT_TRUE(harness_expect(p, "White (2) : ")) << harness_rest(p);
+  std::string shown = p.out.substr(start, p.seen - start);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(shown, m,
+                                std::regex("Time control: 40 moves in 5:00, increment 0 s\r?\n"
+                                           "White: (4:5[0-9]\\.[0-9]|5:00\\.0) \\(running\\)   "
+                                           "Black: (4:5[0-9]\\.[0-9]|5:00\\.0)\r?\n")))
+      << shown;
+  harness_send(p, "st 10\ndepth 4\n");
+  ASSERT_TRUE(harness_expect(p, "Search to a depth of 4\n")) << harness_rest(p);
+  harness_send(p, "show time\n");
+  EXPECT_TRUE(harness_expect(p, "Time control: 10 s per move\nDepth limit: 4 plies\n"))
+      << harness_rest(p);
   harness_send(p, "quit\n");
   EXPECT_EQ(harness_wait(p, 20000), 0);
   harness_kill(p);
