@@ -10,6 +10,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "frontend/clock.h"
 #include "frontend/common.h"
 #include "frontend/components.h"
 #include "frontend/debug.h"
@@ -422,6 +423,7 @@ static void move_path(const char* movetext, const char* prefix) {
   ExpectAnswerFromEngine((game_over || (flags & ANALYZE)) ? 0 : 1);
 
   SANMove(ptr->move, 1);
+  ClockMoveMade(board.side);
   MakeMove(board.side, &ptr->move);
   ClearComment(GameCnt);
   strcpy(Game[GameCnt].san, SANmv);
@@ -662,6 +664,7 @@ void cmd_new() {
   CLEAR(THINK);
   myrating = opprating = 0;
   game_over = 0;
+  ClockNewGame();
   last_move_index = -1;
   // A new game answers moves by itself; a go left pending by a load would be one too many.
   SetAutoGo(0);
@@ -730,11 +733,13 @@ void cmd_depth() {
   char buf[32];
   snprintf(buf, sizeof buf, "sd %d", n);
   send(buf);
+  ClockDepth(n);
   printf("Search to a depth of %d\n", n);
 }
 
 void cmd_level() {
   send_line();
+  ClockLevel(token[1]);
   sscanf(token[1], "%d %f %d", &TCMove, &TCTime, &TCinc);
   if (TCMove == 0) {
     TCMove = 35;
@@ -756,6 +761,7 @@ void cmd_level() {
 void cmd_st() {
   sscanf(token[1], "%d", &st_seconds);
   SearchTime = st_seconds * 0.9f;
+  ClockFixed(st_seconds);
   char buf[32];
   snprintf(buf, sizeof buf, "st %d", atoi(token[1]));
   send(buf);

@@ -6,9 +6,15 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "adapter/main.h"
 #include "engine/main.h"
 #include "frontend/engine.h"
+
+// Set by each thread as it ends, followed by a wake-up of the main loop.
+static std::atomic<bool> adapter_ended{false};
+static std::atomic<bool> engine_ended{false};
 
 static void make_pipe(int fd[2], const char* error) {
   if (pipe(fd) != 0) {
@@ -20,6 +26,7 @@ static void make_pipe(int fd[2], const char* error) {
 void InitAdapter() {
   make_pipe(pipefd_f2a, "Error while creating pipes.");
   make_pipe(pipefd_a2f, "Error while creating pipes.");
+  ChannelStart(&adapter_out, pipefd_f2a[1], "Error sending message to engine.");
   pthread_mutex_init(&adapter::adapter_init_mutex, nullptr);
   pthread_cond_init(&adapter::adapter_init_cond, nullptr);
   pthread_mutex_lock(&adapter::adapter_init_mutex);
@@ -34,25 +41,38 @@ void* adapter_func(void*) {
   make_pipe(pipefd_e2a, "Error while creating pipes.");
   pthread_create(&engine_thread, nullptr, engine_func, nullptr);
   adapter::main_adapter(0, nullptr);
+  adapter_ended = true;
+  WakeMainLoop();
   return nullptr;
 }
 
 void InitEngine() {
   make_pipe(pipefd_a2e, "Error while creating pipes.");
   make_pipe(pipefd_e2a, "Error while creating pipes.");
+  ChannelStart(&engine_out, pipefd_a2e[1], "Error sending message to engine.");
   pthread_create(&engine_thread, nullptr, engine_func, nullptr);
 }
 
 void* engine_func(void*) {
   engine::main_engine(0, nullptr);
+  engine_ended = true;
+  WakeMainLoop();
   return nullptr;
 }
 
-void TerminateAdapterEngine() {
+void TerminateAdapterEngine(bool relay) {
   if (!(flags & UCI)) {
     char quit[8] = "quit";
     SendToEngine(quit);
   }
+  // The peer's last output is still taken while it ends, so that it never waits on a full
+  // pipe; after its end nobody reads what is left in our queue to it, which is then dropped.
+  channel_t* out = (flags & UCI) ? &engine_out : &adapter_out;
+  if (relay) {
+    RelayUntilEnded((flags & UCI) ? engine_ended : adapter_ended);
+    close((flags & UCI) ? pipefd_a2e[0] : pipefd_f2a[0]);
+  }
+  ChannelFinish(out);
   pthread_join(engine_thread, nullptr);
   if (!(flags & UCI)) pthread_join(adapter_thread, nullptr);
 }

@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include "frontend/channel.h"
+
 constexpr int BUF_SIZE = 4096;
 
 extern char userinputbuf[BUF_SIZE];
@@ -22,8 +24,14 @@ extern int autoGo;
 extern std::atomic<int> RealGameCnt;
 extern std::atomic<short> RealSide;
 
+// The queues of the front end's writes to the adapter (pipefd_f2a) and, in UCI mode, of the
+// pass-through's writes to the engine (pipefd_a2e).
+extern channel_t adapter_out;
+extern channel_t engine_out;
+
 int SendToEngine(char* line);
 void ReadFromUser();
+// 1 when bytes were read, 0 when none were ready, -1 on error.
 int ReadFromEngine();
 void NextUserCmd();
 void NextEngineCmd();
@@ -35,7 +43,8 @@ void SetAutoGo(int on);
 int GetAutoGo();
 void InitFrontend();
 void ForwardUserInputToEngine();
-void ForwardEngineOutputToUser();
+// True when engine output was relayed.
+bool ForwardEngineOutputToUser();
 // Prints "Thinking..." once the engine has been told to move (outside force mode and on a
 // sound board; not in xboard mode) and clears THINK.
 void ThinkingNotice();
@@ -47,5 +56,13 @@ bool FenceAnswered(int id);
 // Handles the adapter's lines until it has answered everything sent so far, at most
 // `timeout_ms`: so that answers are not lost when the program ends.
 void AwaitAdapterAnswers(int timeout_ms);
-// Waits until a pipe has data or a complete line is pending, at most `timeout_ms`.
-void WaitForInput(int timeout_ms);
+// Sleeps, with no time-out, until a pipe the main loop reads has data or the main loop is
+// woken; returns at once while a complete line is pending.
+void WaitForInput();
+// The wake-up of the main loop: a pipe it always waits on. WakeMainLoop may be called from
+// any thread and from a signal handler.
+void InitWakeup();
+void WakeMainLoop();
+// Shutdown: handles what the adapter (in UCI mode the engine) still writes until its thread
+// has ended (`ended` set, then WakeMainLoop), so that it can never be stuck writing to us.
+void RelayUntilEnded(const std::atomic<bool>& ended);

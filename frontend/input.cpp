@@ -7,6 +7,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "frontend/channel.h"
 #include "frontend/cmd.h"
 #include "frontend/components.h"
 #include "frontend/engine.h"
@@ -22,17 +23,11 @@ static bool input_ended = false;
 // Set by getline_standard when the piece just read ends its line (or the input).
 static bool line_complete = true;
 
+// The queue of the lines passed on to the front end (pipefd_i2f).
+static channel_t user_out;
+
 static void write_to_frontend(const char* text, size_t len) {
-  while (len > 0) {
-    ssize_t n = write(pipefd_i2f[1], text, len);
-    if (n <= 0) {
-      printf("Error sending message to frontend.\n");
-      fflush(stdout);
-      abort();
-    }
-    text += n;
-    len -= (size_t)n;
-  }
+  ChannelSend(&user_out, text, len);
 }
 
 static void unlock_input_mutex(void*) {
@@ -143,6 +138,7 @@ void InitInputThread() {
     printf("Error while creating pipe.\n");
     exit(1);
   }
+  ChannelStart(&user_out, pipefd_i2f[1], "Error sending message to frontend.");
   pthread_create(&input_thread, nullptr, input_func, nullptr);
   input_thread_started = true;
 }
@@ -151,4 +147,7 @@ void TerminateInput() {
   if (!input_thread_started) return;
   pthread_cancel(input_thread);
   pthread_join(input_thread, nullptr);
+  // The front end reads no more lines: what is still queued for it is dropped.
+  close(pipefd_i2f[0]);
+  ChannelFinish(&user_out);
 }

@@ -449,7 +449,7 @@ TEST_F(Cmd, ShowDisplays) {
   run("show escape");
   EXPECT_EQ(out, "\nNo. of moves generated = 0\n");
   run("show time");
-  EXPECT_EQ(out, "");
+  EXPECT_EQ(out.find("Time control: "), 0u) << out;
   run("show eval");
   EXPECT_EQ(out, "Command 'show eval/score' is currently not supported.\n");
   run("show score");
