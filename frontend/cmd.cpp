@@ -261,12 +261,12 @@ static bool is_blank(char c) {
   return isspace((unsigned char)c) != 0;
 }
 
-bool WordMatch(const char* word, const char* name) {
-  for (;; word++, name++) {
+bool WordMatch(const char* word, const char* command) {
+  for (;; word++, command++) {
     bool word_end = *word == '\0' || is_blank(*word);
-    bool name_end = *name == '\0' || is_blank(*name);
-    if (word_end || name_end) return word_end && name_end;
-    if (*word != *name) return false;
+    bool command_end = *command == '\0' || is_blank(*command);
+    if (word_end || command_end) return word_end && command_end;
+    if (*word != *command) return false;
   }
 }
 

@@ -149,10 +149,10 @@ int SolvePosition(char* move, size_t size, const char* epdline) {
   }
 }
 
-int SolveMoveMatches(const char* move, const char* solution) {
+int SolveMoveMatches(const char* move, const char* answers) {
   size_t move_len = judged_length(move, strlen(move));
   if (move_len == 0) return 0;
-  const char* p = solution;
+  const char* p = answers;
   for (;;) {
     while (*p == ' ' || *p == '\t') p++;
     if (*p == '\0') return 0;
