@@ -73,6 +73,11 @@ void TerminateAdapterEngine(bool relay) {
     close((flags & UCI) ? pipefd_a2e[0] : pipefd_f2a[0]);
   }
   ChannelFinish(out);
+  if (!(flags & UCI)) {
+    pthread_join(adapter_thread, nullptr);
+    // Once the adapter has gone nobody reads the engine's output: what the engine still has
+    // queued is dropped, so that its writer never waits on a full pipe at the end.
+    close(pipefd_e2a[0]);
+  }
   pthread_join(engine_thread, nullptr);
-  if (!(flags & UCI)) pthread_join(adapter_thread, nullptr);
 }
