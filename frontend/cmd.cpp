@@ -119,6 +119,7 @@ const command_t commands[] = {
     {"xboard", cmd_xboard},
     {"coords", cmd_coords},
     {"nocoords", cmd_nocoords},
+    {"draw", cmd_draw},
     {nullptr, nullptr},
 };
 
@@ -253,6 +254,9 @@ const char* const helpstr[] = {
     " Displays the chessboard rank and file in both graphic and classical views.",
     "nocoords",
     " Does not display the chessboard rank nor file in either mode (graphic nor classical)",
+    "draw",
+    " Offers the program a draw; it accepts a dead-drawn game or one it does not\n"
+    " expect to win, and says so either way.",
     nullptr,
 };
 
@@ -445,6 +449,20 @@ void cmd_usermove() {
 }
 
 // Commands that reach the adapter as typed.
+// In xboard mode the adapter answers "offer draw" or nothing. At the console a fence after
+// the offer tells that nothing came, and the front end answers either way.
+void cmd_draw() {
+  if (flags & XBOARD) {
+    send_line();
+    return;
+  }
+  char fence[64], text[96];
+  int id = FenceLine(fence, sizeof fence);
+  snprintf(text, sizeof text, "draw\n%s", fence);
+  send(text);
+  AwaitDrawAnswer(id);
+}
+
 void cmd_accepted() {
   send_line();
 }

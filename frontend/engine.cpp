@@ -19,6 +19,7 @@
 #include "frontend/input.h"
 #include "frontend/move.h"
 #include "frontend/output.h"
+#include "frontend/pgn.h"
 #include "frontend/util.h"
 
 char userinputbuf[BUF_SIZE];
@@ -56,6 +57,11 @@ static bool auto_go_inserted = false;
 static const char FENCE_TAG[] = "zelvanchess-fence-";
 static int fence_sent = 0;
 static int fence_answered = 0;
+// The fence after a console draw offer while its answer is awaited (else 0), and whether
+// the adapter accepted before it.
+static int draw_fence = 0;
+static bool draw_accepted = false;
+static void answer_draw();
 
 static void WakeForAnswer() {
   if (!prompt_waits_for_answer) return;
@@ -213,7 +219,7 @@ void NextUserCmd() {
   ThinkingNotice();
   // A prompt released here settles any wait left by an earlier line, for instance a post
   // in xboard mode, which the adapter never answers.
-  prompt_waits_for_answer = !(flags & MANUAL) && answerFromEngineExpected;
+  prompt_waits_for_answer = (!(flags & MANUAL) && answerFromEngineExpected) || draw_fence != 0;
   prompt_waits_for_move = prompt_waits_for_answer && (userInputIsAMove || AsksForMove(line));
   if (!prompt_waits_for_answer) input_wakeup();
 }
@@ -244,6 +250,10 @@ void NextEngineCmd() {
   if (strncmp(line, "pong ", 5) == 0 && strncmp(line + 5, FENCE_TAG, sizeof FENCE_TAG - 1) == 0) {
     int id = atoi(line + 5 + sizeof FENCE_TAG - 1);
     if (id > fence_answered) fence_answered = id;
+    if (draw_fence != 0 && id >= draw_fence) {
+      answer_draw();
+      WakeForAnswer();
+    }
     return;
   }
   if (strncmp(line, "move", 4) == 0) {
@@ -279,19 +289,57 @@ void NextEngineCmd() {
     WakeForAnswer();
     return;
   }
+  if (draw_fence != 0 && strcmp(line, "offer draw\n") == 0) {
+    draw_accepted = true;
+    return;
+  }
   dbg_printf("USER <: %s\n", line);
   fputs(line, stdout);
   fflush(stdout);
   // A refused move is taken back and the end of the game noted before the prompt returns.
   CheckAdapterReply(line);
+  // Only its own answer brings the prompt back after a draw offer.
+  if (draw_fence != 0) return;
   if (prompt_waits_for_move ? EndsWaitForMove(line) : !is_progress_line(line)) WakeForAnswer();
+}
+
+int FenceLine(char* out, size_t size) {
+  snprintf(out, size, "ping %s%d", FENCE_TAG, ++fence_sent);
+  return fence_sent;
 }
 
 int SendFence() {
   char line[64];
-  snprintf(line, sizeof line, "ping %s%d", FENCE_TAG, ++fence_sent);
+  int id = FenceLine(line, sizeof line);
   SendToEngine(line);
-  return fence_sent;
+  return id;
+}
+
+void AwaitDrawAnswer(int id) {
+  draw_fence = id;
+  draw_accepted = false;
+}
+
+// The adapter has answered a console draw offer: accepted ("offer draw" came before the
+// fence) or declined (only the fence came). An accepted draw ends the game as the result
+// command does, so that logs, saved games and the player list record it.
+static void answer_draw() {
+  draw_fence = 0;
+  if (!draw_accepted) {
+    puts("Draw offer declined.");
+    fflush(stdout);
+    return;
+  }
+  puts("Draw offer accepted.");
+  static const char RESULT[] = "1/2-1/2 {Draw agreed}";
+  char line[64];
+  snprintf(line, sizeof line, "result %s", RESULT);
+  dataToEngine[0] = '\0';
+  ResultCommand(line, RESULT);
+  if (dataToEngine[0] != '\0') SendToEngine(dataToEngine);
+  dataToEngine[0] = '\0';
+  SetGameOver(1);
+  fflush(stdout);
 }
 
 bool FenceAnswered(int id) {

@@ -2,6 +2,8 @@
 // handlers, the per-line control setters and the UCI pass-through.
 #pragma once
 
+#include <stddef.h>
+
 #include <atomic>
 
 #include "frontend/channel.h"
@@ -52,6 +54,11 @@ void ThinkingNotice();
 // pong has been read, that is, whether everything the adapter answered to the lines sent
 // before it has been handled.
 int SendFence();
+// The same fence as a line for a command's own text (`out` holds at least 40 bytes).
+int FenceLine(char* out, size_t size);
+// The line being handled offered a draw, followed by fence `id`: the prompt waits for that
+// fence; an "offer draw" before it is the acceptance, and the game ends drawn.
+void AwaitDrawAnswer(int id);
 bool FenceAnswered(int id);
 // Handles the adapter's lines until it has answered everything sent so far, at most
 // `timeout_ms`: so that answers are not lost when the program ends.

@@ -227,3 +227,18 @@ TEST(ConsoleChannel, ShowTimeGivesTheControlAndTheClocks) {
   EXPECT_EQ(harness_wait(p, 20000), 0);
   harness_kill(p);
 }
+
+// A draw offer at the console gets a short answer and the prompt back, in force mode too;
+// the fence behind it is never shown.
+TEST(ConsoleChannel, DrawOfferAtTheConsoleIsAnswered) {
+  for (const char* mode : {"-e", "-m"}) {
+    proc_t p = harness_start({"-q", mode}, true);
+    ASSERT_TRUE(harness_expect(p, "White (1) : ")) << p.out;
+    harness_send(p, "draw\n");
+    EXPECT_TRUE(harness_expect(p, "Draw offer declined.\nWhite (1) : ")) << harness_rest(p);
+    harness_send(p, "quit\n");
+    EXPECT_EQ(harness_wait(p, 20000), 0);
+    EXPECT_EQ(p.out.find("fence"), std::string::npos) << p.out;
+    harness_kill(p);
+  }
+}
