@@ -460,7 +460,7 @@ void cmd_draw() {
   int id = FenceLine(fence, sizeof fence);
   snprintf(text, sizeof text, "draw\n%s", fence);
   send(text);
-  AwaitDrawAnswer(id);
+  AwaitFence(id, true);
 }
 
 void cmd_accepted() {
@@ -475,8 +475,22 @@ void cmd_hard() {
   send_line();
 }
 
+// The adapter may have nothing to say to these: at the console a fence after the line
+// lets the prompt wait for the answer, whether one comes or not.
+static void send_fenced(const char* text) {
+  if (flags & XBOARD) {
+    send(text);
+    return;
+  }
+  char fence[64], line[96];
+  int id = FenceLine(fence, sizeof fence);
+  snprintf(line, sizeof line, "%s\n%s", text, fence);
+  send(line);
+  AwaitFence(id, false);
+}
+
 void cmd_hint() {
-  send_line();
+  send_fenced("hint");
 }
 
 void cmd_ics() {
@@ -496,7 +510,7 @@ void cmd_time() {
 }
 
 void cmd_bk() {
-  send("bk");
+  send_fenced("bk");
 }
 
 void cmd_movenow() {

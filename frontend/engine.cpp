@@ -57,11 +57,15 @@ static bool auto_go_inserted = false;
 static const char FENCE_TAG[] = "zelvanchess-fence-";
 static int fence_sent = 0;
 static int fence_answered = 0;
-// The fence after a console draw offer while its answer is awaited (else 0), and whether
-// the adapter accepted before it.
-static int draw_fence = 0;
+// The fence whose pong the console prompt waits for (else 0); whether it closes a draw
+// offer, and whether the adapter accepted that offer before it.
+static int prompt_fence = 0;
+static bool fence_is_draw = false;
 static bool draw_accepted = false;
 static void answer_draw();
+static bool ConsoleHint(const char* line, char* out, size_t size);
+// A prompt is owed after a burst of lines that arrived while the player was at it.
+static bool prompt_owed = false;
 
 static void WakeForAnswer() {
   if (!prompt_waits_for_answer) return;
@@ -219,7 +223,7 @@ void NextUserCmd() {
   ThinkingNotice();
   // A prompt released here settles any wait left by an earlier line, for instance a post
   // in xboard mode, which the adapter never answers.
-  prompt_waits_for_answer = (!(flags & MANUAL) && answerFromEngineExpected) || draw_fence != 0;
+  prompt_waits_for_answer = (!(flags & MANUAL) && answerFromEngineExpected) || prompt_fence != 0;
   prompt_waits_for_move = prompt_waits_for_answer && (userInputIsAMove || AsksForMove(line));
   if (!prompt_waits_for_answer) input_wakeup();
 }
@@ -250,8 +254,9 @@ void NextEngineCmd() {
   if (strncmp(line, "pong ", 5) == 0 && strncmp(line + 5, FENCE_TAG, sizeof FENCE_TAG - 1) == 0) {
     int id = atoi(line + 5 + sizeof FENCE_TAG - 1);
     if (id > fence_answered) fence_answered = id;
-    if (draw_fence != 0 && id >= draw_fence) {
-      answer_draw();
+    if (prompt_fence != 0 && id >= prompt_fence) {
+      prompt_fence = 0;
+      if (fence_is_draw) answer_draw();
       WakeForAnswer();
     }
     return;
@@ -289,17 +294,29 @@ void NextEngineCmd() {
     WakeForAnswer();
     return;
   }
-  if (draw_fence != 0 && strcmp(line, "offer draw\n") == 0) {
+  if (prompt_fence != 0 && fence_is_draw && strcmp(line, "offer draw\n") == 0) {
     draw_accepted = true;
     return;
   }
   dbg_printf("USER <: %s\n", line);
-  fputs(line, stdout);
+  // Outside xboard mode a line that arrives while the player is at the prompt starts on a
+  // line of its own, and the prompt follows the last line of the burst.
+  bool at_prompt = !(flags & XBOARD) && PromptLeave();
+  char hint[BUF_SIZE];
+  if (!(flags & XBOARD) && ConsoleHint(line, hint, sizeof hint))
+    fputs(hint, stdout);
+  else
+    fputs(line, stdout);
   fflush(stdout);
+  if (at_prompt) prompt_owed = true;
   // A refused move is taken back and the end of the game noted before the prompt returns.
   CheckAdapterReply(line);
-  // Only its own answer brings the prompt back after a draw offer.
-  if (draw_fence != 0) return;
+  if (prompt_owed && strchr(engineinputbuf, '\n') == nullptr) {
+    prompt_owed = false;
+    PromptShowAgain();
+  }
+  // Only its own answer brings the prompt back after a fenced command.
+  if (prompt_fence != 0) return;
   if (prompt_waits_for_move ? EndsWaitForMove(line) : !is_progress_line(line)) WakeForAnswer();
 }
 
@@ -315,16 +332,28 @@ int SendFence() {
   return id;
 }
 
-void AwaitDrawAnswer(int id) {
-  draw_fence = id;
+void AwaitFence(int id, bool draw) {
+  prompt_fence = id;
+  fence_is_draw = draw;
   draw_accepted = false;
+}
+
+// A hint from the adapter, shown at the console in SAN as the front end writes it for its
+// own position; false when the line is no hint or names no legal move here.
+static bool ConsoleHint(const char* line, char* out, size_t size) {
+  char text[64];
+  if (sscanf(line, "Hint: %63s", text) != 1) return false;
+  leaf* ptr = ValidateMove(text);
+  if (ptr == nullptr) return false;
+  SANMove(ptr->move, 1);
+  snprintf(out, size, "Hint: %s\n", SANmv);
+  return true;
 }
 
 // The adapter has answered a console draw offer: accepted ("offer draw" came before the
 // fence) or declined (only the fence came). An accepted draw ends the game as the result
 // command does, so that logs, saved games and the player list record it.
 static void answer_draw() {
-  draw_fence = 0;
   if (!draw_accepted) {
     puts("Draw offer declined.");
     fflush(stdout);

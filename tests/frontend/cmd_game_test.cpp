@@ -599,4 +599,15 @@ TEST_F(Channel, ConsoleDrawOfferGetsAnAnswerEitherWay) {
   CLEAR(XBOARD);
 }
 
+// A hint the adapter gives in coordinates is shown in SAN at the console.
+TEST_F(Channel, ConsoleHintIsShownInSan) {
+  std::string sent_text = user_line("hint\n");
+  std::string pong = "pong " + sent_text.substr(sent_text.find("ping ") + 5);
+  snprintf(engineinputbuf, BUF_SIZE, "Hint: g1f3\n%s", pong.c_str());
+  fflush(stdout);
+  testing::internal::CaptureStdout();
+  while (strchr(engineinputbuf, '\n') != nullptr) NextEngineCmd();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Hint: Nf3\n");
+}
+
 }  // namespace

@@ -75,10 +75,8 @@ TEST_F(Cmd, SimpleCommandsSendTheirText) {
   } cases[] = {
       {"?", "?", 0},
       {"accepted setboard", "accepted setboard", 0},
-      {"bk", "bk", 0},
       {"easy", "easy", 0},
       {"hard", "hard", 0},
-      {"hint", "hint", 0},
       {"ics freechess.org", "ics freechess.org", 0},
       {"otim 3000", "otim 3000", 0},
       {"time 3000", "time 3000", 0},
@@ -101,6 +99,14 @@ TEST_F(Cmd, SimpleCommandsSendTheirText) {
   for (const auto& c : cases) {
     EXPECT_EQ(run(c.line), c.sent) << c.line;
     EXPECT_EQ(answerFromEngineExpected, c.answer) << c.line;
+  }
+  // The adapter may not answer these at all: at the console an internal ping follows, whose
+  // pong lets the prompt come back; in xboard mode the line goes alone.
+  for (const char* line : {"bk", "hint"}) {
+    EXPECT_EQ(run(line).rfind(std::string(line) + "\nping zelvanchess-fence-", 0), 0u) << line;
+    SET(XBOARD);
+    EXPECT_EQ(run(line), line);
+    CLEAR(XBOARD);
   }
   EXPECT_EQ(run("random"), "random");
   EXPECT_EQ(out, "Command 'random' is currently not supported.\n");
