@@ -457,10 +457,10 @@ void cmd_draw() {
     return;
   }
   char fence[64], text[96];
-  int id = FenceLine(fence, sizeof fence);
+  int fence_id = FenceLine(fence, sizeof fence);
   snprintf(text, sizeof text, "draw\n%s", fence);
   send(text);
-  AwaitFence(id, true);
+  AwaitFence(fence_id, true);
 }
 
 void cmd_accepted() {
@@ -483,10 +483,10 @@ static void send_fenced(const char* text) {
     return;
   }
   char fence[64], line[96];
-  int id = FenceLine(fence, sizeof fence);
+  int fence_id = FenceLine(fence, sizeof fence);
   snprintf(line, sizeof line, "%s\n%s", text, fence);
   send(line);
-  AwaitFence(id, false);
+  AwaitFence(fence_id, false);
 }
 
 void cmd_hint() {
