@@ -119,6 +119,7 @@ const command_t commands[] = {
     {"xboard", cmd_xboard},
     {"coords", cmd_coords},
     {"nocoords", cmd_nocoords},
+    {"draw", cmd_draw},
     {nullptr, nullptr},
 };
 
@@ -254,6 +255,9 @@ const char* const helpstr[] = {
     " Displays the chessboard rank and file in both graphic and classical views.",
     "nocoords",
     " Does not display the chessboard rank nor file in either mode (graphic nor classical)",
+    "draw",
+    " Offers the program a draw; it accepts a dead-drawn game or one it does not\n"
+    " expect to win, and says so either way.",
     nullptr,
 };
 
@@ -447,6 +451,20 @@ void cmd_usermove() {
 }
 
 // Commands that reach the adapter as typed.
+// In xboard mode the adapter answers "offer draw" or nothing. At the console a fence after
+// the offer tells that nothing came, and the front end answers either way.
+void cmd_draw() {
+  if (flags & XBOARD) {
+    send_line();
+    return;
+  }
+  char fence[64], text[96];
+  int fence_id = FenceLine(fence, sizeof fence);
+  snprintf(text, sizeof text, "draw\n%s", fence);
+  send(text);
+  AwaitFence(fence_id, true);
+}
+
 void cmd_accepted() {
   send_line();
 }
@@ -459,8 +477,22 @@ void cmd_hard() {
   send_line();
 }
 
+// The adapter may have nothing to say to these: at the console a fence after the line
+// lets the prompt wait for the answer, whether one comes or not.
+static void send_fenced(const char* text) {
+  if (flags & XBOARD) {
+    send(text);
+    return;
+  }
+  char fence[64], line[96];
+  int fence_id = FenceLine(fence, sizeof fence);
+  snprintf(line, sizeof line, "%s\n%s", text, fence);
+  send(line);
+  AwaitFence(fence_id, false);
+}
+
 void cmd_hint() {
-  send_line();
+  send_fenced("hint");
 }
 
 void cmd_ics() {
@@ -480,7 +512,7 @@ void cmd_time() {
 }
 
 void cmd_bk() {
-  send("bk");
+  send_fenced("bk");
 }
 
 void cmd_movenow() {

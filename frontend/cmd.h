@@ -110,3 +110,4 @@ void cmd_white();
 void cmd_xboard();
 void cmd_coords();
 void cmd_nocoords();
+void cmd_draw();

@@ -19,6 +19,7 @@
 #include "frontend/input.h"
 #include "frontend/move.h"
 #include "frontend/output.h"
+#include "frontend/pgn.h"
 #include "frontend/util.h"
 
 char userinputbuf[BUF_SIZE];
@@ -56,6 +57,15 @@ static bool auto_go_inserted = false;
 static const char FENCE_TAG[] = "zelvanchess-fence-";
 static int fence_sent = 0;
 static int fence_answered = 0;
+// The fence whose pong the console prompt waits for (else 0); whether it closes a draw
+// offer, and whether the adapter accepted that offer before it.
+static int prompt_fence = 0;
+static bool fence_is_draw = false;
+static bool draw_accepted = false;
+static void answer_draw();
+static bool ConsoleHint(const char* line, char* out, size_t size);
+// A prompt is owed after a burst of lines that arrived while the player was at it.
+static bool prompt_owed = false;
 
 static void WakeForAnswer() {
   if (!prompt_waits_for_answer) return;
@@ -213,7 +223,7 @@ void NextUserCmd() {
   ThinkingNotice();
   // A prompt released here settles any wait left by an earlier line, for instance a post
   // in xboard mode, which the adapter never answers.
-  prompt_waits_for_answer = !(flags & MANUAL) && answerFromEngineExpected;
+  prompt_waits_for_answer = (!(flags & MANUAL) && answerFromEngineExpected) || prompt_fence != 0;
   prompt_waits_for_move = prompt_waits_for_answer && (userInputIsAMove || AsksForMove(line));
   if (!prompt_waits_for_answer) input_wakeup();
 }
@@ -244,6 +254,11 @@ void NextEngineCmd() {
   if (strncmp(line, "pong ", 5) == 0 && strncmp(line + 5, FENCE_TAG, sizeof FENCE_TAG - 1) == 0) {
     int id = atoi(line + 5 + sizeof FENCE_TAG - 1);
     if (id > fence_answered) fence_answered = id;
+    if (prompt_fence != 0 && id >= prompt_fence) {
+      prompt_fence = 0;
+      if (fence_is_draw) answer_draw();
+      WakeForAnswer();
+    }
     return;
   }
   if (strncmp(line, "move", 4) == 0) {
@@ -280,19 +295,81 @@ void NextEngineCmd() {
     WakeForAnswer();
     return;
   }
+  if (prompt_fence != 0 && fence_is_draw && strcmp(line, "offer draw\n") == 0) {
+    draw_accepted = true;
+    return;
+  }
   dbg_printf("USER <: %s\n", line);
-  fputs(line, stdout);
+  // Outside xboard mode a line that arrives while the player is at the prompt starts on a
+  // line of its own, and the prompt follows the last line of the burst.
+  bool at_prompt = !(flags & XBOARD) && PromptLeave();
+  char hint[BUF_SIZE];
+  if (!(flags & XBOARD) && ConsoleHint(line, hint, sizeof hint))
+    fputs(hint, stdout);
+  else
+    fputs(line, stdout);
   fflush(stdout);
+  if (at_prompt) prompt_owed = true;
   // A refused move is taken back and the end of the game noted before the prompt returns.
   CheckAdapterReply(line);
+  if (prompt_owed && strchr(engineinputbuf, '\n') == nullptr) {
+    prompt_owed = false;
+    PromptShowAgain();
+  }
+  // Only its own answer brings the prompt back after a fenced command.
+  if (prompt_fence != 0) return;
   if (prompt_waits_for_move ? EndsWaitForMove(line) : !is_progress_line(line)) WakeForAnswer();
+}
+
+int FenceLine(char* out, size_t size) {
+  snprintf(out, size, "ping %s%d", FENCE_TAG, ++fence_sent);
+  return fence_sent;
 }
 
 int SendFence() {
   char line[64];
-  snprintf(line, sizeof line, "ping %s%d", FENCE_TAG, ++fence_sent);
+  int id = FenceLine(line, sizeof line);
   SendToEngine(line);
-  return fence_sent;
+  return id;
+}
+
+void AwaitFence(int id, bool draw) {
+  prompt_fence = id;
+  fence_is_draw = draw;
+  draw_accepted = false;
+}
+
+// A hint from the adapter, shown at the console in SAN as the front end writes it for its
+// own position; false when the line is no hint or names no legal move here.
+static bool ConsoleHint(const char* line, char* out, size_t size) {
+  char text[64];
+  if (sscanf(line, "Hint: %63s", text) != 1) return false;
+  leaf* ptr = ValidateMove(text);
+  if (ptr == nullptr) return false;
+  SANMove(ptr->move, 1);
+  snprintf(out, size, "Hint: %s\n", SANmv);
+  return true;
+}
+
+// The adapter has answered a console draw offer: accepted ("offer draw" came before the
+// fence) or declined (only the fence came). An accepted draw ends the game as the result
+// command does, so that logs, saved games and the player list record it.
+static void answer_draw() {
+  if (!draw_accepted) {
+    puts("Draw offer declined.");
+    fflush(stdout);
+    return;
+  }
+  puts("Draw offer accepted.");
+  static const char RESULT[] = "1/2-1/2 {Draw agreed}";
+  char line[64];
+  snprintf(line, sizeof line, "result %s", RESULT);
+  dataToEngine[0] = '\0';
+  ResultCommand(line, RESULT);
+  if (dataToEngine[0] != '\0') SendToEngine(dataToEngine);
+  dataToEngine[0] = '\0';
+  SetGameOver(1);
+  fflush(stdout);
 }
 
 bool FenceAnswered(int id) {

@@ -2,6 +2,8 @@
 // handlers, the per-line control setters and the UCI pass-through.
 #pragma once
 
+#include <stddef.h>
+
 #include <atomic>
 
 #include "frontend/channel.h"
@@ -52,6 +54,12 @@ void ThinkingNotice();
 // pong has been read, that is, whether everything the adapter answered to the lines sent
 // before it has been handled.
 int SendFence();
+// The same fence as a line for a command's own text (`out` holds at least 40 bytes).
+int FenceLine(char* out, size_t size);
+// The line being handled ends with fence `id`: the console prompt waits for that fence.
+// With `draw` the line offered a draw: an "offer draw" before the fence is the acceptance,
+// and the game ends drawn; without one the offer is declined.
+void AwaitFence(int id, bool draw);
 bool FenceAnswered(int id);
 // Handles the adapter's lines until it has answered everything sent so far, at most
 // `timeout_ms`: so that answers are not lost when the program ends.

@@ -227,3 +227,62 @@ TEST(ConsoleChannel, ShowTimeGivesTheControlAndTheClocks) {
   EXPECT_EQ(harness_wait(p, 20000), 0);
   harness_kill(p);
 }
+
+// A draw offer at the console gets a short answer and the prompt back, in force mode too;
+// the fence behind it is never shown.
+TEST(ConsoleChannel, DrawOfferAtTheConsoleIsAnswered) {
+  for (const char* mode : {"-e", "-m"}) {
+    proc_t p = harness_start({"-q", mode}, true);
+    ASSERT_TRUE(harness_expect(p, "White (1) : ")) << p.out;
+    harness_send(p, "draw\n");
+    EXPECT_TRUE(harness_expect(p, "Draw offer declined.\nWhite (1) : ")) << harness_rest(p);
+    harness_send(p, "quit\n");
+    EXPECT_EQ(harness_wait(p, 20000), 0);
+    EXPECT_EQ(p.out.find("fence"), std::string::npos) << p.out;
+    harness_kill(p);
+  }
+}
+
+// Output that arrives while the player is at the prompt starts on a line of its own and is
+// followed by the prompt again (the adapter's own pong comes after the console's).
+TEST(ConsoleChannel, OutputAtThePromptIsFollowedByThePrompt) {
+  proc_t p = harness_start({"-q", "-m"}, true);
+  ASSERT_TRUE(harness_expect(p, "White (1) : ")) << p.out;
+  harness_send(p, "ping 5\n");
+  ASSERT_TRUE(harness_expect(p, "pong 5\n")) << harness_rest(p);
+  ASSERT_TRUE(harness_expect(p, "pong 5\n")) << harness_rest(p);
+  size_t after = p.seen;
+  ASSERT_TRUE(harness_expect(p, "White (1) : ")) << harness_rest(p);
+  EXPECT_EQ(p.out.substr(after), "White (1) : ") << p.out;
+  harness_send(p, "quit\n");
+  EXPECT_EQ(harness_wait(p, 20000), 0);
+  harness_kill(p);
+}
+
+// A hint from the book: in SAN with the prompt after it at the console, the same line in
+// xboard mode.
+TEST(ConsoleChannel, HintIsShownAndThePromptComesBack) {
+  proc_t p = harness_start({"-q", "-m"}, true, "", {"ZELVANCHESS_PKGDATADIR=" ZELVAN_STAGE_DIR});
+  ASSERT_TRUE(harness_expect(p, "White (1) : ")) << p.out;
+  harness_send(p, "book on\n");
+  ASSERT_TRUE(harness_expect(p, "White (1) : ")) << harness_rest(p);
+  harness_send(p, "hint\n");
+  std::smatch m;
+  ASSERT_TRUE(harness_expect(p, "White (1) : ")) << harness_rest(p);
+  std::string shown = p.out.substr(p.out.rfind("book is now on"));
+  EXPECT_TRUE(std::regex_search(shown, m,
+                                std::regex(" : Hint: [a-hNBRQK][a-h1-8x]+\r?\nWhite \\(1\\) : $")))
+      << shown;
+  harness_send(p, "quit\n");
+  EXPECT_EQ(harness_wait(p, 20000), 0);
+  harness_kill(p);
+
+  p = harness_start({"-x"}, false, "", {"ZELVANCHESS_PKGDATADIR=" ZELVAN_STAGE_DIR});
+  harness_send(p, "xboard\nbook on\nhint\nping 3\n");
+  ASSERT_TRUE(harness_expect(p, "pong 3\n")) << harness_rest(p);
+  EXPECT_TRUE(std::regex_search(p.out, m, std::regex("\nHint: [a-hNBRQK][a-h1-8x]+\npong 3\n")))
+      << p.out;
+  harness_send(p, "quit\n");
+  EXPECT_EQ(harness_wait(p, 20000), 0);
+  harness_kill(p);
+}

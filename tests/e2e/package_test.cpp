@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -270,16 +271,16 @@ TEST(PackageDataDir, DefaultFollowsTheBuildSetting) {
   run_shell("rm -rf '" + dir + "'", out);
 }
 
-// The book moves "bk" lists for the initial position ("  e4 (55%)" lines).
+// The book moves "bk" lists for the initial position (" e4 (55%)" lines, the first one
+// after the prompt it answers).
 static std::vector<std::string> listed_book_moves(const std::string& out) {
   std::vector<std::string> moves;
+  std::regex entry(" ([A-Za-z0-9+#=-]+) \\([0-9]+%\\)$");
   std::istringstream in(out);
   std::string line;
-  while (std::getline(in, line)) {
-    size_t open = line.find(" (");
-    if (line.size() > 2 && line[0] == ' ' && open != std::string::npos && line.back() == ')')
-      moves.push_back(line.substr(1, open - 1));
-  }
+  std::smatch m;
+  while (std::getline(in, line))
+    if (std::regex_search(line, m, entry)) moves.push_back(m[1]);
   return moves;
 }
 
