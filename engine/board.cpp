@@ -123,7 +123,8 @@ bool board_is_ok(const board_t* board) {
   // The constant-time part always; the recomputation of everything when switched on, since
   // it costs far more than the node it checks.
   if (board->turn != WHITE && board->turn != BLACK) return false;
-  if (board->stack_size < 0 || board->stack_size >= STACK_SIZE) return false;
+  // A full key stack is sound: making a move on it is refused with its own message.
+  if (board->stack_size < 0 || board->stack_size > STACK_SIZE) return false;
   for (int colour = 0; colour < 2; colour++) {
     if (board->piece_count[colour] < 1 || board->piece_count[colour] > 16) return false;
     if (board->pawn_count[colour] < 0 || board->pawn_count[colour] > 8) return false;
@@ -189,7 +190,7 @@ bool board_is_consistent(const board_t* board) {
     if (board->kind_count[kind] != kind_count[kind]) return false;
   }
   if (board->turn != WHITE && board->turn != BLACK) return false;
-  if (board->stack_size < 0 || board->stack_size >= STACK_SIZE) return false;
+  if (board->stack_size < 0 || board->stack_size > STACK_SIZE) return false;
   return board->key == hash_key(board) && board->pawn_key == hash_pawn_key(board) &&
          board->material_key == hash_material_key(board) &&
          board->opening == board_opening(board) && board->endgame == board_endgame(board);
