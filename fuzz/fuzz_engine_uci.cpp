@@ -41,6 +41,7 @@ static void run_line(void*) {
 static void check_board(const char* line) {
   board_t* board = SearchInput->board;
   if (!board_is_legal(board)) fuzz_fail("position leaves the side not to move in check", line);
+  if (!board_is_consistent(board)) fuzz_fail("position set up inconsistently", line);
   list_t list[1];
   gen_legal_moves(list, board);
   Copy = *board;
