@@ -1,6 +1,8 @@
 // Move lists: moves with a value each.
 #include "adapter/list.h"
 
+#include <cassert>
+
 #include "adapter/move.h"
 #include "adapter/util.h"
 
@@ -20,6 +22,7 @@ void list_add(list_t* list, int move, int value) {
 }
 
 void list_remove(list_t* list, int index) {
+  assert(index >= 0 && index < list->size);
   for (int i = index; i < list->size - 1; i++) {
     list->move[i] = list->move[i + 1];
     list->value[i] = list->value[i + 1];
@@ -43,6 +46,7 @@ bool list_contain(const list_t* list, int move) {
 }
 
 void list_move_to_front(list_t* list, int index) {
+  assert(index >= 0 && index < list->size);
   uint16_t move = list->move[index];
   int16_t value = list->value[index];
   for (int i = index; i > 0; i--) {
