@@ -1,5 +1,5 @@
-// Shared helpers of the adapter tests: start-up of the adapter's tables, the pipes the front
-// end would create, perft.
+// Shared helpers of the adapter tests: the adapter's tables built before any test (tables.h),
+// the pipes the front end would create, boards from FEN and SAN.
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include "adapter/san.h"
 #include "adapter/square.h"
 #include "adapter/util.h"
+#include "tables.h"
 
 // The front end owns these in the program; the tests create pipes in them when needed.
 int pipefd_f2a[2] = {-1, -1};
@@ -29,14 +30,7 @@ namespace {
 
 class AdapterEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override {
-    adapter::util_init();
-    adapter::option_init();
-    adapter::piece_init();
-    adapter::square_init();
-    adapter::attack_init();
-    adapter::hash_init();
-  }
+  void SetUp() override { adapter_test::init_tables(); }
 };
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new AdapterEnvironment);
@@ -46,19 +40,6 @@ const auto* const environment = ::testing::AddGlobalTestEnvironment(new AdapterE
 namespace adapter_test {
 
 using namespace adapter;
-
-uint64_t perft(const board_t* board, int depth) {
-  list_t list[1];
-  gen_legal_moves(list, board);
-  if (depth <= 1) return depth == 1 ? (uint64_t)list_size(list) : 1;
-  uint64_t nodes = 0;
-  for (int i = 0; i < list_size(list); i++) {
-    board_t copy = *board;
-    move_do(&copy, list_move(list, i));
-    nodes += perft(&copy, depth - 1);
-  }
-  return nodes;
-}
 
 std::string board_fault(const board_t* board) {
   const char* fault = adapter::board_fault(board);

@@ -19,23 +19,9 @@
 #include "engine/pst.h"
 #include "engine/square.h"
 #include "engine/vector.h"
+#include "tables.h"
 
 namespace engine_test {
-
-// Builds every table of the engine's position model once, with the options at their defaults.
-inline void init_tables() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  engine::square_init();
-  engine::piece_init();
-  engine::vector_init();
-  engine::attack_init();
-  engine::move_do_init();
-  engine::hash_init();
-  engine::option_init();
-  engine::pst_init();
-}
 
 // Boards are large (key stack): tests keep them static, one per use site or fixture.
 inline engine::board_t* board_from(const char* fen) {
