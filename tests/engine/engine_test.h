@@ -52,6 +52,23 @@ inline std::string fen_of(const engine::board_t* board) {
   return fen;
 }
 
+// Calls `visit(board)` at every position of the legal-move tree down to `depth` plies, the root
+// included, and leaves the board as it found it; a fatal failure stops the walk.
+template <typename visit_t>
+void for_each_position(engine::board_t* board, int depth, const visit_t& visit) {
+  visit(board);
+  if (depth == 0 || ::testing::Test::HasFatalFailure()) return;
+  engine::list_t list;
+  engine::gen_legal_moves(&list, board);
+  for (int i = 0; i < list.move_count; i++) {
+    engine::undo_t undo;
+    engine::move_do(board, list.moves[i], &undo);
+    for_each_position(board, depth - 1, visit);
+    engine::move_undo(board, list.moves[i], &undo);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
 // Plays a move given as text; it must be one of the legal moves.
 inline void play(engine::board_t* board, const char* text, engine::undo_t* undo) {
   int move = engine::move_from_string(text, board);
