@@ -65,7 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
   protocol_set_input(fds[0]);
   for (int lines = 0; lines < 256 && (Line = protocol_read_line()) != nullptr; lines++) {
     bool position = strncmp(Line, "position", 8) == 0;
-    if (!fuzz_guard(run_line, nullptr)) continue;
+    if (!fuzz_guard(run_line, nullptr)) {
+      // The program ends on a refused position; here the next lines go on, so they must not
+      // see the half-built board it left.
+      if (position) parse_position("position startpos");
+      continue;
+    }
     if (position) check_board(Line);
   }
   close(fds[0]);
