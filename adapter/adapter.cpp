@@ -97,7 +97,7 @@ void xboard_send(io_t* xboard, const char* format, ...) {
   io_send(xboard, "%s", string);
 }
 
-void adapter_init() {
+void adapter_init(const channels_t* channels) {
   Quit = false;
   PredictedKey = 0;
   PredictedMove = MoveNone;
@@ -113,7 +113,7 @@ void adapter_init() {
   State->resign_nb = 0;
   my_timer_reset(&State->timer);
 
-  io_open_xboard(XBoard);
+  io_open_xboard(XBoard, channels);
 
   XB->analyse = false;
   XB->computer = false;
@@ -188,8 +188,8 @@ static void log_position(bool always) {
   my_log("VANTOR POSITION %s\n", fen);
 }
 
-void adapter_loop() {
-  adapter_init();
+void adapter_loop(const channels_t* channels) {
+  adapter_init(channels);
   while (adapter_step(true)) sched_yield();
 }
 

@@ -13,8 +13,8 @@ namespace adapter {
 
 engine_t Engine[1];
 
-void engine_open(engine_t* engine) {
-  io_open_engine(engine->io);
+void engine_open(engine_t* engine, const channels_t* channels) {
+  io_open_engine(engine->io, channels);
 }
 
 void engine_close(engine_t* engine) {

@@ -113,12 +113,12 @@ void io_finish(io_t* io) {
   pthread_cond_destroy(&queue->idle);
 }
 
-void io_open_xboard(io_t* io) {
-  io_open(io, pipefd_f2a[0], pipefd_a2f[1], "XBOARD");
+void io_open_xboard(io_t* io, const channels_t* channels) {
+  io_open(io, channels->from_frontend, channels->to_frontend, "XBOARD");
 }
 
-void io_open_engine(io_t* io) {
-  io_open(io, pipefd_e2a[0], pipefd_a2e[1], "ENGINE");
+void io_open_engine(io_t* io, const channels_t* channels) {
+  io_open(io, channels->from_engine, channels->to_engine, "ENGINE");
 }
 
 void io_close(io_t* io) {

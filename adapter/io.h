@@ -5,13 +5,16 @@
 
 #include <string>
 
-// The pipes, created by the front end's start-up: index 0 read end, 1 write end.
-extern int pipefd_f2a[2];
-extern int pipefd_a2f[2];
-extern int pipefd_a2e[2];
-extern int pipefd_e2a[2];
-
 namespace adapter {
+
+// The descriptors the adapter reads and writes, handed to `main_adapter` by whoever starts
+// its thread (in the program the front end, which creates the pipes).
+struct channels_t {
+  int from_frontend;
+  int to_frontend;
+  int to_engine;
+  int from_engine;
+};
 
 constexpr int IO_BUFFER_SIZE = 16384;
 constexpr int FORMAT_BUFFER_SIZE = 4096;  // limit of one formatted message
@@ -47,8 +50,8 @@ struct io_t {
 bool io_is_ok(const io_t* io);
 void io_init(io_t* io);
 void io_open(io_t* io, int in_fd, int out_fd, const char* name);
-void io_open_xboard(io_t* io);
-void io_open_engine(io_t* io);
+void io_open_xboard(io_t* io, const channels_t* channels);
+void io_open_engine(io_t* io, const channels_t* channels);
 void io_close(io_t* io);
 // Waits until every queued line has been written (or the reader has gone).
 void io_flush(io_t* io);

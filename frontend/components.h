@@ -48,5 +48,7 @@ void InitEngine();
 void InitInputThread();
 void TerminateAdapterEngine();
 void TerminateInput();
+// Thread bodies; `arg` is the component's channel record (adapter::channels_t,
+// engine::channels_t), which outlives the thread.
 void* adapter_func(void* arg);
 void* engine_func(void* arg);

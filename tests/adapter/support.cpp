@@ -1,5 +1,4 @@
-// Shared helpers of the adapter tests: start-up of the adapter's tables, the pipes the front
-// end would create, perft.
+// Shared helpers of the adapter tests: start-up of the adapter's tables, perft.
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +17,6 @@
 #include "adapter/san.h"
 #include "adapter/square.h"
 #include "adapter/util.h"
-
-// The front end owns these in the program; the tests create pipes in them when needed.
-int pipefd_f2a[2] = {-1, -1};
-int pipefd_a2f[2] = {-1, -1};
-int pipefd_a2e[2] = {-1, -1};
-int pipefd_e2a[2] = {-1, -1};
 
 namespace {
 
