@@ -6,7 +6,6 @@
 #include <sys/select.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -81,7 +80,6 @@ static void cmd_move(const char* text, bool usermove);
 static void set_level(int mps, double base, double inc);
 static bool match_result(char* string);
 static void learn_result(const char* result);
-static int read_int(const char* string);
 static double read_seconds(const char* string);
 static void trim_newline(char* string);
 
@@ -89,12 +87,10 @@ static void trim_newline(char* string);
 // Channel towards the front end and the main loop.
 
 void xboard_send(io_t* xboard, const char* format, ...) {
-  char string[FORMAT_BUFFER_SIZE];
   va_list ap;
   va_start(ap, format);
-  vsnprintf(string, sizeof string, format, ap);
+  io_vsend(xboard, false, format, ap);
   va_end(ap);
-  io_send(xboard, "%s", string);
 }
 
 void adapter_init(const channels_t* channels) {
@@ -275,12 +271,12 @@ static void cmd_hint(char*) {
 
 // "level MPS MIN:SEC INC"
 static void cmd_level_min_sec(char*) {
-  set_level(read_int(Star[0]), 60.0 * read_int(Star[1]) + read_int(Star[2]), read_seconds(Star[3]));
+  set_level(my_atoi(Star[0]), 60.0 * my_atoi(Star[1]) + my_atoi(Star[2]), read_seconds(Star[3]));
 }
 
 // "level MPS MIN INC"
 static void cmd_level(char*) {
-  set_level(read_int(Star[0]), 60.0 * read_int(Star[1]), read_seconds(Star[2]));
+  set_level(my_atoi(Star[0]), 60.0 * my_atoi(Star[1]), read_seconds(Star[2]));
 }
 
 static void cmd_name(char*) {
@@ -309,7 +305,7 @@ static void cmd_nopost(char*) {
 }
 
 static void cmd_otim(char*) {
-  XB->opp_time = read_int(Star[0]) / 100.0;
+  XB->opp_time = my_atoi(Star[0]) / 100.0;
   if (XB->opp_time < 0.0) XB->opp_time = 0.0;
 }
 
@@ -327,7 +323,7 @@ static void cmd_post(char*) {
 }
 
 static void cmd_protover(char*) {
-  XB->proto_ver = read_int(Star[0]);
+  XB->proto_ver = my_atoi(Star[0]);
   XB->gui = true;
   send_features();
 }
@@ -353,17 +349,17 @@ static void cmd_result(char*) {
 
 static void cmd_sd(char*) {
   XB->depth_limit = true;
-  XB->depth_max = read_int(Star[0]);
+  XB->depth_max = my_atoi(Star[0]);
 }
 
 static void cmd_st(char*) {
   XB->time_limit = true;
-  XB->time_max = read_int(Star[0]);
+  XB->time_max = my_atoi(Star[0]);
   if (XB->time_max < 0.0) XB->time_max = 0.0;  // a negative time would mean no limit at all
 }
 
 static void cmd_time(char*) {
-  XB->my_time = read_int(Star[0]) / 100.0;
+  XB->my_time = my_atoi(Star[0]) / 100.0;
   if (XB->my_time < 0.0) XB->my_time = 0.0;
 }
 
@@ -589,21 +585,8 @@ static void cmd_setboard(char*) {
     }
     return;
   }
-  // Without Chess960 only the standard king and rook squares castle, as in the engine.
-  if (!chess960()) {
-    for (int colour = Black; colour <= White; colour++) {
-      int rank = colour_is_white(colour) ? 0 : 7;
-      int king = colour_is_white(colour) ? WhiteKing : BlackKing;
-      bool king_home = board->square[square_make(4, rank)] == king;
-      if (!king_home || board->castle[colour][SideH] != square_make(7, rank)) {
-        board->castle[colour][SideH] = SquareNone;
-      }
-      if (!king_home || board->castle[colour][SideA] != square_make(0, rank)) {
-        board->castle[colour][SideA] = SquareNone;
-      }
-    }
-    board_init_list(board);
-  }
+  // Without Chess960 board_try_fen has kept only the rights of the standard king and rook
+  // squares, as in the engine.
   char clean[FEN_SIZE + 16];
   if (!board_to_fen(board, clean, sizeof clean)) my_fatal("xboard_step(): bad FEN \"%s\"\n", fen);
   game_init(Game, clean);
@@ -1390,14 +1373,6 @@ void quit_fatal() {
   // The process ends next: what is queued (the last move line among it) goes out now.
   io_write_now(XBoard);
   io_write_now(Engine->io);
-}
-
-// A leading decimal number (0 when none), held inside the range of an int.
-static int read_int(const char* string) {
-  long long n = strtoll(string, nullptr, 10);
-  if (n > INT_MAX) return INT_MAX;
-  if (n < INT_MIN) return INT_MIN;
-  return (int)n;
 }
 
 // A leading decimal number of seconds such as "0.1" (0 when none); what is not a finite

@@ -248,6 +248,16 @@ void io_send_queue(io_t* io, const char* format, ...) {
   va_end(ap);
 }
 
+void io_vsend(io_t* io, bool queue, const char* format, va_list ap) {
+  char string[FORMAT_BUFFER_SIZE];
+  vsnprintf(string, sizeof string, format, ap);
+  if (queue) {
+    io_send_queue(io, "%s", string);
+  } else {
+    io_send(io, "%s", string);
+  }
+}
+
 // Writes everything; a reader that has gone (broken pipe) ends the send silently, with
 // false. SIGPIPE must be ignored by the process for this.
 static bool my_write(int fd, const char* data, size_t size) {

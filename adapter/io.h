@@ -3,6 +3,7 @@
 
 #include <pthread.h>
 
+#include <cstdarg>
 #include <string>
 
 namespace adapter {
@@ -64,5 +65,9 @@ bool io_line_ready(const io_t* io);
 bool io_get_line(io_t* io, char* string, int size);
 void io_send(io_t* io, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void io_send_queue(io_t* io, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The senders of one message (xboard_send, engine_send, engine_send_queue): formats it in a
+// FORMAT_BUFFER_SIZE area (a longer text is cut), then io_send, or with `queue` io_send_queue.
+void io_vsend(io_t* io, bool queue, const char* format, va_list ap)
+    __attribute__((format(printf, 3, 0)));
 
 }  // namespace adapter
