@@ -202,7 +202,7 @@ static void engine_plays(bool white, bool black, bool new_hack) {
   mess();
 }
 
-// After "undo" and "remove": the game has moves fewer.
+// After "undo" and "remove": moves have been taken back.
 static void moves_taken_back() {
   XB->new_hack = false;
   XB->result = false;
