@@ -113,8 +113,87 @@ void board_init_list(board_t* board) {
   if (checker_count(board) > 2) illegal_position();
 }
 
+bool BoardCheckFull = false;
+
 bool board_is_ok(const board_t* board) {
-  return board != nullptr;
+  if (board == nullptr) return false;
+#ifdef NDEBUG
+  return true;  // asserts are off: keep the Release build's callers at no cost
+#else
+  // The constant-time part always; the recomputation of everything when switched on, since
+  // it costs far more than the node it checks.
+  if (board->turn != WHITE && board->turn != BLACK) return false;
+  // A full key stack is sound: making a move on it is refused with its own message.
+  if (board->stack_size < 0 || board->stack_size > STACK_SIZE) return false;
+  for (int colour = 0; colour < 2; colour++) {
+    if (board->piece_count[colour] < 1 || board->piece_count[colour] > 16) return false;
+    if (board->pawn_count[colour] < 0 || board->pawn_count[colour] > 8) return false;
+    if (!piece_is_king(board->squares[king_pos(board, colour)])) return false;
+  }
+  return !BoardCheckFull || board_is_consistent(board);
+#endif
+}
+
+// Every derived field against a recomputation from the squares: lists and their indexes,
+// counts, pawn files, the three keys and the piece-square sums.
+bool board_is_consistent(const board_t* board) {
+  int kind_count[12] = {};
+  int pawn_files[2][16] = {};
+  int total = 0;
+  for (int sq = 0; sq < SQUARE_NB; sq++) {
+    int piece = board->squares[sq];
+    if (!square_is_ok(sq)) {
+      if (piece != EDGE || board->list_index[sq] != -1) return false;
+      continue;
+    }
+    if (piece == EMPTY) {
+      if (board->list_index[sq] != -1) return false;
+      continue;
+    }
+    if (!piece_is_ok(piece)) return false;
+    int colour = piece_colour(piece);
+    int index = board->list_index[sq];
+    const int* list = piece_is_pawn(piece) ? board->pawn_list[colour] : board->piece_list[colour];
+    int count = piece_is_pawn(piece) ? board->pawn_count[colour] : board->piece_count[colour];
+    if (index < 0 || index >= count || list[index] != sq) return false;
+    kind_count[PieceTo12[piece]]++;
+    total++;
+    if (piece_is_pawn(piece)) {
+      pawn_files[colour][square_file(sq)] |= 1 << (square_rank_rel(sq, colour) - RANK_1);
+    }
+  }
+  for (int colour = 0; colour < 2; colour++) {
+    int n = board->piece_count[colour];
+    if (n < 1 || n > 16 || board->pawn_count[colour] < 0 || board->pawn_count[colour] > 8) {
+      return false;
+    }
+    if (board->piece_list[colour][n] != SQUARE_NONE) return false;
+    if (board->pawn_list[colour][board->pawn_count[colour]] != SQUARE_NONE) return false;
+    if (!piece_is_king(board->squares[board->piece_list[colour][0]])) return false;
+    // Kings first, then the other pieces from the most valuable down.
+    for (int i = 1; i < n; i++) {
+      if (PieceOrder[board->squares[board->piece_list[colour][i - 1]]] <
+          PieceOrder[board->squares[board->piece_list[colour][i]]]) {
+        return false;
+      }
+    }
+    for (int file = 0; file < 16; file++) {
+      if (board->pawn_files[colour][file] != pawn_files[colour][file]) return false;
+    }
+  }
+  if (board->piece_count[0] + board->piece_count[1] + board->pawn_count[0] + board->pawn_count[1] !=
+      total) {
+    return false;
+  }
+  if (board->total_count != total) return false;
+  for (int kind = 0; kind < 12; kind++) {
+    if (board->kind_count[kind] != kind_count[kind]) return false;
+  }
+  if (board->turn != WHITE && board->turn != BLACK) return false;
+  if (board->stack_size < 0 || board->stack_size > STACK_SIZE) return false;
+  return board->key == hash_key(board) && board->pawn_key == hash_pawn_key(board) &&
+         board->material_key == hash_material_key(board) &&
+         board->opening == board_opening(board) && board->endgame == board_endgame(board);
 }
 
 bool board_is_check(const board_t* board) {

@@ -45,7 +45,14 @@ void board_clear(board_t* board);
 void board_copy(board_t* dst, const board_t* src);
 void board_init_list(board_t* board);
 
+// Debug builds: board_is_ok (asserted on entry to making moves and generating them) also
+// runs the full consistency check when this is set. Tests switch it on; off by default.
+extern bool BoardCheckFull;
+
+// Release builds: a null test only. Debug builds: the constant-time invariants too, and
+// board_is_consistent when BoardCheckFull is set.
 bool board_is_ok(const board_t* board);
+bool board_is_consistent(const board_t* board);
 bool board_is_check(const board_t* board);
 bool board_is_legal(const board_t* board);
 bool board_is_mate(board_t* board);

@@ -1,6 +1,8 @@
 // Move lists with one score per move.
 #include "engine/list.h"
 
+#include <cassert>
+
 #include "engine/move.h"
 
 namespace engine {
@@ -10,6 +12,7 @@ bool list_is_ok(const list_t* list) {
 }
 
 void list_remove(list_t* list, int pos) {
+  assert(pos >= 0 && pos < list->move_count);
   for (int i = pos; i < list->move_count - 1; i++) {
     list->moves[i] = list->moves[i + 1];
     list->values[i] = list->values[i + 1];
@@ -26,6 +29,7 @@ void list_copy(list_t* dst, const list_t* src) {
 }
 
 void list_sort(list_t* list) {
+  assert(list_is_ok(list));
   // Insertion sort from the end with a sentinel: stable, and quick on the short lists it gets.
   int size = list->move_count;
   list->values[size] = -32768;

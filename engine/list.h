@@ -1,6 +1,7 @@
 // Move lists with one score per move.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 
 #include "engine/board.h"
@@ -21,6 +22,7 @@ inline void list_clear(list_t* list) {
   list->move_count = 0;
 }
 inline void list_add(list_t* list, int move, int value = 0) {
+  assert(list->move_count < LIST_SIZE - 1);  // room for list_sort's sentinel
   list->moves[list->move_count] = (uint16_t)move;
   list->values[list->move_count] = (int16_t)value;
   list->move_count++;

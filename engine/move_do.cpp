@@ -1,6 +1,8 @@
 // Making and unmaking moves and null moves, with every derived field kept exact.
 #include "engine/move_do.h"
 
+#include <cassert>
+
 #include "engine/hash.h"
 #include "engine/move.h"
 #include "engine/piece.h"
@@ -42,6 +44,9 @@ void move_do_init() {
 // no saved registers; the other kinds take the general one. The captured man leaves its list
 // last: it belongs to the other side's list, so the result is the same.
 void move_do(board_t* board, int move, undo_t* undo) {
+  assert(board_is_ok(board));
+  assert(move_is_ok(move));
+  assert(piece_colour(board->squares[move_from(move)]) == board->turn);
   // A full key stack goes the general way too, where it is refused.
   if (move_kind(move) != MOVE_NORMAL || board->stack_size >= STACK_SIZE) {
     return move_do_any(board, move, undo);
@@ -127,6 +132,9 @@ void move_do(board_t* board, int move, undo_t* undo) {
 }
 
 void move_undo(board_t* board, int move, const undo_t* undo) {
+  assert(board_is_ok(board));
+  assert(move_is_ok(move));
+  assert(piece_colour(board->squares[move_to(move)]) == undo->turn);
   if (move_kind(move) != MOVE_NORMAL) return move_undo_any(board, move, undo);
 
   int from = move_from(move);
@@ -291,6 +299,7 @@ __attribute__((noinline)) static void move_undo_any(board_t* board, int move, co
 }
 
 void move_do_null(board_t* board, undo_t* undo) {
+  assert(board_is_ok(board));
   undo->turn = board->turn;
   undo->ep_square = board->ep_square;
   undo->reversible_plies = board->reversible_plies;
@@ -311,6 +320,7 @@ void move_do_null(board_t* board, undo_t* undo) {
 }
 
 void move_undo_null(board_t* board, const undo_t* undo) {
+  assert(board->turn == (undo->turn ^ 1));
   board->turn = undo->turn;
   board->ep_square = undo->ep_square;
   board->reversible_plies = undo->reversible_plies;

@@ -1,6 +1,8 @@
 // Pseudo-legal move generation in its fixed order, and the legal-move generator.
 #include "engine/move_gen.h"
 
+#include <cassert>
+
 #include "engine/attack.h"
 #include "engine/move.h"
 #include "engine/move_evasion.h"
@@ -13,6 +15,7 @@ namespace engine {
 static void add_en_passant_moves(list_t* list, const board_t* board);
 
 void gen_legal_moves(list_t* list, board_t* board) {
+  assert(board_is_ok(board));
   attack_t attack;
   attack_set(&attack, board);
   if (attack.checker_count != 0) {
@@ -74,6 +77,7 @@ struct cursor_t {
 };
 
 static inline void cursor_add(cursor_t* c, int move) {
+  assert(c->n < LIST_SIZE - 1);  // room for list_sort's sentinel
   c->moves[c->n] = (uint16_t)move;
   c->values[c->n] = 0;
   c->n++;
@@ -167,27 +171,44 @@ static inline void pawn_add(cursor_t* c, int base, int to) {
   }
 }
 
-void gen_moves(list_t* list, const board_t* board) {
+// The pawns of the side to move in list order: the captures to both sides, then the push
+// and the double push. Captures take the pushes to the last rank too; quiet moves only the
+// pushes that do not promote.
+template <gen_mode_t mode>
+static inline void gen_pawns(cursor_t* c, const board_t* board) {
   const int* squares = board->squares;
   int me = board->turn;
   int opp_flag = (me ^ 1) + 1;
-  cursor_t c = {list->moves, list->values, 0};
-
-  gen_pieces<GEN_ALL>(&c, board);
-
   int inc = PawnMoveInc[me];
   for (const int* ptr = board->pawn_list[me]; *ptr != SQUARE_NONE; ptr++) {
     int from = *ptr;
     int base = SquareTo64[from] << 6;
-    if ((squares[from + inc - 1] & opp_flag) != 0) pawn_add(&c, base, from + inc - 1);
-    if ((squares[from + inc + 1] & opp_flag) != 0) pawn_add(&c, base, from + inc + 1);
-    if (squares[from + inc] == EMPTY) {
-      pawn_add(&c, base, from + inc);
-      if (square_rank_rel(from, me) == RANK_2 && squares[from + 2 * inc] == EMPTY) {
-        cursor_add(&c, base | SquareTo64[from + 2 * inc]);
-      }
+    if (mode != GEN_QUIET) {
+      if ((squares[from + inc - 1] & opp_flag) != 0) pawn_add(c, base, from + inc - 1);
+      if ((squares[from + inc + 1] & opp_flag) != 0) pawn_add(c, base, from + inc + 1);
+    }
+    if (squares[from + inc] != EMPTY) continue;
+    bool promotes = square_rank_rel(from, me) == RANK_7;
+    if (mode == GEN_CAPTURES) {
+      if (promotes) pawn_add(c, base, from + inc);
+      continue;
+    }
+    if (mode == GEN_QUIET) {
+      if (promotes) continue;
+      cursor_add(c, base | SquareTo64[from + inc]);
+    } else {
+      pawn_add(c, base, from + inc);
+    }
+    if (square_rank_rel(from, me) == RANK_2 && squares[from + 2 * inc] == EMPTY) {
+      cursor_add(c, base | SquareTo64[from + 2 * inc]);
     }
   }
+}
+
+void gen_moves(list_t* list, const board_t* board) {
+  cursor_t c = {list->moves, list->values, 0};
+  gen_pieces<GEN_ALL>(&c, board);
+  gen_pawns<GEN_ALL>(&c, board);
   list->move_count = c.n;
 
   add_en_passant_moves(list, board);
@@ -195,45 +216,18 @@ void gen_moves(list_t* list, const board_t* board) {
 }
 
 void gen_captures(list_t* list, const board_t* board) {
-  const int* squares = board->squares;
-  int me = board->turn;
-  int opp_flag = (me ^ 1) + 1;
   cursor_t c = {list->moves, list->values, 0};
-
   gen_pieces<GEN_CAPTURES>(&c, board);
-
-  int inc = PawnMoveInc[me];
-  for (const int* ptr = board->pawn_list[me]; *ptr != SQUARE_NONE; ptr++) {
-    int from = *ptr;
-    int base = SquareTo64[from] << 6;
-    if ((squares[from + inc - 1] & opp_flag) != 0) pawn_add(&c, base, from + inc - 1);
-    if ((squares[from + inc + 1] & opp_flag) != 0) pawn_add(&c, base, from + inc + 1);
-    if (square_rank_rel(from, me) == RANK_7 && squares[from + inc] == EMPTY) {
-      pawn_add(&c, base, from + inc);
-    }
-  }
+  gen_pawns<GEN_CAPTURES>(&c, board);
   list->move_count = c.n;
 
   add_en_passant_moves(list, board);
 }
 
 void gen_quiet_moves(list_t* list, const board_t* board) {
-  const int* squares = board->squares;
-  int me = board->turn;
   cursor_t c = {list->moves, list->values, 0};
-
   gen_pieces<GEN_QUIET>(&c, board);
-
-  int inc = PawnMoveInc[me];
-  for (const int* ptr = board->pawn_list[me]; *ptr != SQUARE_NONE; ptr++) {
-    int from = *ptr;
-    if (square_rank_rel(from, me) == RANK_7 || squares[from + inc] != EMPTY) continue;
-    int base = SquareTo64[from] << 6;
-    cursor_add(&c, base | SquareTo64[from + inc]);
-    if (square_rank_rel(from, me) == RANK_2 && squares[from + 2 * inc] == EMPTY) {
-      cursor_add(&c, base | SquareTo64[from + 2 * inc]);
-    }
-  }
+  gen_pawns<GEN_QUIET>(&c, board);
   list->move_count = c.n;
 
   add_castle_moves(list, board);

@@ -247,6 +247,10 @@ void search() {
       }
     }
 
+    // An infinite search, which only a command ends, reads the commands that came during the
+    // iteration now rather than after the next thousands of nodes: a "stop" already waiting
+    // ends it here. With no legal move the iterations cost nothing and read nothing.
+    if (SearchInput->infinite && !SearchRoot->stop_due && list_size(list) > 0) event();
     if (SearchInfo->stop || (SearchRoot->stop_due && !SearchInput->infinite)) return;
   }
 }

@@ -41,7 +41,9 @@ struct output_t {
   std::thread writer;
 };
 
-static output_t Output;
+// Never destroyed: the process may end (exit from another thread) while the writer still
+// waits, and neither a running thread nor a waited-on condition may be destroyed.
+static output_t& Output = *new output_t;
 
 static void output_writer();
 static bool write_all(int fd, const char* text, size_t len);

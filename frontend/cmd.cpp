@@ -10,6 +10,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "frontend/clock.h"
 #include "frontend/common.h"
 #include "frontend/components.h"
 #include "frontend/debug.h"
@@ -118,6 +119,7 @@ const command_t commands[] = {
     {"xboard", cmd_xboard},
     {"coords", cmd_coords},
     {"nocoords", cmd_nocoords},
+    {"draw", cmd_draw},
     {nullptr, nullptr},
 };
 
@@ -253,6 +255,9 @@ const char* const helpstr[] = {
     " Displays the chessboard rank and file in both graphic and classical views.",
     "nocoords",
     " Does not display the chessboard rank nor file in either mode (graphic nor classical)",
+    "draw",
+    " Offers the program a draw; it accepts a dead-drawn game or one it does not\n"
+    " expect to win, and says so either way.",
     nullptr,
 };
 
@@ -260,12 +265,12 @@ static bool is_blank(char c) {
   return isspace((unsigned char)c) != 0;
 }
 
-bool WordMatch(const char* word, const char* name) {
-  for (;; word++, name++) {
+bool WordMatch(const char* word, const char* command) {
+  for (;; word++, command++) {
     bool word_end = *word == '\0' || is_blank(*word);
-    bool name_end = *name == '\0' || is_blank(*name);
-    if (word_end || name_end) return word_end && name_end;
-    if (*word != *name) return false;
+    bool command_end = *command == '\0' || is_blank(*command);
+    if (word_end || command_end) return word_end && command_end;
+    if (*word != *command) return false;
   }
 }
 
@@ -422,6 +427,7 @@ static void move_path(const char* movetext, const char* prefix) {
   ExpectAnswerFromEngine((game_over || (flags & ANALYZE)) ? 0 : 1);
 
   SANMove(ptr->move, 1);
+  ClockMoveMade(board.side);
   MakeMove(board.side, &ptr->move);
   ClearComment(GameCnt);
   strcpy(Game[GameCnt].san, SANmv);
@@ -445,6 +451,20 @@ void cmd_usermove() {
 }
 
 // Commands that reach the adapter as typed.
+// In xboard mode the adapter answers "offer draw" or nothing. At the console a fence after
+// the offer tells that nothing came, and the front end answers either way.
+void cmd_draw() {
+  if (flags & XBOARD) {
+    send_line();
+    return;
+  }
+  char fence[64], text[96];
+  int fence_id = FenceLine(fence, sizeof fence);
+  snprintf(text, sizeof text, "draw\n%s", fence);
+  send(text);
+  AwaitFence(fence_id, true);
+}
+
 void cmd_accepted() {
   send_line();
 }
@@ -457,8 +477,22 @@ void cmd_hard() {
   send_line();
 }
 
+// The adapter may have nothing to say to these: at the console a fence after the line
+// lets the prompt wait for the answer, whether one comes or not.
+static void send_fenced(const char* text) {
+  if (flags & XBOARD) {
+    send(text);
+    return;
+  }
+  char fence[64], line[96];
+  int fence_id = FenceLine(fence, sizeof fence);
+  snprintf(line, sizeof line, "%s\n%s", text, fence);
+  send(line);
+  AwaitFence(fence_id, false);
+}
+
 void cmd_hint() {
-  send_line();
+  send_fenced("hint");
 }
 
 void cmd_ics() {
@@ -478,7 +512,7 @@ void cmd_time() {
 }
 
 void cmd_bk() {
-  send("bk");
+  send_fenced("bk");
 }
 
 void cmd_movenow() {
@@ -662,6 +696,7 @@ void cmd_new() {
   CLEAR(THINK);
   myrating = opprating = 0;
   game_over = 0;
+  ClockNewGame();
   last_move_index = -1;
   // A new game answers moves by itself; a go left pending by a load would be one too many.
   SetAutoGo(0);
@@ -730,11 +765,13 @@ void cmd_depth() {
   char buf[32];
   snprintf(buf, sizeof buf, "sd %d", n);
   send(buf);
+  ClockDepth(n);
   printf("Search to a depth of %d\n", n);
 }
 
 void cmd_level() {
   send_line();
+  ClockLevel(token[1]);
   sscanf(token[1], "%d %f %d", &TCMove, &TCTime, &TCinc);
   if (TCMove == 0) {
     TCMove = 35;
@@ -756,6 +793,7 @@ void cmd_level() {
 void cmd_st() {
   sscanf(token[1], "%d", &st_seconds);
   SearchTime = st_seconds * 0.9f;
+  ClockFixed(st_seconds);
   char buf[32];
   snprintf(buf, sizeof buf, "st %d", atoi(token[1]));
   send(buf);

@@ -45,7 +45,7 @@ int GameOver();
 void CheckAdapterReply(const char* line);
 
 // Word match of command names and keywords: equal up to a blank or the end of both.
-bool WordMatch(const char* word, const char* name);
+bool WordMatch(const char* word, const char* command);
 
 void cmd_movenow();
 void cmd_accepted();
@@ -110,3 +110,4 @@ void cmd_white();
 void cmd_xboard();
 void cmd_coords();
 void cmd_nocoords();
+void cmd_draw();

@@ -6,9 +6,15 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "adapter/main.h"
 #include "engine/main.h"
 #include "frontend/engine.h"
+
+// Set by each thread as it ends, followed by a wake-up of the main loop.
+static std::atomic<bool> adapter_ended{false};
+static std::atomic<bool> engine_ended{false};
 
 static void make_pipe(int fd[2], const char* error) {
   if (pipe(fd) != 0) {
@@ -32,6 +38,7 @@ static void start_engine_thread() {
 void InitAdapter() {
   make_pipe(pipefd_f2a, "Error while creating pipes.");
   make_pipe(pipefd_a2f, "Error while creating pipes.");
+  ChannelStart(&adapter_out, pipefd_f2a[1], "Error sending message to engine.");
   pthread_mutex_init(&adapter::adapter_init_mutex, nullptr);
   pthread_cond_init(&adapter::adapter_init_cond, nullptr);
   pthread_mutex_lock(&adapter::adapter_init_mutex);
@@ -47,23 +54,41 @@ void* adapter_func(void* arg) {
   auto* channels = static_cast<adapter::channels_t*>(arg);
   *channels = {pipefd_f2a[0], pipefd_a2f[1], pipefd_a2e[1], pipefd_e2a[0]};
   adapter::main_adapter(channels);
+  adapter_ended = true;
+  WakeMainLoop();
   return nullptr;
 }
 
 void InitEngine() {
   start_engine_thread();
+  ChannelStart(&engine_out, pipefd_a2e[1], "Error sending message to engine.");
 }
 
 void* engine_func(void* arg) {
   engine::main_engine(static_cast<const engine::channels_t*>(arg));
+  engine_ended = true;
+  WakeMainLoop();
   return nullptr;
 }
 
-void TerminateAdapterEngine() {
+void TerminateAdapterEngine(bool relay) {
   if (!(flags & UCI)) {
     char quit[8] = "quit";
     SendToEngine(quit);
   }
+  // The peer's last output is still taken while it ends, so that it never waits on a full
+  // pipe; after its end nobody reads what is left in our queue to it, which is then dropped.
+  channel_t* out = (flags & UCI) ? &engine_out : &adapter_out;
+  if (relay) {
+    RelayUntilEnded((flags & UCI) ? engine_ended : adapter_ended);
+    close((flags & UCI) ? pipefd_a2e[0] : pipefd_f2a[0]);
+  }
+  ChannelFinish(out);
+  if (!(flags & UCI)) {
+    pthread_join(adapter_thread, nullptr);
+    // Once the adapter has gone nobody reads the engine's output: what the engine still has
+    // queued is dropped, so that its writer never waits on a full pipe at the end.
+    close(pipefd_e2a[0]);
+  }
   pthread_join(engine_thread, nullptr);
-  if (!(flags & UCI)) pthread_join(adapter_thread, nullptr);
 }

@@ -3,8 +3,9 @@
 #pragma once
 
 #include <pthread.h>
-#include <atomic>
 #include <stdio.h>
+
+#include <atomic>
 
 // Bits of the mode word `flags`.
 constexpr int QUIT = 0x1;
@@ -29,7 +30,9 @@ extern const char* progname;
 // Set, clear and test bits of `flags`, tracing every change.
 void SET(int bit);
 void CLEAR(int bit);
-inline bool FLAG(int bit) { return (flags & bit) != 0; }
+inline bool FLAG(int bit) {
+  return (flags & bit) != 0;
+}
 
 // The five pipes: index 0 reads, index 1 writes.
 extern int pipefd_i2f[2];
@@ -46,7 +49,9 @@ extern bool input_thread_started;
 void InitAdapter();
 void InitEngine();
 void InitInputThread();
-void TerminateAdapterEngine();
+// Ends the adapter and engine threads. With `relay`, their output is handled until the
+// thread the front end talks to has ended.
+void TerminateAdapterEngine(bool relay);
 void TerminateInput();
 // Thread bodies; `arg` is the component's channel record (adapter::channels_t,
 // engine::channels_t), which outlives the thread.

@@ -2,6 +2,8 @@
 // and adapter-line handlers, and the raw pass-through of UCI mode.
 #include "frontend/engine.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -9,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "frontend/clock.h"
 #include "frontend/cmd.h"
 #include "frontend/common.h"
 #include "frontend/components.h"
@@ -16,6 +19,7 @@
 #include "frontend/input.h"
 #include "frontend/move.h"
 #include "frontend/output.h"
+#include "frontend/pgn.h"
 #include "frontend/util.h"
 
 char userinputbuf[BUF_SIZE];
@@ -23,6 +27,10 @@ char engineinputbuf[BUF_SIZE];
 char inputstr[BUF_SIZE];
 char dataToEngine[BUF_SIZE];
 char zerochar[BUF_SIZE];
+
+channel_t adapter_out;
+channel_t engine_out;
+static int pipefd_wake[2] = {-1, -1};
 
 int answerFromEngineExpected = 0;
 int userInputIsAMove = 0;
@@ -49,6 +57,15 @@ static bool auto_go_inserted = false;
 static const char FENCE_TAG[] = "zelvanchess-fence-";
 static int fence_sent = 0;
 static int fence_answered = 0;
+// The fence whose pong the console prompt waits for (else 0); whether it closes a draw
+// offer, and whether the adapter accepted that offer before it.
+static int prompt_fence = 0;
+static bool fence_is_draw = false;
+static bool draw_accepted = false;
+static void answer_draw();
+static bool ConsoleHint(const char* line, char* out, size_t size);
+// A prompt is owed after a burst of lines that arrived while the player was at it.
+static bool prompt_owed = false;
 
 static void WakeForAnswer() {
   if (!prompt_waits_for_answer) return;
@@ -85,7 +102,11 @@ int SendToEngine(char* line) {
   }
   line[len] = '\n';
   line[len + 1] = '\0';
-  write_or_die(pipefd_f2a[1], line, len + 1);
+  // Without a running adapter (a stand-in reading the pipe itself) the write is direct.
+  if (adapter_out.started)
+    ChannelSend(&adapter_out, line, len + 1);
+  else
+    write_or_die(pipefd_f2a[1], line, len + 1);
   return 1;
 }
 
@@ -99,7 +120,8 @@ static int poll_fd(int fd) {
 }
 
 // Reads what is ready into the pending buffer, at most its free space. A buffer filled by
-// one line without a newline is dropped, and the rest of that line with it.
+// one line without a newline is dropped, and the rest of that line with it. Returns -1 on
+// error, 1 when bytes were read, else 0.
 static int read_into(pending_t& p, int fd, const char* error) {
   int ready = poll_fd(fd);
   if (ready < 0) {
@@ -110,12 +132,12 @@ static int read_into(pending_t& p, int fd, const char* error) {
   size_t used = strlen(p.buf);
   char chunk[BUF_SIZE];
   ssize_t n = read(fd, chunk, BUF_SIZE - 1 - used);
-  if (n <= 0) return ready;
+  if (n <= 0) return 0;
   chunk[n] = '\0';
   char* text = chunk;
   if (p.discarding) {
     char* nl = strchr(text, '\n');
-    if (nl == nullptr) return ready;
+    if (nl == nullptr) return 1;
     text = nl + 1;
     p.discarding = false;
     // The input thread passed the whole dropped line on and waits for its answer.
@@ -129,7 +151,7 @@ static int read_into(pending_t& p, int fd, const char* error) {
     p.buf[0] = '\0';
     p.discarding = true;
   }
-  return ready;
+  return 1;
 }
 
 void ReadFromUser() {
@@ -201,7 +223,7 @@ void NextUserCmd() {
   ThinkingNotice();
   // A prompt released here settles any wait left by an earlier line, for instance a post
   // in xboard mode, which the adapter never answers.
-  prompt_waits_for_answer = !(flags & MANUAL) && answerFromEngineExpected;
+  prompt_waits_for_answer = (!(flags & MANUAL) && answerFromEngineExpected) || prompt_fence != 0;
   prompt_waits_for_move = prompt_waits_for_answer && (userInputIsAMove || AsksForMove(line));
   if (!prompt_waits_for_answer) input_wakeup();
 }
@@ -232,6 +254,11 @@ void NextEngineCmd() {
   if (strncmp(line, "pong ", 5) == 0 && strncmp(line + 5, FENCE_TAG, sizeof FENCE_TAG - 1) == 0) {
     int id = atoi(line + 5 + sizeof FENCE_TAG - 1);
     if (id > fence_answered) fence_answered = id;
+    if (prompt_fence != 0 && id >= prompt_fence) {
+      prompt_fence = 0;
+      if (fence_is_draw) answer_draw();
+      WakeForAnswer();
+    }
     return;
   }
   if (strncmp(line, "move", 4) == 0) {
@@ -247,6 +274,7 @@ void NextEngineCmd() {
     }
     dbg_printf("Engine move: <%s> (%d,%d)\n", movetext, ptr->move, ptr->score);
     SANMove(ptr->move, 1);
+    ClockMoveMade(board.side);
     MakeMove(board.side, &ptr->move);
     ClearComment(GameCnt);
     strcpy(Game[GameCnt].san, SANmv);
@@ -267,19 +295,81 @@ void NextEngineCmd() {
     WakeForAnswer();
     return;
   }
+  if (prompt_fence != 0 && fence_is_draw && strcmp(line, "offer draw\n") == 0) {
+    draw_accepted = true;
+    return;
+  }
   dbg_printf("USER <: %s\n", line);
-  fputs(line, stdout);
+  // Outside xboard mode a line that arrives while the player is at the prompt starts on a
+  // line of its own, and the prompt follows the last line of the burst.
+  bool at_prompt = !(flags & XBOARD) && PromptLeave();
+  char hint[BUF_SIZE];
+  if (!(flags & XBOARD) && ConsoleHint(line, hint, sizeof hint))
+    fputs(hint, stdout);
+  else
+    fputs(line, stdout);
   fflush(stdout);
+  if (at_prompt) prompt_owed = true;
   // A refused move is taken back and the end of the game noted before the prompt returns.
   CheckAdapterReply(line);
+  if (prompt_owed && strchr(engineinputbuf, '\n') == nullptr) {
+    prompt_owed = false;
+    PromptShowAgain();
+  }
+  // Only its own answer brings the prompt back after a fenced command.
+  if (prompt_fence != 0) return;
   if (prompt_waits_for_move ? EndsWaitForMove(line) : !is_progress_line(line)) WakeForAnswer();
+}
+
+int FenceLine(char* out, size_t size) {
+  snprintf(out, size, "ping %s%d", FENCE_TAG, ++fence_sent);
+  return fence_sent;
 }
 
 int SendFence() {
   char line[64];
-  snprintf(line, sizeof line, "ping %s%d", FENCE_TAG, ++fence_sent);
+  int id = FenceLine(line, sizeof line);
   SendToEngine(line);
-  return fence_sent;
+  return id;
+}
+
+void AwaitFence(int id, bool draw) {
+  prompt_fence = id;
+  fence_is_draw = draw;
+  draw_accepted = false;
+}
+
+// A hint from the adapter, shown at the console in SAN as the front end writes it for its
+// own position; false when the line is no hint or names no legal move here.
+static bool ConsoleHint(const char* line, char* out, size_t size) {
+  char text[64];
+  if (sscanf(line, "Hint: %63s", text) != 1) return false;
+  leaf* ptr = ValidateMove(text);
+  if (ptr == nullptr) return false;
+  SANMove(ptr->move, 1);
+  snprintf(out, size, "Hint: %s\n", SANmv);
+  return true;
+}
+
+// The adapter has answered a console draw offer: accepted ("offer draw" came before the
+// fence) or declined (only the fence came). An accepted draw ends the game as the result
+// command does, so that logs, saved games and the player list record it.
+static void answer_draw() {
+  if (!draw_accepted) {
+    puts("Draw offer declined.");
+    fflush(stdout);
+    return;
+  }
+  puts("Draw offer accepted.");
+  static const char RESULT[] = "1/2-1/2 {Draw agreed}";
+  char line[64];
+  snprintf(line, sizeof line, "result %s", RESULT);
+  dataToEngine[0] = '\0';
+  ResultCommand(line, RESULT);
+  if (dataToEngine[0] != '\0') SendToEngine(dataToEngine);
+  dataToEngine[0] = '\0';
+  SetGameOver(1);
+  fflush(stdout);
 }
 
 bool FenceAnswered(int id) {
@@ -310,19 +400,69 @@ void AwaitAdapterAnswers(int timeout_ms) {
   }
 }
 
-void WaitForInput(int timeout_ms) {
-  // A complete line still pending is handled on the next pass without waiting.
-  if (!(flags & UCI) &&
-      (strchr(userinputbuf, '\n') != nullptr || strchr(engineinputbuf, '\n') != nullptr))
-    return;
-  int a = (flags & UCI) ? 0 : pipefd_i2f[0];
-  int b = (flags & UCI) ? pipefd_e2a[0] : pipefd_a2f[0];
+static void drain_wakeups() {
+  char buf[64];
+  while (pipefd_wake[0] >= 0 && read(pipefd_wake[0], buf, sizeof buf) > 0) {
+  }
+}
+
+// Sleeps until one of the descriptors (or the wake-up pipe) is readable, with no time-out.
+static void wait_readable(int a, int b) {
   fd_set set;
   FD_ZERO(&set);
-  if (a >= 0) FD_SET(a, &set);
-  if (b >= 0) FD_SET(b, &set);
-  struct timeval tv = {timeout_ms / 1000, (timeout_ms % 1000) * 1000};
-  select((a > b ? a : b) + 1, &set, nullptr, nullptr, &tv);
+  int top = -1;
+  for (int fd : {a, b, pipefd_wake[0]}) {
+    if (fd < 0) continue;
+    FD_SET(fd, &set);
+    if (fd > top) top = fd;
+  }
+  if (top < 0) return;
+  if (select(top + 1, &set, nullptr, nullptr, nullptr) > 0 && pipefd_wake[0] >= 0 &&
+      FD_ISSET(pipefd_wake[0], &set))
+    drain_wakeups();
+}
+
+void WaitForInput() {
+  // The line just handled may have ended the loop.
+  if (flags & QUIT) return;
+  if (flags & UCI) {
+    wait_readable(0, pipefd_e2a[0]);
+    return;
+  }
+  // A complete line still pending is handled on the next pass without waiting.
+  if (strchr(userinputbuf, '\n') != nullptr || strchr(engineinputbuf, '\n') != nullptr) return;
+  wait_readable(pipefd_i2f[0], pipefd_a2f[0]);
+}
+
+void InitWakeup() {
+  if (pipe(pipefd_wake) != 0) {
+    printf("Error while creating pipe.\n");
+    exit(1);
+  }
+  for (int fd : pipefd_wake) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+void WakeMainLoop() {
+  // A full pipe already holds a wake-up: the byte is not needed then.
+  if (pipefd_wake[1] >= 0 && write(pipefd_wake[1], "w", 1) < 0) {
+  }
+}
+
+void RelayUntilEnded(const std::atomic<bool>& ended) {
+  for (;;) {
+    bool done = ended.load();
+    if (flags & UCI) {
+      while (ForwardEngineOutputToUser()) {
+      }
+    } else {
+      do {
+        while (strchr(engineinputbuf, '\n') != nullptr) NextEngineCmd();
+      } while (ReadFromEngine() > 0);
+    }
+    // What was written before the end has been read once the end was seen.
+    if (done) return;
+    wait_readable((flags & UCI) ? pipefd_e2a[0] : pipefd_a2f[0], -1);
+  }
 }
 
 void SetDataToEngine(const char* text) {
@@ -400,29 +540,32 @@ void ForwardUserInputToEngine() {
   ssize_t n = read(0, chunk, BUF_SIZE - 3);
   if (n <= 0) {
     // End of input: the engine is told to quit, as a user would.
-    if (uci_line_started) write_or_die(pipefd_a2e[1], "\n", 1);
-    write_or_die(pipefd_a2e[1], "quit\n", 5);
+    if (uci_line_started) ChannelSend(&engine_out, "\n", 1);
+    ChannelSend(&engine_out, "quit\n", 5);
     SET(QUIT);
     return;
   }
-  write_or_die(pipefd_a2e[1], chunk, (size_t)n);
+  ChannelSend(&engine_out, chunk, (size_t)n);
   watch_for_quit(chunk, (size_t)n);
 }
 
-void ForwardEngineOutputToUser() {
+bool ForwardEngineOutputToUser() {
   int ready = poll_fd(pipefd_e2a[0]);
   if (ready < 0) {
     printf("Error reading engine input.\n");
-    return;
+    return false;
   }
-  if (ready == 0) return;
+  if (ready == 0) return false;
   char chunk[BUF_SIZE];
   ssize_t n = read(pipefd_e2a[0], chunk, BUF_SIZE - 2);
-  if (n <= 0) return;
+  if (n <= 0) return false;
   ssize_t done = 0;
   while (done < n) {
     ssize_t w = write(1, chunk + done, (size_t)(n - done));
-    if (w <= 0) return;
+    if (w < 0 && errno == EINTR) continue;
+    // A reader of standard output that has gone takes nothing more.
+    if (w <= 0) break;
     done += w;
   }
+  return true;
 }

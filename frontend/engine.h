@@ -2,7 +2,11 @@
 // handlers, the per-line control setters and the UCI pass-through.
 #pragma once
 
+#include <stddef.h>
+
 #include <atomic>
+
+#include "frontend/channel.h"
 
 constexpr int BUF_SIZE = 4096;
 
@@ -22,8 +26,14 @@ extern int autoGo;
 extern std::atomic<int> RealGameCnt;
 extern std::atomic<short> RealSide;
 
+// The queues of the front end's writes to the adapter (pipefd_f2a) and, in UCI mode, of the
+// pass-through's writes to the engine (pipefd_a2e).
+extern channel_t adapter_out;
+extern channel_t engine_out;
+
 int SendToEngine(char* line);
 void ReadFromUser();
+// 1 when bytes were read, 0 when none were ready, -1 on error.
 int ReadFromEngine();
 void NextUserCmd();
 void NextEngineCmd();
@@ -35,7 +45,8 @@ void SetAutoGo(int on);
 int GetAutoGo();
 void InitFrontend();
 void ForwardUserInputToEngine();
-void ForwardEngineOutputToUser();
+// True when engine output was relayed.
+bool ForwardEngineOutputToUser();
 // Prints "Thinking..." once the engine has been told to move (outside force mode and on a
 // sound board; not in xboard mode) and clears THINK.
 void ThinkingNotice();
@@ -43,9 +54,23 @@ void ThinkingNotice();
 // pong has been read, that is, whether everything the adapter answered to the lines sent
 // before it has been handled.
 int SendFence();
+// The same fence as a line for a command's own text (`out` holds at least 40 bytes).
+int FenceLine(char* out, size_t size);
+// The line being handled ends with fence `id`: the console prompt waits for that fence.
+// With `draw` the line offered a draw: an "offer draw" before the fence is the acceptance,
+// and the game ends drawn; without one the offer is declined.
+void AwaitFence(int id, bool draw);
 bool FenceAnswered(int id);
 // Handles the adapter's lines until it has answered everything sent so far, at most
 // `timeout_ms`: so that answers are not lost when the program ends.
 void AwaitAdapterAnswers(int timeout_ms);
-// Waits until a pipe has data or a complete line is pending, at most `timeout_ms`.
-void WaitForInput(int timeout_ms);
+// Sleeps, with no time-out, until a pipe the main loop reads has data or the main loop is
+// woken; returns at once while a complete line is pending.
+void WaitForInput();
+// The wake-up of the main loop: a pipe it always waits on. WakeMainLoop may be called from
+// any thread and from a signal handler.
+void InitWakeup();
+void WakeMainLoop();
+// Shutdown: handles what the adapter (in UCI mode the engine) still writes until its thread
+// has ended (`ended` set, then WakeMainLoop), so that it can never be stuck writing to us.
+void RelayUntilEnded(const std::atomic<bool>& ended);

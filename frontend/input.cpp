@@ -7,6 +7,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "frontend/channel.h"
 #include "frontend/cmd.h"
 #include "frontend/components.h"
 #include "frontend/engine.h"
@@ -17,22 +18,25 @@ pthread_mutex_t input_mutex = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t input_cond = PTHREAD_COND_INITIALIZER;
 int wait_for_input = 1;
 
+// The console prompt as the player sees it: `prompt_reading` while the input thread waits
+// for the line after a prompt, `prompt_visible` while that prompt is the last thing shown.
+// The main thread may print between, and then shows the prompt again (PromptLeave and
+// PromptShowAgain); both sides print under prompt_mutex.
+static pthread_mutex_t prompt_mutex = PTHREAD_MUTEX_INITIALIZER;
+static char prompt_text[64];
+static bool prompt_reading = false;
+static bool prompt_visible = false;
+
 // Set by getline_standard when standard input has ended.
 static bool input_ended = false;
 // Set by getline_standard when the piece just read ends its line (or the input).
 static bool line_complete = true;
 
+// The queue of the lines passed on to the front end (pipefd_i2f).
+static channel_t user_out;
+
 static void write_to_frontend(const char* text, size_t len) {
-  while (len > 0) {
-    ssize_t n = write(pipefd_i2f[1], text, len);
-    if (n <= 0) {
-      printf("Error sending message to frontend.\n");
-      fflush(stdout);
-      abort();
-    }
-    text += n;
-    len -= (size_t)n;
-  }
+  ChannelSend(&user_out, text, len);
 }
 
 static void unlock_input_mutex(void*) {
@@ -108,8 +112,12 @@ void* input_func(void*) {
 
 void getline_standard(char* prompt) {
   if (!(flags & XBOARD) && prompt[0] != '\0') {
+    pthread_mutex_lock(&prompt_mutex);
+    snprintf(prompt_text, sizeof prompt_text, "%s", prompt);
+    prompt_reading = prompt_visible = true;
     fputs(prompt, stdout);
     fflush(stdout);
+    pthread_mutex_unlock(&prompt_mutex);
   }
   // Read byte by byte rather than with fgets, so that a NUL byte in a line is seen: it
   // becomes a blank and the line still ends at its own newline.
@@ -120,11 +128,35 @@ void getline_standard(char* prompt) {
     if (c == '\n') break;
   }
   userinputstr[len] = '\0';
+  pthread_mutex_lock(&prompt_mutex);
+  prompt_reading = prompt_visible = false;
+  pthread_mutex_unlock(&prompt_mutex);
   if (len == 0 && c == EOF) {
     input_ended = true;
     return;
   }
   line_complete = userinputstr[len - 1] == '\n';
+}
+
+bool PromptLeave() {
+  pthread_mutex_lock(&prompt_mutex);
+  bool shown = prompt_reading && prompt_visible;
+  if (shown) {
+    putchar('\n');
+    prompt_visible = false;
+  }
+  pthread_mutex_unlock(&prompt_mutex);
+  return shown;
+}
+
+void PromptShowAgain() {
+  pthread_mutex_lock(&prompt_mutex);
+  if (prompt_reading && !prompt_visible) {
+    fputs(prompt_text, stdout);
+    fflush(stdout);
+    prompt_visible = true;
+  }
+  pthread_mutex_unlock(&prompt_mutex);
 }
 
 void input_wakeup() {
@@ -143,6 +175,7 @@ void InitInputThread() {
     printf("Error while creating pipe.\n");
     exit(1);
   }
+  ChannelStart(&user_out, pipefd_i2f[1], "Error sending message to frontend.");
   pthread_create(&input_thread, nullptr, input_func, nullptr);
   input_thread_started = true;
 }
@@ -151,4 +184,7 @@ void TerminateInput() {
   if (!input_thread_started) return;
   pthread_cancel(input_thread);
   pthread_join(input_thread, nullptr);
+  // The front end reads no more lines: what is still queued for it is dropped.
+  close(pipefd_i2f[0]);
+  ChannelFinish(&user_out);
 }

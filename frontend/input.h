@@ -13,4 +13,8 @@ extern int wait_for_input;
 void* input_func(void* arg);
 void getline_standard(char* prompt);
 void input_wakeup();
+// When the console prompt is the last thing shown: moves output to a line of its own and
+// returns true; PromptShowAgain then shows the prompt again once that output is done.
+bool PromptLeave();
+void PromptShowAgain();
 void InitInput();

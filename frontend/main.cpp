@@ -32,6 +32,7 @@ static bool have_termios = false;
 // SIGINT: only a flag here; the main loop restores the terminal and ends the process.
 static void EndProg(int) {
   interrupted = 1;
+  WakeMainLoop();
 }
 
 static void EndOnInterrupt() {
@@ -248,6 +249,7 @@ int main(int argc, char* argv[]) {
   // Temporary files of earlier programs that were killed before they could finish them.
   SafeFileRemoveStale();
   dbg_open(nullptr);
+  InitWakeup();
   if (isatty(0) && tcgetattr(0, &saved_termios) == 0) have_termios = true;
   struct sigaction sa;
   memset(&sa, 0, sizeof sa);
@@ -299,8 +301,7 @@ int main(int argc, char* argv[]) {
       printf("Option -a has no effect in UCI mode.\n");
       fflush(stdout);
       SET(QUIT);
-      char quit[] = "quit\n";
-      if (write(pipefd_a2e[1], quit, strlen(quit)) < 0) perror("write");
+      ChannelSend(&engine_out, "quit\n", 5);
     }
   }
   ScanBareWords(argc, argv);
@@ -320,24 +321,18 @@ int main(int argc, char* argv[]) {
       ReadFromUser();
       ReadFromEngine();
     }
-    // Waiting on the two pipes instead of a fixed short sleep: the idle program then uses
-    // no processor time, and a line is still handled as soon as it arrives.
-    WaitForInput(100);
+    // Waiting on the pipes, with no time-out, instead of a fixed short sleep: the idle
+    // program then never wakes, and a line is still handled as soon as it arrives.
+    WaitForInput();
   }
 
   dbg_close();
   // Answers to the last lines before quit are still shown (a book run answers for itself).
   if (!(flags & UCI) && opt_addbook == nullptr) AwaitAdapterAnswers(QUIT_FENCE_MS);
-  TerminateAdapterEngine();
+  TerminateAdapterEngine(opt_addbook == nullptr);
+  // Whatever the engine wrote before it ended still goes to the user.
   if (flags & UCI) {
-    // Whatever the engine wrote before it ended still goes to the user.
-    while (true) {
-      fd_set set;
-      FD_ZERO(&set);
-      FD_SET(pipefd_e2a[0], &set);
-      struct timeval tv = {0, 0};
-      if (select(pipefd_e2a[0] + 1, &set, nullptr, nullptr, &tv) <= 0) break;
-      ForwardEngineOutputToUser();
+    while (ForwardEngineOutputToUser()) {
     }
   }
   int status = 0;

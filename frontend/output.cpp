@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "frontend/clock.h"
 #include "frontend/common.h"
 #include "frontend/components.h"
 #include "frontend/move.h"
@@ -129,4 +130,6 @@ void ShowMoveList(int ply) {
   printf("\n");
 }
 
-void ShowTime() {}
+void ShowTime() {
+  ClockShow();
+}

@@ -13,9 +13,9 @@ void Solve(const char* file);
 // 0 when the adapter answered without one or the wait ran out (`move` is then empty).
 int SolvePosition(char* move, size_t size, const char* epdline);
 
-// 1 when the engine's move (SAN) names one of the blank-separated moves of `solution`;
+// 1 when the engine's move (SAN) names one of the blank-separated moves of `answers`;
 // check, mate and comment marks at the end of either text do not count.
-int SolveMoveMatches(const char* move, const char* solution);
+int SolveMoveMatches(const char* move, const char* answers);
 
 // Milliseconds SolvePosition waits for the engine's move with `seconds` per position.
 long SolveWaitLimit(int seconds);

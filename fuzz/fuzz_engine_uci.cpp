@@ -21,6 +21,7 @@
 #include "engine/square.h"
 #include "engine/vector.h"
 #include "fuzz_support.h"
+#include "tests/engine/tables.h"
 
 using namespace engine;
 
@@ -41,6 +42,7 @@ static void run_line(void*) {
 static void check_board(const char* line) {
   board_t* board = SearchInput->board;
   if (!board_is_legal(board)) fuzz_fail("position leaves the side not to move in check", line);
+  if (!board_is_consistent(board)) fuzz_fail("position set up inconsistently", line);
   list_t list[1];
   gen_legal_moves(list, board);
   Copy = *board;
@@ -54,18 +56,7 @@ static void check_board(const char* line) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
-  static bool init = false;
-  if (!init) {
-    init = true;
-    square_init();
-    piece_init();
-    vector_init();
-    attack_init();
-    move_do_init();
-    hash_init();
-    option_init();
-    pst_init();
-  }
+  engine_test::init_tables();
   if (size > 60000) return 0;  // one pipe's worth, written before reading
   int fds[2];
   if (pipe(fds) != 0) fuzz_fail("pipe failed", "");

@@ -7,7 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game_support.h"
@@ -138,4 +141,148 @@ TEST(ConsoleChannel, ClosedStandardOutputAtStartIsNoDeath) {
     EXPECT_FALSE(WIFSIGNALED(status)) << args[0] << ": killed by signal " << WTERMSIG(status);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << args[0];
   }
+}
+
+// A GUI that writes a long burst before it reads anything: the program keeps reading its
+// input while its output waits, answers every line in order, and still answers the lines
+// before the final quit.
+TEST(ConsoleChannel, XboardBurstIsReadWhileTheOutputWaits) {
+  signal(SIGPIPE, SIG_IGN);
+  proc_t p = harness_start({"-x"});
+  const int PINGS = 100000;  // more than a megabyte, far beyond every pipe on the way
+  std::string burst = "xboard\nprotover 2\n";
+  for (int i = 0; i < PINGS; i++) burst += "ping " + std::to_string(i) + "\n";
+  burst += "quit\n";
+  std::atomic<bool> sent{false};
+  std::thread gui([&] {
+    harness_send(p, burst);
+    sent = true;
+  });
+  for (long deadline = now_ms() + 30000; !sent && now_ms() < deadline;) usleep(10000);
+  bool whole = sent;
+  if (!whole) harness_kill(p);  // the program stopped reading: free the writer
+  gui.join();
+  ASSERT_TRUE(whole) << "the program stopped reading its input";
+  EXPECT_EQ(harness_wait(p, 60000), 0);
+  size_t at = 0;
+  for (int i = 0; i < PINGS; i++) {
+    std::string pong = "\npong " + std::to_string(i) + "\n";
+    size_t found = p.out.find(pong, at);
+    ASSERT_NE(found, std::string::npos) << "pong " << i << " lost or out of order";
+    at = found + pong.size() - 1;
+  }
+  harness_kill(p);
+}
+
+// The UCI relay under a burst whose answers are far larger than the input ("uci" lists the
+// options): the program keeps relaying the engine's output while its writes to the engine
+// wait, and every line is answered.
+TEST(ConsoleChannel, UciBurstIsAnsweredWhole) {
+  signal(SIGPIPE, SIG_IGN);
+  proc_t p = harness_start({"-u"});
+  // 160 KB in (the engine drops the trailing blanks), some 3 MB out.
+  const int LINES = 2500;
+  std::string burst;
+  for (int i = 0; i < LINES; i++) burst += "uci" + std::string(60, ' ') + "\n";
+  burst += "isready\n";
+  std::thread gui([&] { harness_send(p, burst); });
+  bool ready = harness_expect(p, "readyok\n", 60000);
+  if (!ready) harness_kill(p);
+  gui.join();
+  ASSERT_TRUE(ready) << "no answer to the burst";
+  size_t count = 0;
+  for (size_t at = p.out.find("uciok\n"); at != std::string::npos;
+       at = p.out.find("uciok\n", at + 1))
+    count++;
+  EXPECT_EQ(count, (size_t)LINES);
+  harness_send(p, "quit\n");
+  EXPECT_EQ(harness_wait(p, 20000), 0);
+  harness_kill(p);
+}
+
+// `show time` at the console: the time control and both clocks, the side to move's running.
+TEST(ConsoleChannel, ShowTimeGivesTheControlAndTheClocks) {
+  proc_t p = harness_start({"-q", "-m"}, true);
+  ASSERT_TRUE(harness_expect(p, "White (1) : ")) << p.out;
+  for (const char* line : {"level 40 5 0", "e4", "e5"}) {
+    harness_send(p, std::string(line) + "\n");
+    ASSERT_TRUE(harness_expect(p, " : ")) << line << harness_rest(p);
+  }
+  size_t start = p.seen;
+  harness_send(p, "show time\n");
+  ASSERT_TRUE(harness_expect(p, "White (2) : ")) << harness_rest(p);
+  std::string shown = p.out.substr(start, p.seen - start);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(shown, m,
+                                std::regex("Time control: 40 moves in 5:00, increment 0 s\r?\n"
+                                           "White: (4:5[0-9]\\.[0-9]|5:00\\.0) \\(running\\)   "
+                                           "Black: (4:5[0-9]\\.[0-9]|5:00\\.0)\r?\n")))
+      << shown;
+  harness_send(p, "st 10\ndepth 4\n");
+  ASSERT_TRUE(harness_expect(p, "Search to a depth of 4\n")) << harness_rest(p);
+  harness_send(p, "show time\n");
+  EXPECT_TRUE(harness_expect(p, "Time control: 10 s per move\nDepth limit: 4 plies\n"))
+      << harness_rest(p);
+  harness_send(p, "quit\n");
+  EXPECT_EQ(harness_wait(p, 20000), 0);
+  harness_kill(p);
+}
+
+// A draw offer at the console gets a short answer and the prompt back, in force mode too;
+// the fence behind it is never shown.
+TEST(ConsoleChannel, DrawOfferAtTheConsoleIsAnswered) {
+  for (const char* mode : {"-e", "-m"}) {
+    proc_t p = harness_start({"-q", mode}, true);
+    ASSERT_TRUE(harness_expect(p, "White (1) : ")) << p.out;
+    harness_send(p, "draw\n");
+    EXPECT_TRUE(harness_expect(p, "Draw offer declined.\nWhite (1) : ")) << harness_rest(p);
+    harness_send(p, "quit\n");
+    EXPECT_EQ(harness_wait(p, 20000), 0);
+    EXPECT_EQ(p.out.find("fence"), std::string::npos) << p.out;
+    harness_kill(p);
+  }
+}
+
+// Output that arrives while the player is at the prompt starts on a line of its own and is
+// followed by the prompt again (the adapter's own pong comes after the console's).
+TEST(ConsoleChannel, OutputAtThePromptIsFollowedByThePrompt) {
+  proc_t p = harness_start({"-q", "-m"}, true);
+  ASSERT_TRUE(harness_expect(p, "White (1) : ")) << p.out;
+  harness_send(p, "ping 5\n");
+  ASSERT_TRUE(harness_expect(p, "pong 5\n")) << harness_rest(p);
+  ASSERT_TRUE(harness_expect(p, "pong 5\n")) << harness_rest(p);
+  size_t after = p.seen;
+  ASSERT_TRUE(harness_expect(p, "White (1) : ")) << harness_rest(p);
+  EXPECT_EQ(p.out.substr(after), "White (1) : ") << p.out;
+  harness_send(p, "quit\n");
+  EXPECT_EQ(harness_wait(p, 20000), 0);
+  harness_kill(p);
+}
+
+// A hint from the book: in SAN with the prompt after it at the console, the same line in
+// xboard mode.
+TEST(ConsoleChannel, HintIsShownAndThePromptComesBack) {
+  proc_t p = harness_start({"-q", "-m"}, true, "", {"ZELVANCHESS_PKGDATADIR=" ZELVAN_STAGE_DIR});
+  ASSERT_TRUE(harness_expect(p, "White (1) : ")) << p.out;
+  harness_send(p, "book on\n");
+  ASSERT_TRUE(harness_expect(p, "White (1) : ")) << harness_rest(p);
+  harness_send(p, "hint\n");
+  std::smatch m;
+  ASSERT_TRUE(harness_expect(p, "White (1) : ")) << harness_rest(p);
+  std::string shown = p.out.substr(p.out.rfind("book is now on"));
+  EXPECT_TRUE(std::regex_search(shown, m,
+                                std::regex(" : Hint: [a-hNBRQK][a-h1-8x]+\r?\nWhite \\(1\\) : $")))
+      << shown;
+  harness_send(p, "quit\n");
+  EXPECT_EQ(harness_wait(p, 20000), 0);
+  harness_kill(p);
+
+  p = harness_start({"-x"}, false, "", {"ZELVANCHESS_PKGDATADIR=" ZELVAN_STAGE_DIR});
+  harness_send(p, "xboard\nbook on\nhint\nping 3\n");
+  ASSERT_TRUE(harness_expect(p, "pong 3\n")) << harness_rest(p);
+  EXPECT_TRUE(std::regex_search(p.out, m, std::regex("\nHint: [a-hNBRQK][a-h1-8x]+\npong 3\n")))
+      << p.out;
+  harness_send(p, "quit\n");
+  EXPECT_EQ(harness_wait(p, 20000), 0);
+  harness_kill(p);
 }

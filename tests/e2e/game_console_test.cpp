@@ -200,6 +200,8 @@ TEST(GameConsole, MateEndsTheGameWithTheResultLine) {
   }
   harness_send(p, "Qh4\n");
   EXPECT_TRUE(harness_expect(p, "0-1 {Black mates}\n")) << harness_rest(p);
+  // The result comes after the prompt of force mode, which then follows it again.
+  EXPECT_TRUE(harness_expect(p, "White (3) : ")) << harness_rest(p);
   expect_same_position(p, dir, "mate");
   // A finished game starts no search; a new one plays again.
   harness_send(p, "new\n");

@@ -227,3 +227,43 @@ TEST(EngineBoard, MateAndStalemate) {
   EXPECT_FALSE(board_is_mate(board_from(StartFen)));
   EXPECT_FALSE(board_is_stalemate(board_from(StartFen)));
 }
+
+// The engine's consistency check finds each kind of damage to the derived fields, and
+// board_is_ok runs it in debug builds once switched on.
+TEST(EngineBoard, ConsistencyCheckFindsEachDamagedField) {
+  const char* fen = "r3k2r/pp1n1ppp/2p5/8/3P4/2N5/PP3PPP/R3K2R w KQkq - 0 1";
+  board_t* board = board_from(fen);
+  EXPECT_TRUE(board_is_consistent(board));
+  EXPECT_TRUE(board_is_ok(board));
+  EXPECT_FALSE(board_is_ok(nullptr));
+
+  struct {
+    const char* what;
+    void (*damage)(board_t* b);
+  } cases[] = {
+      {"key", [](board_t* b) { b->key ^= 1; }},
+      {"pawn key", [](board_t* b) { b->pawn_key ^= 1; }},
+      {"material key", [](board_t* b) { b->material_key ^= 1; }},
+      {"opening sum", [](board_t* b) { b->opening += 1; }},
+      {"endgame sum", [](board_t* b) { b->endgame -= 1; }},
+      {"kind count", [](board_t* b) { b->kind_count[0]++; }},
+      {"total count", [](board_t* b) { b->total_count--; }},
+      {"pawn files", [](board_t* b) { b->pawn_files[WHITE][FILE_A] ^= 2; }},
+      {"list index", [](board_t* b) { b->list_index[SquareFrom64[4]]++; }},
+      {"man off its list",
+       [](board_t* b) { b->squares[SquareFrom64[20]] = b->squares[SquareFrom64[8]]; }},
+      {"edge square", [](board_t* b) { b->squares[0] = EMPTY; }},
+      {"side to move", [](board_t* b) { b->turn = 2; }},
+  };
+  for (const auto& c : cases) {
+    board = board_from(fen);
+    c.damage(board);
+    EXPECT_FALSE(board_is_consistent(board)) << c.what;
+#ifndef NDEBUG
+    bool saved = BoardCheckFull;
+    BoardCheckFull = true;
+    EXPECT_FALSE(board_is_ok(board)) << c.what;
+    BoardCheckFull = saved;
+#endif
+  }
+}

@@ -61,3 +61,17 @@ TEST(EngineOutput, AReaderThatHasGoneEndsTheWriterQuietly) {
 }
 
 }  // namespace
+
+// Another thread may end the process with exit while the writer still waits for lines: the
+// channel must not be torn down under it (a running std::thread would abort the process).
+TEST(EngineOutputDeathTest, ExitWhileTheWriterWaitsEndsNormally) {
+  EXPECT_EXIT(
+      {
+        int fds[2];
+        if (pipe(fds) != 0) _exit(3);
+        output_open(fds[1]);
+        send("readyok");
+        exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+}

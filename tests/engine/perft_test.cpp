@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "engine/move_check.h"
 #include "engine/move_evasion.h"
 #include "engine/move_legal.h"
 #include "engine_test.h"
+#include "harness/perft_table.h"
 
 using namespace engine;
 using engine_test::fen_of;
@@ -18,29 +17,8 @@ using engine_test::move_text;
 
 namespace {
 
-struct perft_case_t {
-  std::string fen;
-  int depth;
-  uint64_t nodes;
-};
-
 std::vector<perft_case_t> read_perft_cases() {
-  std::vector<perft_case_t> cases;
-  std::ifstream file(ZELVAN_TEST_DATA "/perft.tsv");
-  std::string line;
-  while (std::getline(file, line)) {
-    if (line.empty() || line[0] == '#' || line.rfind("fen\t", 0) == 0) continue;
-    std::istringstream fields(line);
-    perft_case_t c;
-    std::string depth, nodes;
-    std::getline(fields, c.fen, '\t');
-    std::getline(fields, depth, '\t');
-    std::getline(fields, nodes, '\t');
-    c.depth = std::stoi(depth);
-    c.nodes = std::stoull(nodes);
-    cases.push_back(c);
-  }
-  return cases;
+  return perft_table_read(ZELVAN_TEST_DATA "/perft.tsv");
 }
 
 uint64_t perft(board_t* board, int depth) {
@@ -59,55 +37,7 @@ uint64_t perft(board_t* board, int depth) {
 
 // Every derived field of the board against a recomputation from the squares.
 void expect_consistent(const board_t* board) {
-  int kind_count[12] = {};
-  int pawn_files[2][16] = {};
-  int total = 0;
-  for (int sq = 0; sq < 256; sq++) {
-    int piece = board->squares[sq];
-    if (!square_is_ok(sq)) {
-      ASSERT_EQ(piece, EDGE) << sq;
-      ASSERT_EQ(board->list_index[sq], -1) << sq;
-      continue;
-    }
-    if (piece == EMPTY) {
-      ASSERT_EQ(board->list_index[sq], -1) << sq;
-      continue;
-    }
-    ASSERT_TRUE(piece_is_ok(piece));
-    int colour = piece_colour(piece);
-    int index = board->list_index[sq];
-    const int* list = piece_is_pawn(piece) ? board->pawn_list[colour] : board->piece_list[colour];
-    ASSERT_GE(index, 0);
-    ASSERT_EQ(list[index], sq);
-    kind_count[PieceTo12[piece]]++;
-    total++;
-    if (piece_is_pawn(piece)) {
-      pawn_files[colour][square_file(sq)] |= 1 << (square_rank_rel(sq, colour) - RANK_1);
-    }
-  }
-  for (int colour = 0; colour < 2; colour++) {
-    int n = board->piece_count[colour];
-    ASSERT_EQ(board->piece_list[colour][n], SQUARE_NONE);
-    ASSERT_EQ(board->pawn_list[colour][board->pawn_count[colour]], SQUARE_NONE);
-    ASSERT_TRUE(piece_is_king(board->squares[board->piece_list[colour][0]]));
-    for (int i = 1; i < n; i++) {
-      ASSERT_GE(PieceOrder[board->squares[board->piece_list[colour][i - 1]]],
-                PieceOrder[board->squares[board->piece_list[colour][i]]]);
-    }
-    for (int file = 0; file < 16; file++) {
-      ASSERT_EQ(board->pawn_files[colour][file], pawn_files[colour][file]);
-    }
-  }
-  ASSERT_EQ(
-      board->piece_count[0] + board->piece_count[1] + board->pawn_count[0] + board->pawn_count[1],
-      total);
-  ASSERT_EQ(board->total_count, total);
-  for (int kind = 0; kind < 12; kind++) ASSERT_EQ(board->kind_count[kind], kind_count[kind]);
-  ASSERT_EQ(board->key, hash_key(board));
-  ASSERT_EQ(board->pawn_key, hash_pawn_key(board));
-  ASSERT_EQ(board->material_key, hash_material_key(board));
-  ASSERT_EQ(board->opening, board_opening(board));
-  ASSERT_EQ(board->endgame, board_endgame(board));
+  ASSERT_TRUE(board_is_consistent(board)) << fen_of(board);
 }
 
 // Legality by making the move: the mover's king is not attacked afterwards, and a castling

@@ -449,7 +449,7 @@ TEST_F(Cmd, ShowDisplays) {
   run("show escape");
   EXPECT_EQ(out, "\nNo. of moves generated = 0\n");
   run("show time");
-  EXPECT_EQ(out, "");
+  EXPECT_EQ(out.find("Time control: "), 0u) << out;
   run("show eval");
   EXPECT_EQ(out, "Command 'show eval/score' is currently not supported.\n");
   run("show score");
@@ -563,6 +563,51 @@ TEST_F(Channel, ThinkingNoticeComesBeforeAPromptThatDoesNotWait) {
   SET(MANUAL);
   user_line("e5\n");
   EXPECT_EQ(out.find("Thinking..."), std::string::npos) << out;
+}
+
+// A draw offer at the console: the offer and a fence go to the adapter; "offer draw" before
+// the fence's pong is an acceptance, which ends the game drawn; the pong alone a refusal.
+TEST_F(Channel, ConsoleDrawOfferGetsAnAnswerEitherWay) {
+  std::string offer = user_line("draw\n");
+  ASSERT_EQ(offer.rfind("draw\nping zelvanchess-fence-", 0), 0u) << offer;
+  std::string pong = "pong " + offer.substr(offer.find("ping ") + 5);
+  auto adapter_says = [&](const std::string& lines) {
+    snprintf(engineinputbuf, BUF_SIZE, "%s", lines.c_str());
+    fflush(stdout);
+    testing::internal::CaptureStdout();
+    while (strchr(engineinputbuf, '\n') != nullptr) NextEngineCmd();
+    out = testing::internal::GetCapturedStdout();
+  };
+  adapter_says(pong);
+  EXPECT_EQ(out, "Draw offer declined.\n");
+  EXPECT_EQ(sent(), "");
+  EXPECT_FALSE(GameOver());
+
+  offer = user_line("draw\n");
+  pong = "pong " + offer.substr(offer.find("ping ") + 5);
+  adapter_says("offer draw\n" + pong);
+  EXPECT_EQ(out, "Draw offer accepted.\n");
+  EXPECT_EQ(sent(), "result 1/2-1/2 {Draw agreed}\n");
+  EXPECT_TRUE(GameOver());
+  SetGameOver(0);
+
+  // In xboard mode the offer goes on alone and the adapter's answer is the GUI's.
+  SET(XBOARD);
+  EXPECT_EQ(user_line("draw\n"), "draw\n");
+  adapter_says("offer draw\n");
+  EXPECT_EQ(out, "offer draw\n");
+  CLEAR(XBOARD);
+}
+
+// A hint the adapter gives in coordinates is shown in SAN at the console.
+TEST_F(Channel, ConsoleHintIsShownInSan) {
+  std::string sent_text = user_line("hint\n");
+  std::string pong = "pong " + sent_text.substr(sent_text.find("ping ") + 5);
+  snprintf(engineinputbuf, BUF_SIZE, "Hint: g1f3\n%s", pong.c_str());
+  fflush(stdout);
+  testing::internal::CaptureStdout();
+  while (strchr(engineinputbuf, '\n') != nullptr) NextEngineCmd();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Hint: Nf3\n");
 }
 
 }  // namespace

@@ -8,18 +8,18 @@
 
 namespace {
 
-TEST_F(Cmd, TableHoldsTheSixtyEightCommandsInOrder) {
+TEST_F(Cmd, TableHoldsTheCommandsInOrder) {
   const std::vector<std::string> names = {
-      "?",       "accepted",  "activate", "analyze",   "bk",      "black",    "book",
-      "depth",   "easy",      "edit",     "epdload",   "epdsave", "exit",     "force",
-      "go",      "graphic",   "hard",     "hash",      "help",    "hint",     "ics",
-      "last",    "level",     "list",     "load",      "manual",  "memory",   "name",
-      "new",     "next",      "n",        "nographic", "nopost",  "null",     "otim",
-      "pgnload", "pgnreplay", "pgnsave",  "ping",      "post",    "previous", "p",
-      "first",   "protover",  "quit",     "random",    "rating",  "rejected", "remove",
-      "result",  "save",      "setboard", "show",      "solve",   "solveepd", "st",
-      "switch",  "test",      "time",     "undo",      "usage",   "usermove", "variant",
-      "version", "white",     "xboard",   "coords",    "nocoords"};
+      "?",       "accepted",  "activate", "analyze",   "bk",       "black",    "book",
+      "depth",   "easy",      "edit",     "epdload",   "epdsave",  "exit",     "force",
+      "go",      "graphic",   "hard",     "hash",      "help",     "hint",     "ics",
+      "last",    "level",     "list",     "load",      "manual",   "memory",   "name",
+      "new",     "next",      "n",        "nographic", "nopost",   "null",     "otim",
+      "pgnload", "pgnreplay", "pgnsave",  "ping",      "post",     "previous", "p",
+      "first",   "protover",  "quit",     "random",    "rating",   "rejected", "remove",
+      "result",  "save",      "setboard", "show",      "solve",    "solveepd", "st",
+      "switch",  "test",      "time",     "undo",      "usage",    "usermove", "variant",
+      "version", "white",     "xboard",   "coords",    "nocoords", "draw"};
   size_t n = 0;
   while (commands[n].name != nullptr) n++;
   ASSERT_EQ(n, names.size());
@@ -41,7 +41,7 @@ TEST_F(Cmd, TableHoldsTheSixtyEightCommandsInOrder) {
 
   size_t h = 0;
   while (helpstr[h] != nullptr) h++;
-  EXPECT_EQ(h, 117u);
+  EXPECT_EQ(h, 119u);
 }
 
 TEST(WordMatch, StopsAtABlankOrTheEnd) {
@@ -75,10 +75,8 @@ TEST_F(Cmd, SimpleCommandsSendTheirText) {
   } cases[] = {
       {"?", "?", 0},
       {"accepted setboard", "accepted setboard", 0},
-      {"bk", "bk", 0},
       {"easy", "easy", 0},
       {"hard", "hard", 0},
-      {"hint", "hint", 0},
       {"ics freechess.org", "ics freechess.org", 0},
       {"otim 3000", "otim 3000", 0},
       {"time 3000", "time 3000", 0},
@@ -101,6 +99,14 @@ TEST_F(Cmd, SimpleCommandsSendTheirText) {
   for (const auto& c : cases) {
     EXPECT_EQ(run(c.line), c.sent) << c.line;
     EXPECT_EQ(answerFromEngineExpected, c.answer) << c.line;
+  }
+  // The adapter may not answer these at all: at the console an internal ping follows, whose
+  // pong lets the prompt come back; in xboard mode the line goes alone.
+  for (const char* line : {"bk", "hint"}) {
+    EXPECT_EQ(run(line).rfind(std::string(line) + "\nping zelvanchess-fence-", 0), 0u) << line;
+    SET(XBOARD);
+    EXPECT_EQ(run(line), line);
+    CLEAR(XBOARD);
   }
   EXPECT_EQ(run("random"), "random");
   EXPECT_EQ(out, "Command 'random' is currently not supported.\n");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/clock.h"
 #include "frontend/common.h"
 #include "frontend/components.h"
 #include "frontend/genmove.h"
@@ -189,8 +190,23 @@ TEST_F(Display, MoveListWithExchangeScores) {
   EXPECT_EQ(CaptureStdout([] { ShowMoveList(1); }), "\n") << "an empty list";
 }
 
-TEST_F(Display, ShowTimePrintsNothing) {
-  EXPECT_EQ(CaptureStdout([] { ShowTime(); }), "");
+TEST_F(Display, ShowTimeGivesTheTimeControlAndBothClocks) {
+  ClockLevel("40 5 0");
+  std::string shown = CaptureStdout([] { ShowTime(); });
+  EXPECT_EQ(shown.find("Time control: 40 moves in 5:00, increment 0 s\nWhite: "), 0u) << shown;
+  EXPECT_NE(shown.find("   Black: 5:00.0\n"), std::string::npos) << shown;
+  ClockLevel("0 2:30 0.5");
+  ClockFixed(0);
+  ClockDepth(6);
+  shown = CaptureStdout([] { ShowTime(); });
+  EXPECT_EQ(shown.find("Time control: whole game in 2:30, increment 0.5 s\nDepth limit: 6 plies\n"),
+            0u)
+      << shown;
+  ClockFixed(10);
+  EXPECT_EQ(CaptureStdout([] { ShowTime(); }),
+            "Time control: 10 s per move\nDepth limit: 6 plies\n");
+  ClockNewGame();
+  ClockLevel("0 5 0");
 }
 
 }  // namespace

@@ -1,0 +1,18 @@
+// The console's own view of the time control and of both players' clocks, shown by
+// `show time`. The adapter keeps the clocks the engine plays by; these follow the same
+// settings and the moves as the front end sees them.
+#pragma once
+
+// `level` with its arguments as typed ("40 5 0", "0 2:30 0.5").
+void ClockLevel(const char* args);
+// `st`: a fixed time per move, in seconds.
+void ClockFixed(int seconds);
+// `depth`: a depth limit in plies (0: none).
+void ClockDepth(int plies);
+// `new`: both clocks back to the base time, no depth limit, White's clock running.
+void ClockNewGame();
+// A move has been played by `mover` (0 White, 1 Black): its clock stops, takes the
+// increment (and a new control's time), and the other clock runs.
+void ClockMoveMade(int mover);
+// Prints the time control and both clocks.
+void ClockShow();
