@@ -53,5 +53,7 @@ void InitInputThread();
 // thread the front end talks to has ended.
 void TerminateAdapterEngine(bool relay);
 void TerminateInput();
+// Thread bodies; `arg` is the component's channel record (adapter::channels_t,
+// engine::channels_t), which outlives the thread.
 void* adapter_func(void* arg);
 void* engine_func(void* arg);
