@@ -22,6 +22,7 @@
 #include "frontend/output.h"
 #include "frontend/pgn.h"
 #include "frontend/players.h"
+#include "frontend/prompt.h"
 #include "frontend/solve.h"
 
 char* token[3] = {inputstr, inputstr, inputstr};
@@ -283,18 +284,14 @@ int GameOver() {
 }
 
 void CheckAdapterReply(const char* line) {
-  if (strncmp(line, "1-0 {", 5) == 0 || strncmp(line, "0-1 {", 5) == 0 ||
-      strncmp(line, "1/2-1/2 {", 9) == 0) {
+  reply_t reply = ClassifyAdapterLine(line);
+  if (reply.kind == REPLY_RESULT) {
     game_over = 1;
     return;
   }
-  const char* text;
-  if (strncmp(line, "Illegal move: ", 14) == 0)
-    text = line + 14;
-  else if (strncmp(line, "Error (unknown command): ", 25) == 0)
-    text = line + 25;
-  else
-    return;
+  // The refused move of an "Illegal move: M" or "Error (unknown command): M".
+  const char* text = reply.arg;
+  if ((reply.kind != REPLY_ILLEGAL_MOVE && reply.kind != REPLY_ERROR) || text == nullptr) return;
   // Only the move just played can be taken back: a later move stands on top of it.
   if (last_move_index < 0 || last_move_index != GameCnt) return;
   size_t n = strlen(last_move_sent);
@@ -462,7 +459,7 @@ void cmd_draw() {
   int fence_id = FenceLine(fence, sizeof fence);
   snprintf(text, sizeof text, "draw\n%s", fence);
   send(text);
-  AwaitFence(fence_id, true);
+  PromptAwaitFence(fence_id, true);
 }
 
 void cmd_accepted() {
@@ -488,7 +485,7 @@ static void send_fenced(const char* text) {
   int fence_id = FenceLine(fence, sizeof fence);
   snprintf(line, sizeof line, "%s\n%s", text, fence);
   send(line);
-  AwaitFence(fence_id, false);
+  PromptAwaitFence(fence_id, false);
 }
 
 void cmd_hint() {

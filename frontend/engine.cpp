@@ -1,5 +1,7 @@
 // The front end's side of the pipes: polling reads into the pending buffers, the user-line
 // and adapter-line handlers, and the raw pass-through of UCI mode.
+// Despite the unit's name, its pipes lead to the adapter; only the UCI pass-through talks to
+// the engine.
 #include "frontend/engine.h"
 
 #include <errno.h>
@@ -20,6 +22,7 @@
 #include "frontend/move.h"
 #include "frontend/output.h"
 #include "frontend/pgn.h"
+#include "frontend/prompt.h"
 #include "frontend/util.h"
 
 char userinputbuf[BUF_SIZE];
@@ -40,38 +43,16 @@ int autoGo = 0;
 std::atomic<int> RealGameCnt{-1};
 std::atomic<short> RealSide{0};
 
-// Set when a user line left the next prompt to the adapter's answer. Only then may an
-// adapter line wake the input thread: a second wake-up would print a prompt ahead of the
-// output of the user's next line.
-static bool prompt_waits_for_answer = false;
-// Set when that answer is the program's move (after a move or go): listings and notices still
-// arriving from earlier commands must not bring the prompt back before it.
-static bool prompt_waits_for_move = false;
-
 // Set when NextUserCmd has put an automatic "go" at the front of the pending input.
 static bool auto_go_inserted = false;
 
 // Internal pings ("fences"). The adapter answers "ping X" with "pong X" once it has handled
 // every line sent before, so the arrival of a fence's pong shows that the answers to the
 // earlier lines have all been read. A fence's own pong is never shown.
-static const char FENCE_TAG[] = "zelvanchess-fence-";
 static int fence_sent = 0;
 static int fence_answered = 0;
-// The fence whose pong the console prompt waits for (else 0); whether it closes a draw
-// offer, and whether the adapter accepted that offer before it.
-static int prompt_fence = 0;
-static bool fence_is_draw = false;
-static bool draw_accepted = false;
-static void answer_draw();
-static bool ConsoleHint(const char* line, char* out, size_t size);
-// A prompt is owed after a burst of lines that arrived while the player was at it.
-static bool prompt_owed = false;
-
-static void WakeForAnswer() {
-  if (!prompt_waits_for_answer) return;
-  prompt_waits_for_answer = false;
-  input_wakeup();
-}
+static void answer_draw(bool accepted);
+static bool ConsoleHint(const char* text, char* out, size_t size);
 
 // A pending buffer and whether the rest of an over-long line is being thrown away.
 struct pending_t {
@@ -141,7 +122,7 @@ static int read_into(pending_t& p, int fd, const char* error) {
     text = nl + 1;
     p.discarding = false;
     // The input thread passed the whole dropped line on and waits for its answer.
-    if (&p == &user_pending) input_wakeup();
+    if (&p == &user_pending) PromptLineDropped();
   }
   size_t add = strlen(text);
   memcpy(p.buf + used, text, add + 1);
@@ -179,14 +160,6 @@ static bool AsksForMove(const char* line) {
   return WordMatch(line, "go") || WordMatch(line, "?");
 }
 
-// The adapter lines that end the wait for the program's move.
-static bool EndsWaitForMove(const char* line) {
-  return strncmp(line, "Illegal move", 12) == 0 || strncmp(line, "Error", 5) == 0 ||
-         strncmp(line, "resign", 6) == 0 || strncmp(line, "tellusererror", 13) == 0 ||
-         strncmp(line, "1-0 {", 5) == 0 || strncmp(line, "0-1 {", 5) == 0 ||
-         strncmp(line, "1/2-1/2 {", 9) == 0;
-}
-
 void NextUserCmd() {
   if (userinputbuf[0] == '\0') return;
   if (flags & XBOARD) fflush(stdout);
@@ -221,11 +194,8 @@ void NextUserCmd() {
   }
   // The notice comes before a prompt released here, not after it from the main loop.
   ThinkingNotice();
-  // A prompt released here settles any wait left by an earlier line, for instance a post
-  // in xboard mode, which the adapter never answers.
-  prompt_waits_for_answer = (!(flags & MANUAL) && answerFromEngineExpected) || prompt_fence != 0;
-  prompt_waits_for_move = prompt_waits_for_answer && (userInputIsAMove || AsksForMove(line));
-  if (!prompt_waits_for_answer) input_wakeup();
+  bool expects_answer = !(flags & MANUAL) && answerFromEngineExpected;
+  PromptLineHandled(expects_answer, expects_answer && (userInputIsAMove || AsksForMove(line)));
 }
 
 void ThinkingNotice() {
@@ -237,31 +207,22 @@ void ThinkingNotice() {
   CLEAR(THINK);
 }
 
-// Thinking, kibitz and statistics lines come while the program is still to move; they
-// must not bring the prompt back.
-static bool is_progress_line(const char* line) {
-  if (strncmp(line, "stat01:", 7) == 0) return true;
-  int a, b, c, d;
-  if (sscanf(line, "%d %d %d %d", &a, &b, &c, &d) == 4) return true;
-  return strstr(line, " depth=") != nullptr && strstr(line, " pv=\"") != nullptr;
-}
-
 void NextEngineCmd() {
   if (engineinputbuf[0] == '\0') return;
   char line[BUF_SIZE];
   if (!take_line(engineinputbuf, line)) return;
   dbg_printf("< ENGINE: %s\n", line);
-  if (strncmp(line, "pong ", 5) == 0 && strncmp(line + 5, FENCE_TAG, sizeof FENCE_TAG - 1) == 0) {
-    int id = atoi(line + 5 + sizeof FENCE_TAG - 1);
-    if (id > fence_answered) fence_answered = id;
-    if (prompt_fence != 0 && id >= prompt_fence) {
-      prompt_fence = 0;
-      if (fence_is_draw) answer_draw();
-      WakeForAnswer();
+  reply_t reply = ClassifyAdapterLine(line);
+  if (reply.kind == REPLY_FENCE_PONG) {
+    if (reply.fence > fence_answered) fence_answered = reply.fence;
+    draw_answer_t draw;
+    if (PromptFencePong(reply.fence, &draw)) {
+      if (draw != DRAW_NONE) answer_draw(draw == DRAW_ACCEPTED);
+      PromptRelease();
     }
     return;
   }
-  if (strncmp(line, "move", 4) == 0) {
+  if (reply.kind == REPLY_MOVE) {
     char movetext[BUF_SIZE];
     movetext[0] = '\0';
     sscanf(line, "move %4095s", movetext);
@@ -269,7 +230,7 @@ void NextEngineCmd() {
     if (ptr == nullptr) {
       if (GameCnt + 1 >= MAXGAMEDEPTH) printf("Game too long: no more moves can be recorded.\n");
       dbg_printf("Bad move from engine\n");
-      WakeForAnswer();
+      PromptRelease();
       return;
     }
     dbg_printf("Engine move: <%s> (%d,%d)\n", movetext, ptr->move, ptr->score);
@@ -292,33 +253,28 @@ void NextEngineCmd() {
     dbg_printf("USER <: My move is : %s\n", movetext);
     RealGameCnt = GameCnt;
     if (changeColor) RealSide = board.side;
-    WakeForAnswer();
+    PromptRelease();
     return;
   }
-  if (prompt_fence != 0 && fence_is_draw && strcmp(line, "offer draw\n") == 0) {
-    draw_accepted = true;
-    return;
-  }
+  if (reply.kind == REPLY_OFFER_DRAW && PromptDrawOffered()) return;
   dbg_printf("USER <: %s\n", line);
   // Outside xboard mode a line that arrives while the player is at the prompt starts on a
   // line of its own, and the prompt follows the last line of the burst.
   bool at_prompt = !(flags & XBOARD) && PromptLeave();
   char hint[BUF_SIZE];
-  if (!(flags & XBOARD) && ConsoleHint(line, hint, sizeof hint))
+  if (!(flags & XBOARD) && reply.kind == REPLY_HINT && ConsoleHint(reply.arg, hint, sizeof hint))
     fputs(hint, stdout);
   else
     fputs(line, stdout);
   fflush(stdout);
-  if (at_prompt) prompt_owed = true;
+  if (at_prompt) Prompt.owed = true;
   // A refused move is taken back and the end of the game noted before the prompt returns.
   CheckAdapterReply(line);
-  if (prompt_owed && strchr(engineinputbuf, '\n') == nullptr) {
-    prompt_owed = false;
+  if (Prompt.owed && strchr(engineinputbuf, '\n') == nullptr) {
+    Prompt.owed = false;
     PromptShowAgain();
   }
-  // Only its own answer brings the prompt back after a fenced command.
-  if (prompt_fence != 0) return;
-  if (prompt_waits_for_move ? EndsWaitForMove(line) : !is_progress_line(line)) WakeForAnswer();
+  PromptOtherLine(reply.kind);
 }
 
 int FenceLine(char* out, size_t size) {
@@ -333,17 +289,11 @@ int SendFence() {
   return id;
 }
 
-void AwaitFence(int id, bool draw) {
-  prompt_fence = id;
-  fence_is_draw = draw;
-  draw_accepted = false;
-}
-
-// A hint from the adapter, shown at the console in SAN as the front end writes it for its
-// own position; false when the line is no hint or names no legal move here.
-static bool ConsoleHint(const char* line, char* out, size_t size) {
+// A hint from the adapter (`hint` is the text after "Hint:"), shown at the console in SAN as
+// the front end writes it for its own position; false when it names no legal move here.
+static bool ConsoleHint(const char* hint, char* out, size_t size) {
   char text[64];
-  if (sscanf(line, "Hint: %63s", text) != 1) return false;
+  if (sscanf(hint, "%63s", text) != 1) return false;
   leaf* ptr = ValidateMove(text);
   if (ptr == nullptr) return false;
   SANMove(ptr->move, 1);
@@ -354,8 +304,8 @@ static bool ConsoleHint(const char* line, char* out, size_t size) {
 // The adapter has answered a console draw offer: accepted ("offer draw" came before the
 // fence) or declined (only the fence came). An accepted draw ends the game as the result
 // command does, so that logs, saved games and the player list record it.
-static void answer_draw() {
-  if (!draw_accepted) {
+static void answer_draw(bool accepted) {
+  if (!accepted) {
     puts("Draw offer declined.");
     fflush(stdout);
     return;
