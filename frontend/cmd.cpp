@@ -318,13 +318,9 @@ static void send_line() {
 
 static void move_path(const char* movetext, const char* prefix);
 
-void parse_input() {
-  dbg_printf("parse_input() called, inputstr = *%s*\n", inputstr);
-  dataToEngine[0] = '\0';
-  ExpectAnswerFromEngine(0);
-  SetUserInputValidMove(0);
-  ChangeColor(0);
-
+// Points `token` at the line, its arguments and its further arguments, and cuts the line
+// after its last non-blank character.
+static void split_line() {
   char* p = inputstr;
   for (int i = 0; i < 3; i++) {
     while (*p != '\0' && is_blank(*p)) p++;
@@ -334,6 +330,15 @@ void parse_input() {
   size_t len = strlen(inputstr);
   while (len > 0 && is_blank(inputstr[len - 1])) len--;
   inputstr[len] = '\0';
+}
+
+void parse_input() {
+  dbg_printf("parse_input() called, inputstr = *%s*\n", inputstr);
+  dataToEngine[0] = '\0';
+  ExpectAnswerFromEngine(0);
+  SetUserInputValidMove(0);
+  ChangeColor(0);
+  split_line();
 
   // An empty line does nothing; the prompt simply comes back.
   if (token[0][0] == '\0') return;
@@ -375,12 +380,15 @@ static bool LooksLikeMove(const char* text) {
          strncmp(text, "o-o", 3) == 0;
 }
 
-static void move_path(const char* movetext, const char* prefix) {
+// The checks before a user move is played: a wrong board, a text that is no legal move, a
+// full game record. Returns the move, or null once the line has been answered (or, from an
+// interface, passed on to the adapter).
+static leaf* accept_move(const char* movetext, const char* prefix) {
   // On a board that failed its check the adapter still holds the previous game, so no move
   // may reach it; other protocol words from an interface still go on to the adapter.
   if ((flags & BOARD_WRONG) && (flags & XBOARD) && prefix[0] == '\0' && !LooksLikeMove(movetext)) {
     send_line();
-    return;
+    return nullptr;
   }
   if (flags & BOARD_WRONG) {
     if (flags & XBOARD)
@@ -388,7 +396,7 @@ static void move_path(const char* movetext, const char* prefix) {
     else
       puts("Board is wrong!");
     fflush(stdout);
-    return;
+    return nullptr;
   }
   char text[BUF_SIZE];
   snprintf(text, sizeof text, "%s", movetext);
@@ -400,11 +408,11 @@ static void move_path(const char* movetext, const char* prefix) {
       // that move back.
       if (last_move_index >= 0 && WordMatch(movetext, last_move_sent)) last_move_index = -1;
       send_line();
-      return;
+      return nullptr;
     }
     printf("Invalid move: %s\n", movetext);
     fflush(stdout);
-    return;
+    return nullptr;
   }
   if (GameCnt + 1 >= MAXGAMEDEPTH) {
     if (flags & XBOARD)
@@ -412,8 +420,26 @@ static void move_path(const char* movetext, const char* prefix) {
     else
       printf("Game too long: no more than %d moves can be recorded.\n", MAXGAMEDEPTH);
     fflush(stdout);
-    return;
+    return nullptr;
   }
+  return ptr;
+}
+
+// The numbered echo of a user move, on the terminal and in the game log.
+static void echo_move(const char* movetext) {
+  printf("%d. ", GameCnt / 2 + 1);
+  printf("%s\n", movetext);
+  fflush(stdout);
+  if (ofp != stdout) {
+    fprintf(ofp, "%d. ", GameCnt / 2 + 1);
+    fprintf(ofp, "%s\n", movetext);
+    LogFlush();
+  }
+}
+
+static void move_path(const char* movetext, const char* prefix) {
+  leaf* ptr = accept_move(movetext, prefix);
+  if (ptr == nullptr) return;
   SetUserInputValidMove(1);
   char coord[6], line[32];
   coordinate_text(ptr->move, coord);
@@ -431,14 +457,7 @@ static void move_path(const char* movetext, const char* prefix) {
   strcpy(last_move_sent, coord);
   last_move_index = GameCnt;
 
-  printf("%d. ", GameCnt / 2 + 1);
-  printf("%s\n", movetext);
-  fflush(stdout);
-  if (ofp != stdout) {
-    fprintf(ofp, "%d. ", GameCnt / 2 + 1);
-    fprintf(ofp, "%s\n", movetext);
-    LogFlush();
-  }
+  echo_move(movetext);
   if (!(flags & XBOARD)) ShowBoard();
   SET(THINK);
 }
@@ -596,21 +615,22 @@ void cmd_quit() {
   SET(QUIT);
 }
 
-void cmd_help() {
-  const char* arg = token[1];
-  if (arg[0] != '\0') {
-    size_t n = strlen(arg);
-    int i = 0;
-    while (helpstr[i] != nullptr && strncmp(helpstr[i], arg, n) != 0) i++;
-    if (helpstr[i] != nullptr) {
-      puts(helpstr[i]);
-      i++;
-      while (helpstr[i] != nullptr && !is_blank(helpstr[i][0])) i++;
-      while (helpstr[i] != nullptr && is_blank(helpstr[i][0])) puts(helpstr[i++]);
-      return;
-    }
-    printf("Help for command %s not found\n\n", arg);
-  }
+// The help of the first heading that begins with `arg`, and its description lines; false
+// when no heading does.
+static bool show_help_entry(const char* arg) {
+  size_t n = strlen(arg);
+  int i = 0;
+  while (helpstr[i] != nullptr && strncmp(helpstr[i], arg, n) != 0) i++;
+  if (helpstr[i] == nullptr) return false;
+  puts(helpstr[i]);
+  i++;
+  while (helpstr[i] != nullptr && !is_blank(helpstr[i][0])) i++;
+  while (helpstr[i] != nullptr && is_blank(helpstr[i][0])) puts(helpstr[i++]);
+  return true;
+}
+
+// The first word of every heading, in rows of about 60 characters.
+static void list_commands() {
   puts("List of commands: (help COMMAND to get more help)");
   int width = 0;
   for (int i = 0; helpstr[i] != nullptr; i++) {
@@ -623,6 +643,15 @@ void cmd_help() {
     }
   }
   putchar('\n');
+}
+
+void cmd_help() {
+  const char* arg = token[1];
+  if (arg[0] != '\0') {
+    if (show_help_entry(arg)) return;
+    printf("Help for command %s not found\n\n", arg);
+  }
+  list_commands();
 }
 
 void cmd_usage() {
@@ -859,24 +888,23 @@ void cmd_book() {
       // Nothing is sent: the adapter would only answer with an error line.
       puts("The syntax to add a new book is:\n\n\tbook add file.pgn");
     }
-  } else if (WordMatch(word, "on") || WordMatch(word, "prefer")) {
-    puts("book is now on");
-    send("book on");
-  } else if (WordMatch(word, "off")) {
-    puts("book is now off");
-    send("book off");
-  } else if (WordMatch(word, "best")) {
-    puts("book is now best");
-    send("book best");
-  } else if (WordMatch(word, "worst")) {
-    puts("book is now worst");
-    send("book worst");
-  } else if (WordMatch(word, "random")) {
-    puts("book is now random");
-    send("book random");
-  } else {
-    puts("Incorrect book option");
+    return;
   }
+  // The settings: the word typed, the adapter's word for it.
+  static const struct {
+    const char* word;
+    const char* setting;
+  } SETTINGS[] = {{"on", "on"},     {"prefer", "on"},   {"off", "off"},
+                  {"best", "best"}, {"worst", "worst"}, {"random", "random"}};
+  for (const auto& entry : SETTINGS) {
+    if (!WordMatch(word, entry.word)) continue;
+    char line[32];
+    printf("book is now %s\n", entry.setting);
+    snprintf(line, sizeof line, "book %s", entry.setting);
+    send(line);
+    return;
+  }
+  puts("Incorrect book option");
 }
 
 // Lists the moves one generator (and the legality filter, when asked) gives for the side

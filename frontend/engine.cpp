@@ -207,6 +207,41 @@ void ThinkingNotice() {
   CLEAR(THINK);
 }
 
+// The program's move from the adapter: played on the front end's board and shown.
+static void play_adapter_move(const char* line) {
+  char movetext[BUF_SIZE];
+  movetext[0] = '\0';
+  sscanf(line, "move %4095s", movetext);
+  leaf* ptr = GameCnt + 1 >= MAXGAMEDEPTH ? nullptr : ValidateMove(movetext);
+  if (ptr == nullptr) {
+    if (GameCnt + 1 >= MAXGAMEDEPTH) printf("Game too long: no more moves can be recorded.\n");
+    dbg_printf("Bad move from engine\n");
+    PromptRelease();
+    return;
+  }
+  dbg_printf("Engine move: <%s> (%d,%d)\n", movetext, ptr->move, ptr->score);
+  SANMove(ptr->move, 1);
+  ClockMoveMade(board.side);
+  MakeMove(board.side, &ptr->move);
+  ClearComment(GameCnt);
+  strcpy(Game[GameCnt].san, SANmv);
+  if (flags & XBOARD) {
+    printf("%d. ... %s\n", GameCnt / 2 + 1, movetext);
+    fflush(stdout);
+    printf("My move is : %s\n", movetext);
+    fflush(stdout);
+  } else {
+    ShowBoard();
+    printf("\nMy move is : %s\n", SANmv);
+    fflush(stdout);
+  }
+  dbg_printf("USER <: %d. ... %s\n", GameCnt / 2 + 1, movetext);
+  dbg_printf("USER <: My move is : %s\n", movetext);
+  RealGameCnt = GameCnt;
+  if (changeColor) RealSide = board.side;
+  PromptRelease();
+}
+
 void NextEngineCmd() {
   if (engineinputbuf[0] == '\0') return;
   char line[BUF_SIZE];
@@ -223,37 +258,7 @@ void NextEngineCmd() {
     return;
   }
   if (reply.kind == REPLY_MOVE) {
-    char movetext[BUF_SIZE];
-    movetext[0] = '\0';
-    sscanf(line, "move %4095s", movetext);
-    leaf* ptr = GameCnt + 1 >= MAXGAMEDEPTH ? nullptr : ValidateMove(movetext);
-    if (ptr == nullptr) {
-      if (GameCnt + 1 >= MAXGAMEDEPTH) printf("Game too long: no more moves can be recorded.\n");
-      dbg_printf("Bad move from engine\n");
-      PromptRelease();
-      return;
-    }
-    dbg_printf("Engine move: <%s> (%d,%d)\n", movetext, ptr->move, ptr->score);
-    SANMove(ptr->move, 1);
-    ClockMoveMade(board.side);
-    MakeMove(board.side, &ptr->move);
-    ClearComment(GameCnt);
-    strcpy(Game[GameCnt].san, SANmv);
-    if (flags & XBOARD) {
-      printf("%d. ... %s\n", GameCnt / 2 + 1, movetext);
-      fflush(stdout);
-      printf("My move is : %s\n", movetext);
-      fflush(stdout);
-    } else {
-      ShowBoard();
-      printf("\nMy move is : %s\n", SANmv);
-      fflush(stdout);
-    }
-    dbg_printf("USER <: %d. ... %s\n", GameCnt / 2 + 1, movetext);
-    dbg_printf("USER <: My move is : %s\n", movetext);
-    RealGameCnt = GameCnt;
-    if (changeColor) RealSide = board.side;
-    PromptRelease();
+    play_adapter_move(line);
     return;
   }
   if (reply.kind == REPLY_OFFER_DRAW && PromptDrawOffered()) return;
