@@ -36,15 +36,18 @@ int myrating = 0, opprating = 0;
 int TCMove = 0, TCinc = 0;
 float TCTime = 0;
 
-static int game_over = 0;
+// What the front end knows of the game beyond its record: whether the adapter has ended it,
+// and the last user move sent to the adapter, in the form sent, with its index in `Game`;
+// the index is -1 once the move can no longer be taken back on the adapter's word.
+struct game_state_t {
+  int over;
+  char last_move_sent[8];
+  int last_move_index;
+};
+static game_state_t GameState = {.over = 0, .last_move_sent = "", .last_move_index = -1};
 
 // The seconds per move of the last `st`.
 static int st_seconds = 0;
-
-// The last user move sent to the adapter, in the form sent, and its index in `Game`; the
-// index is -1 once the move can no longer be taken back on the adapter's word.
-static char last_move_sent[8];
-static int last_move_index = -1;
 
 static const char* const PRODUCT = "Zelvan Chess";
 
@@ -276,28 +279,29 @@ bool WordMatch(const char* word, const char* command) {
 }
 
 void SetGameOver(int on) {
-  game_over = on;
+  GameState.over = on;
 }
 
 int GameOver() {
-  return game_over;
+  return GameState.over;
 }
 
 void CheckAdapterReply(const char* line) {
   reply_t reply = ClassifyAdapterLine(line);
   if (reply.kind == REPLY_RESULT) {
-    game_over = 1;
+    GameState.over = 1;
     return;
   }
   // The refused move of an "Illegal move: M" or "Error (unknown command): M".
   const char* text = reply.arg;
   if ((reply.kind != REPLY_ILLEGAL_MOVE && reply.kind != REPLY_ERROR) || text == nullptr) return;
   // Only the move just played can be taken back: a later move stands on top of it.
-  if (last_move_index < 0 || last_move_index != GameCnt) return;
-  size_t n = strlen(last_move_sent);
-  if (strncmp(text, last_move_sent, n) != 0 || (text[n] != '\0' && !is_blank(text[n]))) return;
+  if (GameState.last_move_index < 0 || GameState.last_move_index != GameCnt) return;
+  size_t n = strlen(GameState.last_move_sent);
+  if (strncmp(text, GameState.last_move_sent, n) != 0 || (text[n] != '\0' && !is_blank(text[n])))
+    return;
   UnmakeMove(board.side, &Game[GameCnt].move);
-  last_move_index = -1;
+  GameState.last_move_index = -1;
   RealGameCnt = GameCnt;
   RealSide = board.side;
   if (!(flags & XBOARD)) ShowBoard();
@@ -406,7 +410,8 @@ static leaf* accept_move(const char* movetext, const char* prefix) {
       // A GUI line the front end does not know goes to the adapter, which answers it. A
       // refusal naming the last move could then answer either line, so it no longer takes
       // that move back.
-      if (last_move_index >= 0 && WordMatch(movetext, last_move_sent)) last_move_index = -1;
+      if (GameState.last_move_index >= 0 && WordMatch(movetext, GameState.last_move_sent))
+        GameState.last_move_index = -1;
       send_line();
       return nullptr;
     }
@@ -447,15 +452,15 @@ static void move_path(const char* movetext, const char* prefix) {
   send(line);
   pgnloaded = 0;
   // Once the game is over, or while analysing, the adapter sends no move to wait for.
-  ExpectAnswerFromEngine((game_over || (flags & ANALYZE)) ? 0 : 1);
+  ExpectAnswerFromEngine((GameState.over || (flags & ANALYZE)) ? 0 : 1);
 
   SANMove(ptr->move, 1);
   ClockMoveMade(board.side);
   MakeMove(board.side, &ptr->move);
   ClearComment(GameCnt);
   strcpy(Game[GameCnt].san, SANmv);
-  strcpy(last_move_sent, coord);
-  last_move_index = GameCnt;
+  strcpy(GameState.last_move_sent, coord);
+  GameState.last_move_index = GameCnt;
 
   echo_move(movetext);
   if (!(flags & XBOARD)) ShowBoard();
@@ -709,7 +714,7 @@ void cmd_go() {
   CLEAR(BOARD_WRONG);
   computer = board.side;
   // A finished game gets no move; nor does analysis, which the adapter simply goes on with.
-  ExpectAnswerFromEngine((game_over || (flags & ANALYZE)) ? 0 : 1);
+  ExpectAnswerFromEngine((GameState.over || (flags & ANALYZE)) ? 0 : 1);
   ChangeColor(1);
   send_line();
   pgnloaded = 0;
@@ -721,9 +726,9 @@ void cmd_new() {
   if (!(flags & ANALYZE)) CLEAR(MANUAL);
   CLEAR(THINK);
   myrating = opprating = 0;
-  game_over = 0;
+  GameState.over = 0;
   ClockNewGame();
-  last_move_index = -1;
+  GameState.last_move_index = -1;
   // A new game answers moves by itself; a go left pending by a load would be one too many.
   SetAutoGo(0);
   send_line();
@@ -755,8 +760,8 @@ void cmd_undo() {
     puts("No moves to undo!");
   } else {
     UnmakeMove(board.side, &Game[GameCnt].move);
-    game_over = 0;
-    last_move_index = -1;
+    GameState.over = 0;
+    GameState.last_move_index = -1;
   }
   if (!(flags & XBOARD)) ShowBoard();
 }
@@ -773,8 +778,8 @@ void cmd_remove() {
   }
   CLEAR(BOARD_WRONG);
   UnmakeMove(board.side, &Game[GameCnt].move);
-  game_over = 0;
-  last_move_index = -1;
+  GameState.over = 0;
+  GameState.last_move_index = -1;
   if (GameCnt < 0) return;
   UnmakeMove(board.side, &Game[GameCnt].move);
   if (!(flags & XBOARD)) {

@@ -33,7 +33,6 @@ char zerochar[BUF_SIZE];
 
 channel_t adapter_out;
 channel_t engine_out;
-static int pipefd_wake[2] = {-1, -1};
 
 int answerFromEngineExpected = 0;
 int userInputIsAMove = 0;
@@ -43,14 +42,6 @@ int autoGo = 0;
 std::atomic<int> RealGameCnt{-1};
 std::atomic<short> RealSide{0};
 
-// Set when NextUserCmd has put an automatic "go" at the front of the pending input.
-static bool auto_go_inserted = false;
-
-// Internal pings ("fences"). The adapter answers "ping X" with "pong X" once it has handled
-// every line sent before, so the arrival of a fence's pong shows that the answers to the
-// earlier lines have all been read. A fence's own pong is never shown.
-static int fence_sent = 0;
-static int fence_answered = 0;
 static void answer_draw(bool accepted);
 static bool ConsoleHint(const char* text, char* out, size_t size);
 
@@ -59,8 +50,27 @@ struct pending_t {
   char* buf;
   bool discarding;
 };
-static pending_t user_pending = {userinputbuf, false};
-static pending_t engine_pending = {engineinputbuf, false};
+
+// The front end's side of the channels beyond the buffers the names above give: the pending
+// input of each pipe read, the wake-up pipe of the main loop, the automatic go, and the
+// internal pings ("fences"). The adapter answers "ping X" with "pong X" once it has handled
+// every line sent before, so the arrival of a fence's pong shows that the answers to the
+// earlier lines have all been read. A fence's own pong is never shown.
+struct channel_state_t {
+  pending_t user;     // from the input thread (pipefd_i2f)
+  pending_t adapter;  // from the adapter (pipefd_a2f)
+  int wake[2];
+  // Set when NextUserCmd has put an automatic "go" at the front of the pending input.
+  bool auto_go_inserted;
+  int fence_sent;
+  int fence_answered;
+};
+static channel_state_t Channels = {.user = {userinputbuf, false},
+                                   .adapter = {engineinputbuf, false},
+                                   .wake = {-1, -1},
+                                   .auto_go_inserted = false,
+                                   .fence_sent = 0,
+                                   .fence_answered = 0};
 
 static void write_or_die(int fd, const char* text, size_t len) {
   while (len > 0) {
@@ -122,7 +132,7 @@ static int read_into(pending_t& p, int fd, const char* error) {
     text = nl + 1;
     p.discarding = false;
     // The input thread passed the whole dropped line on and waits for its answer.
-    if (&p == &user_pending) PromptLineDropped();
+    if (&p == &Channels.user) PromptLineDropped();
   }
   size_t add = strlen(text);
   memcpy(p.buf + used, text, add + 1);
@@ -136,11 +146,11 @@ static int read_into(pending_t& p, int fd, const char* error) {
 }
 
 void ReadFromUser() {
-  read_into(user_pending, pipefd_i2f[0], "Error reading user input.");
+  read_into(Channels.user, pipefd_i2f[0], "Error reading user input.");
 }
 
 int ReadFromEngine() {
-  return read_into(engine_pending, pipefd_a2f[0], "Error reading engine input.");
+  return read_into(Channels.adapter, pipefd_a2f[0], "Error reading engine input.");
 }
 
 // Moves the first complete line of `pending` into `line`; false if there is none.
@@ -169,8 +179,8 @@ void NextUserCmd() {
   dbg_printf("USER >: %s\n", inputstr);
   // The go that follows a move automatically belongs to that move, whose "Thinking..."
   // has been shown already.
-  bool automatic_go = auto_go_inserted && strcmp(line, "go\n") == 0;
-  auto_go_inserted = false;
+  bool automatic_go = Channels.auto_go_inserted && strcmp(line, "go\n") == 0;
+  Channels.auto_go_inserted = false;
   bool was_thinking = (flags & THINK) != 0;
   parse_input();
   if (automatic_go && !was_thinking && (flags & THINK)) CLEAR(THINK);
@@ -183,7 +193,7 @@ void NextUserCmd() {
       if (rest + 3 < BUF_SIZE) {
         memmove(userinputbuf + 3, userinputbuf, rest + 1);
         memcpy(userinputbuf, "go\n", 3);
-        auto_go_inserted = true;
+        Channels.auto_go_inserted = true;
       }
       autoGo = 0;
     }
@@ -249,7 +259,7 @@ void NextEngineCmd() {
   dbg_printf("< ENGINE: %s\n", line);
   reply_t reply = ClassifyAdapterLine(line);
   if (reply.kind == REPLY_FENCE_PONG) {
-    if (reply.fence > fence_answered) fence_answered = reply.fence;
+    if (reply.fence > Channels.fence_answered) Channels.fence_answered = reply.fence;
     draw_answer_t draw;
     if (PromptFencePong(reply.fence, &draw)) {
       if (draw != DRAW_NONE) answer_draw(draw == DRAW_ACCEPTED);
@@ -283,8 +293,8 @@ void NextEngineCmd() {
 }
 
 int FenceLine(char* out, size_t size) {
-  snprintf(out, size, "ping %s%d", FENCE_TAG, ++fence_sent);
-  return fence_sent;
+  snprintf(out, size, "ping %s%d", FENCE_TAG, ++Channels.fence_sent);
+  return Channels.fence_sent;
 }
 
 int SendFence() {
@@ -328,7 +338,7 @@ static void answer_draw(bool accepted) {
 }
 
 bool FenceAnswered(int id) {
-  return fence_answered >= id;
+  return Channels.fence_answered >= id;
 }
 
 static long now_ms() {
@@ -357,7 +367,7 @@ void AwaitAdapterAnswers(int timeout_ms) {
 
 static void drain_wakeups() {
   char buf[64];
-  while (pipefd_wake[0] >= 0 && read(pipefd_wake[0], buf, sizeof buf) > 0) {
+  while (Channels.wake[0] >= 0 && read(Channels.wake[0], buf, sizeof buf) > 0) {
   }
 }
 
@@ -366,14 +376,14 @@ static void wait_readable(int a, int b) {
   fd_set set;
   FD_ZERO(&set);
   int top = -1;
-  for (int fd : {a, b, pipefd_wake[0]}) {
+  for (int fd : {a, b, Channels.wake[0]}) {
     if (fd < 0) continue;
     FD_SET(fd, &set);
     if (fd > top) top = fd;
   }
   if (top < 0) return;
-  if (select(top + 1, &set, nullptr, nullptr, nullptr) > 0 && pipefd_wake[0] >= 0 &&
-      FD_ISSET(pipefd_wake[0], &set))
+  if (select(top + 1, &set, nullptr, nullptr, nullptr) > 0 && Channels.wake[0] >= 0 &&
+      FD_ISSET(Channels.wake[0], &set))
     drain_wakeups();
 }
 
@@ -390,16 +400,16 @@ void WaitForInput() {
 }
 
 void InitWakeup() {
-  if (pipe(pipefd_wake) != 0) {
+  if (pipe(Channels.wake) != 0) {
     printf("Error while creating pipe.\n");
     exit(1);
   }
-  for (int fd : pipefd_wake) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  for (int fd : Channels.wake) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
 void WakeMainLoop() {
   // A full pipe already holds a wake-up: the byte is not needed then.
-  if (pipefd_wake[1] >= 0 && write(pipefd_wake[1], "w", 1) < 0) {
+  if (Channels.wake[1] >= 0 && write(Channels.wake[1], "w", 1) < 0) {
   }
 }
 
@@ -452,11 +462,15 @@ void InitFrontend() {
 // for a line the engine reads as quit, after which the front end stops. The engine cuts a
 // line at a NUL byte and drops trailing blanks, tabs and carriage returns, then compares it
 // with "quit"; the watcher keeps just enough of each line to decide the same way.
-static char uci_line[8];
-static size_t uci_line_len = 0;
-static bool uci_line_cut = false;   // a NUL byte ended what the engine reads of the line
-static bool uci_line_long = false;  // a character that is not blank came past the buffer
-static bool uci_line_started = false;
+struct uci_watch_t {
+  char text[8];
+  size_t len;
+  bool cut;       // a NUL byte ended what the engine reads of the line
+  bool overlong;  // a character that is not blank came past the buffer
+  bool started;
+};
+static uci_watch_t Watch = {
+    .text = "", .len = 0, .cut = false, .overlong = false, .started = false};
 
 static bool is_trailing_blank(char c) {
   return c == ' ' || c == '\t' || c == '\r';
@@ -466,20 +480,20 @@ static void watch_for_quit(const char* text, size_t len) {
   for (size_t i = 0; i < len; i++) {
     char c = text[i];
     if (c == '\n') {
-      while (uci_line_len > 0 && is_trailing_blank(uci_line[uci_line_len - 1])) uci_line_len--;
-      if (!uci_line_long && uci_line_len == 4 && memcmp(uci_line, "quit", 4) == 0) SET(QUIT);
-      uci_line_len = 0;
-      uci_line_cut = uci_line_long = uci_line_started = false;
+      while (Watch.len > 0 && is_trailing_blank(Watch.text[Watch.len - 1])) Watch.len--;
+      if (!Watch.overlong && Watch.len == 4 && memcmp(Watch.text, "quit", 4) == 0) SET(QUIT);
+      Watch.len = 0;
+      Watch.cut = Watch.overlong = Watch.started = false;
       continue;
     }
-    uci_line_started = true;
-    if (uci_line_cut) continue;
+    Watch.started = true;
+    if (Watch.cut) continue;
     if (c == '\0') {
-      uci_line_cut = true;
-    } else if (uci_line_len < sizeof uci_line) {
-      uci_line[uci_line_len++] = c;
+      Watch.cut = true;
+    } else if (Watch.len < sizeof Watch.text) {
+      Watch.text[Watch.len++] = c;
     } else if (!is_trailing_blank(c)) {
-      uci_line_long = true;
+      Watch.overlong = true;
     }
   }
 }
@@ -495,7 +509,7 @@ void ForwardUserInputToEngine() {
   ssize_t n = read(0, chunk, BUF_SIZE - 3);
   if (n <= 0) {
     // End of input: the engine is told to quit, as a user would.
-    if (uci_line_started) ChannelSend(&engine_out, "\n", 1);
+    if (Watch.started) ChannelSend(&engine_out, "\n", 1);
     ChannelSend(&engine_out, "quit\n", 5);
     SET(QUIT);
     return;

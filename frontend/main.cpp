@@ -26,8 +26,12 @@ static constexpr int MAX_BOOK_NAME = 128;
 static constexpr int QUIT_FENCE_MS = 3000;
 
 static volatile sig_atomic_t interrupted = 0;
-static struct termios saved_termios;
-static bool have_termios = false;
+// The terminal's settings at start, restored when the program is interrupted.
+struct terminal_t {
+  struct termios settings;
+  bool saved;
+};
+static terminal_t Terminal = {.settings = {}, .saved = false};
 
 // SIGINT: only a flag here; the main loop restores the terminal and ends the process.
 static void EndProg(int) {
@@ -37,7 +41,7 @@ static void EndProg(int) {
 
 static void EndOnInterrupt() {
   if (!interrupted) return;
-  if (have_termios) tcsetattr(0, TCSANOW, &saved_termios);
+  if (Terminal.saved) tcsetattr(0, TCSANOW, &Terminal.settings);
   fflush(stdout);
   if (ofp != nullptr && ofp != stdout) fclose(ofp);
   _exit(0);
@@ -258,7 +262,7 @@ static void StartUp(const char* argv0, const options_t& opt) {
   SafeFileRemoveStale();
   dbg_open(nullptr);
   InitWakeup();
-  if (isatty(0) && tcgetattr(0, &saved_termios) == 0) have_termios = true;
+  if (isatty(0) && tcgetattr(0, &Terminal.settings) == 0) Terminal.saved = true;
   struct sigaction sa;
   memset(&sa, 0, sizeof sa);
   sa.sa_handler = EndProg;
