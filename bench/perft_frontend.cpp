@@ -12,6 +12,7 @@
 #include "frontend/move.h"
 #include "frontend/util.h"
 
+using namespace frontend;
 
 // Sets the front end's position from the board, side, castling and en-passant fields.
 static bool set_fen(const char* fen) {

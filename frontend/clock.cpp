@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <time.h>
 
+namespace frontend {
+
 // The program's time control until `level` says otherwise: the whole game in five minutes.
 static constexpr double DEFAULT_BASE = 300.0;
 
@@ -118,3 +120,5 @@ void ClockShow() {
   }
   printf("\n");
 }
+
+}  // namespace frontend

@@ -25,6 +25,8 @@
 #include "frontend/prompt.h"
 #include "frontend/solve.h"
 
+namespace frontend {
+
 char* token[3] = {inputstr, inputstr, inputstr};
 
 short pgnloaded = 0;
@@ -1030,3 +1032,5 @@ void cmd_setboard() {
 void cmd_solve() {
   Solve(token[1]);
 }
+
+}  // namespace frontend

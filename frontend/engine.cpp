@@ -25,6 +25,8 @@
 #include "frontend/prompt.h"
 #include "frontend/util.h"
 
+namespace frontend {
+
 char userinputbuf[BUF_SIZE];
 char engineinputbuf[BUF_SIZE];
 char inputstr[BUF_SIZE];
@@ -538,3 +540,5 @@ bool ForwardEngineOutputToUser() {
   }
   return true;
 }
+
+}  // namespace frontend

@@ -10,6 +10,8 @@
 
 #include "frontend/channel.h"
 
+namespace frontend {
+
 constexpr int BUF_SIZE = 4096;
 
 extern char userinputbuf[BUF_SIZE];
@@ -72,3 +74,5 @@ void WakeMainLoop();
 // Shutdown: handles what the adapter (in UCI mode the engine) still writes until its thread
 // has ended (`ended` set, then WakeMainLoop), so that it can never be stuck writing to us.
 void RelayUntilEnded(const std::atomic<bool>& ended);
+
+}  // namespace frontend

@@ -6,6 +6,8 @@
 #include "frontend/common.h"
 #include "frontend/move.h"
 
+namespace frontend {
+
 leaf Tree[MAXTREEDEPTH];
 leaf* TreePtr[MAXPLYDEPTH];
 int64_t GenCnt;
@@ -277,3 +279,5 @@ void FilterIllegalMoves(int ply) {
     }
   }
 }
+
+}  // namespace frontend

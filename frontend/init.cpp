@@ -10,6 +10,8 @@
 #include "frontend/pgn.h"
 #include "frontend/util.h"
 
+namespace frontend {
+
 Board board;
 int cboard[64];
 
@@ -315,3 +317,5 @@ void NewPosition() {
   GameCnt = -1;
   RealGameCnt = -1;
 }
+
+}  // namespace frontend

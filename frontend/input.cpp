@@ -12,6 +12,8 @@
 #include "frontend/components.h"
 #include "frontend/engine.h"
 
+namespace frontend {
+
 char userinputstr[128];
 void (*get_line)(char* prompt) = nullptr;
 pthread_mutex_t input_mutex = PTHREAD_MUTEX_INITIALIZER;
@@ -194,3 +196,5 @@ void TerminateInput() {
   close(pipefd_i2f[0]);
   ChannelFinish(&user_out);
 }
+
+}  // namespace frontend

@@ -21,6 +21,8 @@
 #include "frontend/output.h"
 #include "frontend/safefile.h"
 
+namespace frontend {
+
 static constexpr int MAX_BOOK_NAME = 128;
 // How long the adapter may take at the end to answer the lines sent before quit.
 static constexpr int QUIT_FENCE_MS = 3000;
@@ -358,7 +360,10 @@ static int ShutDown(const options_t& opt) {
   return status;
 }
 
+}  // namespace frontend
+
 int main(int argc, char* argv[]) {
+  using namespace frontend;
   // A reader of standard output that has gone (even before the first line) must not kill
   // the process: writes then simply fail.
   signal(SIGPIPE, SIG_IGN);

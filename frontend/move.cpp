@@ -15,6 +15,8 @@
 #include "frontend/output.h"
 #include "frontend/util.h"
 
+namespace frontend {
+
 GameRecord Game[MAXGAMEDEPTH + 4];
 int GameCnt = -1;
 char SANmv[8];
@@ -427,3 +429,5 @@ leaf* ValidateMove(const char* input) {
   if (PieceOfLetter(s[0])) return PieceMove(text, s, len);
   return nullptr;
 }
+
+}  // namespace frontend

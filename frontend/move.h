@@ -3,6 +3,8 @@
 
 #include "frontend/common.h"
 
+namespace frontend {
+
 void MakeMove(int side, int* move);
 void UnmakeMove(int side, int* move);
 // Frees the comment of Game[index], for a record that a new move of the game refills.
@@ -11,3 +13,5 @@ void SANMove(int move, int ply);
 leaf* ValidateMove(const char* text);
 const char* AlgbrMove(int move);
 leaf* IsInMoveList(int ply, int from, int to, char letter);
+
+}  // namespace frontend

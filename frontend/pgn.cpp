@@ -26,6 +26,8 @@
 #include "frontend/players.h"
 #include "frontend/safefile.h"
 
+namespace frontend {
+
 char* pgn_event = nullptr;
 char* pgn_site = nullptr;
 char* pgn_date = nullptr;
@@ -511,3 +513,5 @@ static void coordinate_move(int move, char* out) {
   out[4] = promotion ? lnotation[promotion] : '\0';
   out[5] = '\0';
 }
+
+}  // namespace frontend

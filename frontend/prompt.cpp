@@ -7,6 +7,8 @@
 
 #include "frontend/input.h"
 
+namespace frontend {
+
 const char FENCE_TAG[] = "zelvanchess-fence-";
 
 prompt_t Prompt = {PROMPT_FREE, {0, false, false}, false};
@@ -103,3 +105,5 @@ void PromptOtherLine(reply_kind_t kind) {
 void PromptLineDropped() {
   input_wakeup();
 }
+
+}  // namespace frontend

@@ -2,6 +2,8 @@
 // where the adapter's reply lines are recognised.
 #pragma once
 
+namespace frontend {
+
 // What an adapter line is. Kinds are told apart by their first characters, so the first line
 // of a pending buffer can be classified in place for every kind but REPLY_THINKING.
 enum reply_kind_t {
@@ -85,3 +87,5 @@ void PromptOtherLine(reply_kind_t kind);
 // A user line was dropped whole (too long): the input thread, waiting for its answer, is
 // released.
 void PromptLineDropped();
+
+}  // namespace frontend

@@ -20,6 +20,8 @@
 #include "frontend/output.h"
 #include "frontend/prompt.h"
 
+namespace frontend {
+
 // Pause between two looks at the adapter pipe while waiting; short against any search
 // time, long enough not to take a processor away from the search.
 constexpr useconds_t SOLVE_POLL_US = 1000;
@@ -210,3 +212,5 @@ static size_t judged_length(const char* text, size_t len) {
   }
   return len;
 }
+
+}  // namespace frontend

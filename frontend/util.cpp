@@ -4,6 +4,8 @@
 #include "frontend/atak.h"
 #include "frontend/common.h"
 
+namespace frontend {
+
 void UpdateFriends() {
   for (int side = WHITE; side <= BLACK; side++) {
     BitBoard b = 0;
@@ -67,3 +69,5 @@ int ValidateBoard() {
   if ((c & BQUEENCASTLE) && !(HasKing(BLACK, E8) && HasRook(BLACK, A8))) return 0;
   return 1;
 }
+
+}  // namespace frontend

@@ -12,6 +12,8 @@
 #include "frontend/move.h"
 #include "fuzz_support.h"
 
+using namespace frontend;
+
 inline void frontend_fuzz_init() {
   static bool built = false;
   if (!built) {

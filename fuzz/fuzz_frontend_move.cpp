@@ -14,6 +14,8 @@
 #include "frontend/util.h"
 #include "fuzz_support.h"
 
+using namespace frontend;
+
 static bool legal_here(int move) {
   TreePtr[2] = TreePtr[1];
   GenMoves(1);

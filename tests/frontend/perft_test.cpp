@@ -10,6 +10,8 @@
 #include "frontend/common.h"
 #include "position.h"
 
+using namespace frontend;
+
 namespace {
 
 struct PerftCase {

@@ -8,6 +8,8 @@
 
 #include "frontend/input.h"
 
+using namespace frontend;
+
 namespace {
 
 TEST(AdapterLine, EachReplyIsToldApart) {
