@@ -359,17 +359,6 @@ void parse_input() {
   if (flags & XBOARD) fflush(stdout);
 }
 
-// The coordinate form of a move, with a lower-case promotion letter: the one notation the
-// adapter reads for every move the front end accepts.
-static void coordinate_text(int move, char* out) {
-  int promotion = PROMOTEPIECE(move);
-  snprintf(out, 6, "%s%s", algbr[FROMSQ(move)], algbr[TOSQ(move)]);
-  if (promotion) {
-    out[4] = lnotation[promotion];
-    out[5] = '\0';
-  }
-}
-
 // A user move: validated and played on the front end's position at once, then passed on
 // to the adapter. `prefix` is "usermove " when the move came with that command.
 // Text shaped like a move in either notation (a square, a piece letter and a square or
@@ -449,18 +438,14 @@ static void move_path(const char* movetext, const char* prefix) {
   if (ptr == nullptr) return;
   SetUserInputValidMove(1);
   char coord[6], line[32];
-  coordinate_text(ptr->move, coord);
+  CoordinateMove(ptr->move, coord);
   snprintf(line, sizeof line, "%s%s", prefix, coord);
   send(line);
   pgnloaded = 0;
   // Once the game is over, or while analysing, the adapter sends no move to wait for.
   ExpectAnswerFromEngine((GameState.over || (flags & ANALYZE)) ? 0 : 1);
 
-  SANMove(ptr->move, 1);
-  ClockMoveMade(board.side);
-  MakeMove(board.side, &ptr->move);
-  ClearComment(GameCnt);
-  strcpy(Game[GameCnt].san, SANmv);
+  PlayGameMove(&ptr->move);
   strcpy(GameState.last_move_sent, coord);
   GameState.last_move_index = GameCnt;
 

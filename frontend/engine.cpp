@@ -232,11 +232,7 @@ static void play_adapter_move(const char* line) {
     return;
   }
   dbg_printf("Engine move: <%s> (%d,%d)\n", movetext, ptr->move, ptr->score);
-  SANMove(ptr->move, 1);
-  ClockMoveMade(board.side);
-  MakeMove(board.side, &ptr->move);
-  ClearComment(GameCnt);
-  strcpy(Game[GameCnt].san, SANmv);
+  PlayGameMove(&ptr->move);
   if (flags & XBOARD) {
     printf("%d. ... %s\n", GameCnt / 2 + 1, movetext);
     fflush(stdout);
