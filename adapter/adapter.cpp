@@ -605,6 +605,8 @@ static int expected_move() {
 // A short search of the current position for a hint, only while the engine is idle with no
 // answer outstanding; the client's record of the last search is kept as it was.
 static int hint_search() {
+  // An engine still starting up owes its readyok: take it first, then search.
+  while (Uci->ready_nb != 0) engine_step();
   if (State->state != WAIT || Uci->searching || Uci->pending_nb != 0 || Uci->ready_nb != 0 ||
       game_status(Game) != PLAYING) {
     return MoveNone;

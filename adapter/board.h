@@ -33,6 +33,17 @@ struct board_t {
   uint64_t key;
 };
 
+// Full consistency checks of boards (board_is_ok) run in debug builds only.
+#ifdef NDEBUG
+constexpr bool BOARD_CHECKS = false;
+#else
+constexpr bool BOARD_CHECKS = true;
+#endif
+
+// Null when the piece lists, positions, counts and key agree with the cells, else a
+// description of the first disagreement.
+const char* board_fault(const board_t* board);
+// Not null, and in debug builds also consistent (board_fault).
 bool board_is_ok(const board_t* board);
 void board_clear(board_t* board);
 void board_start(board_t* board);

@@ -1,6 +1,7 @@
 // Reading and writing positions in FEN, Chess960 castling letters included.
 #include "adapter/fen.h"
 
+#include <cassert>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -238,6 +239,7 @@ bool board_try_fen(board_t* board, const char* fen, char* error, int size) {
     return false;
   }
   *board = *tmp;
+  assert(board_is_ok(board));
   return true;
 }
 

@@ -1,6 +1,7 @@
 // The game record: start position, moves, keys for repetitions, a cursor and the status.
 #include "adapter/game.h"
 
+#include <cassert>
 #include <initializer_list>
 
 #include "adapter/attack.h"
@@ -161,6 +162,7 @@ static bool is_material_draw(const board_t* board) {
 
 static void game_comp_status(game_t* game) {
   const board_t* board = &game->board;
+  assert(board_is_ok(board));
   if (!board_can_play(board)) {
     if (is_in_check(board, Black))
       game->status = WHITE_MATES;

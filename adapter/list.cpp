@@ -1,6 +1,8 @@
 // Move lists: moves with a value each.
 #include "adapter/list.h"
 
+#include <cassert>
+
 #include "adapter/move.h"
 #include "adapter/util.h"
 
@@ -13,6 +15,7 @@ bool list_is_ok(const list_t* list) {
 // Crafted positions (many queens) can have more pseudo-legal moves than a list holds; the
 // excess is dropped rather than written past the end.
 void list_remove(list_t* list, int index) {
+  assert(index >= 0 && index < list->size);
   for (int i = index; i < list->size - 1; i++) {
     list->move[i] = list->move[i + 1];
     list->value[i] = list->value[i + 1];
@@ -36,6 +39,7 @@ bool list_contain(const list_t* list, int move) {
 }
 
 void list_move_to_front(list_t* list, int index) {
+  assert(index >= 0 && index < list->size);
   uint16_t move = list->move[index];
   int16_t value = list->value[index];
   for (int i = index; i > 0; i--) {

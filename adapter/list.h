@@ -1,6 +1,7 @@
 // Move lists: moves with a value each.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 
 #include "adapter/board.h"
@@ -33,9 +34,11 @@ inline int list_size(const list_t* list) {
   return list->size;
 }
 inline int list_move(const list_t* list, int index) {
+  assert(index >= 0 && index < list->size);
   return list->move[index];
 }
 inline int list_value(const list_t* list, int index) {
+  assert(index >= 0 && index < list->size);
   return list->value[index];
 }
 void list_copy(list_t* dst, const list_t* src);

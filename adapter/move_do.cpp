@@ -1,6 +1,8 @@
 // Playing a move on a board, keeping lists, rights and key up to date.
 #include "adapter/move_do.h"
 
+#include <cassert>
+
 #include "adapter/hash.h"
 #include "adapter/move.h"
 
@@ -10,6 +12,7 @@ static void square_clear(board_t* board, int sq) {
   int piece = board->square[sq];
   int colour = piece_colour(piece);
   int pos = board->pos[sq];
+  assert(colour_is_ok(colour) && pos >= 0 && pos < board->list_size[colour]);
 
   // The list's last entry fills the hole.
   int size = board->list_size[colour] - 1;
@@ -30,6 +33,7 @@ static void square_clear(board_t* board, int sq) {
 static void square_set(board_t* board, int sq, int piece, int pos) {
   int colour = piece_colour(piece);
   int size = board->list_size[colour];
+  assert(board->square[sq] == PieceNone && pos >= 0 && pos <= size);
   if (pos < size) {
     int moved = board->list[colour][pos];
     board->list[colour][size] = (uint8_t)moved;
@@ -49,6 +53,7 @@ static void square_move(board_t* board, int from, int to) {
   int piece = board->square[from];
   int colour = piece_colour(piece);
   int pos = board->pos[from];
+  assert(board->square[to] == PieceNone && pos >= 0 && pos < board->list_size[colour]);
   board->list[colour][pos] = (uint8_t)to;
   board->pos[to] = (int8_t)pos;
   board->pos[from] = -1;
@@ -65,6 +70,8 @@ void move_do(board_t* board, int move) {
   int piece = board->square[from];
   int capture = board->square[to];
   bool castle = colour_equal(capture, me);
+  assert(move_is_ok(move) && square_is_ok(from) && square_is_ok(to));
+  assert(colour_equal(piece, me) && !piece_is_king(capture));
 
   board->turn = (int8_t)opp;
   board->key ^= hash_turn_key(White);

@@ -9,14 +9,10 @@
 #include <cstring>
 #include <string>
 
-#include "adapter/attack.h"
 #include "adapter/book_make.h"
-#include "adapter/hash.h"
-#include "adapter/option.h"
 #include "adapter/pgn.h"
-#include "adapter/piece.h"
-#include "adapter/square.h"
 #include "bench/bench.h"
+#include "tests/adapter/tables.h"
 
 static double now() {
   struct timeval tv;
@@ -42,11 +38,7 @@ static long peak_rss_kb() {
 
 int bench_bookmake(const char* pgn_file) {
   using namespace adapter;
-  piece_init();
-  square_init();
-  attack_init();
-  hash_init();
-  option_init();
+  adapter_test::init_tables();
 
   // Tokenizing and reading the games alone, without moves or positions.
   double start = now();

@@ -4,18 +4,12 @@
 #include <cstdio>
 
 #include "bench/bench.h"
-#include "engine/attack.h"
 #include "engine/board.h"
 #include "engine/fen.h"
-#include "engine/hash.h"
 #include "engine/list.h"
 #include "engine/move_do.h"
 #include "engine/move_gen.h"
-#include "engine/option.h"
-#include "engine/piece.h"
-#include "engine/pst.h"
-#include "engine/square.h"
-#include "engine/vector.h"
+#include "tests/engine/tables.h"
 
 namespace {
 
@@ -44,14 +38,7 @@ uint64_t perft(engine::board_t* board, int depth) {
 }  // namespace
 
 int bench_perft_engine(const char* fen, int depth) {
-  engine::square_init();
-  engine::piece_init();
-  engine::vector_init();
-  engine::attack_init();
-  engine::move_do_init();
-  engine::hash_init();
-  engine::option_init();
-  engine::pst_init();
+  engine_test::init_tables();
 
   static engine::board_t board;
   engine::board_from_fen(&board, fen);

@@ -2,6 +2,8 @@
 // legality filter, all in the fixed output order the move lists are shown in.
 #include "frontend/genmove.h"
 
+#include <cassert>
+
 #include "frontend/atak.h"
 #include "frontend/common.h"
 #include "frontend/move.h"
@@ -16,6 +18,7 @@ int64_t GenCnt;
 static leaf* out;
 
 static inline void Add(int from, int to, int extra = 0) {
+  assert(out < Tree + MAXTREEDEPTH);
   out->move = MOVE(from, to) | extra;
   out->score = 0;
   out++;

@@ -2,6 +2,7 @@
 // lenient move reader.
 #include "frontend/move.h"
 
+#include <cassert>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -75,6 +76,8 @@ void MakeMove(int side, int* move) {
   int f = FROMSQ(m), t = TOSQ(m);
   int piece = cboard[f], captured = cboard[t];
   int xside = 1 ^ side;
+  assert(piece != EMPTY && (board.pieces[side][piece] & BitPosArray[f]));
+  assert(GameCnt + 1 < MAXGAMEDEPTH + 4);
 
   // The destination stays occupied on a capture, so only the origin leaves the rotated boards.
   board.pieces[side][piece] = (board.pieces[side][piece] & NotBitPosArray[f]) | BitPosArray[t];
@@ -142,9 +145,11 @@ void UnmakeMove(int side, int* move) {
   int m = *move;
   int f = FROMSQ(m), t = TOSQ(m);
   int mover = 1 ^ side;
+  assert(GameCnt >= 0);
   const GameRecord& r = Game[GameCnt];
 
   int piece = cboard[t];
+  assert(piece != EMPTY && (board.pieces[mover][piece] & BitPosArray[t]));
   Relocate(mover, piece, t, f);
   if (piece == KING) board.king_square[mover] = f;
 

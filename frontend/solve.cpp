@@ -88,7 +88,10 @@ int SolvePosition(char* move, size_t size, const char* epdline) {
   ping_nb++;
   int seconds = search_seconds();
   char request[BUF_SIZE];
-  snprintf(request, BUF_SIZE - 2, "ping %d\nsetboard %s\nst %d\ngo", ping_nb, fen, seconds);
+  // Only an EPD line of thousands of characters fills the request; it is then cut short.
+  int written =
+      snprintf(request, BUF_SIZE - 2, "ping %d\nsetboard %s\nst %d\ngo", ping_nb, fen, seconds);
+  (void)written;
   SendToEngine(request);
   // As with `go`, the program now plays the side to move.
   computer = board.side;

@@ -1,6 +1,8 @@
 // Derived fields of the front end's position, and its consistency check.
 #include "frontend/util.h"
 
+#include <cassert>
+
 #include "frontend/atak.h"
 #include "frontend/common.h"
 
@@ -47,6 +49,7 @@ static bool HasKing(int side, int sq) {
 }
 
 int ValidateBoard() {
+  assert(BoardFault() == nullptr);
   if (nbits(board.pieces[WHITE][KING]) != 1 || nbits(board.pieces[BLACK][KING]) != 1) return 0;
 
   // The king is found from its bitboard, so that a stale king_square cannot mislead.
@@ -68,6 +71,43 @@ int ValidateBoard() {
   if ((c & BKINGCASTLE) && !(HasKing(BLACK, E8) && HasRook(BLACK, H8))) return 0;
   if ((c & BQUEENCASTLE) && !(HasKing(BLACK, E8) && HasRook(BLACK, A8))) return 0;
   return 1;
+}
+
+const char* BoardFault() {
+  BitBoard seen = 0;
+  for (int side = WHITE; side <= BLACK; side++) {
+    BitBoard all = 0;
+    for (int piece = PAWN; piece <= KING; piece++) {
+      BitBoard b = board.pieces[side][piece];
+      if (b & seen) return "two men on one square";
+      seen |= b;
+      all |= b;
+    }
+    if (board.pieces[side][EMPTY] != 0) return "men of no type";
+    if (board.friends[side] != all) return "friends disagree with the pieces";
+    BitBoard king = board.pieces[side][KING];
+    if (nbits(king) == 1) {
+      int sq = board.king_square[side];
+      if (sq < 0 || sq > 63 || king != BitPosArray[sq]) return "king square disagrees";
+    }
+  }
+  if (board.occupied != seen) return "occupied disagrees with the pieces";
+  BitBoard rot90 = 0, rot45 = 0, rot315 = 0;
+  for (int sq = 0; sq < 64; sq++) {
+    int kind = EMPTY;
+    for (int side = WHITE; side <= BLACK; side++) {
+      for (int piece = PAWN; piece <= KING; piece++)
+        if (board.pieces[side][piece] & BitPosArray[sq]) kind = piece;
+    }
+    if (cboard[sq] != kind) return "cboard disagrees with the pieces";
+    if (kind == EMPTY) continue;
+    rot90 |= BitPosArray[r90[sq]];
+    rot45 |= BitPosArray[r45[sq]];
+    rot315 |= BitPosArray[r315[sq]];
+  }
+  if (board.occupied_r90 != rot90 || board.occupied_r45 != rot45 || board.occupied_r315 != rot315)
+    return "rotated boards disagree with the pieces";
+  return nullptr;
 }
 
 }  // namespace frontend

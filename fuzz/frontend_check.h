@@ -1,5 +1,6 @@
 // Shared pieces of the front-end fuzz targets: set-up, the legal moves, and a check that every
-// legal move makes and unmakes back to the same position.
+// legal move keeps the position consistent (the front end's BoardFault) and makes and unmakes
+// back to the same position.
 #pragma once
 
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "frontend/genmove.h"
 #include "frontend/init.h"
 #include "frontend/move.h"
+#include "frontend/util.h"
 #include "fuzz_support.h"
 
 using namespace frontend;
@@ -47,6 +49,7 @@ inline void frontend_check_moves(const std::string& context) {
     int move = p->move;
     int side = board.side;
     MakeMove(side, &move);
+    if (const char* fault = BoardFault()) fuzz_fail(fault, context + " " + AlgbrMove(move));
     UnmakeMove(1 ^ side, &move);
     if (memcmp(&board, &before, sizeof board) != 0 ||
         memcmp(cboard, before_cboard, sizeof cboard) != 0)

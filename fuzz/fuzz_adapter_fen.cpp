@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
   if (!fuzz_guard(read_fen, &job)) fuzz_fail("board_try_fen took the fatal path", text);
   if (!job.ok) return 0;
 
-  std::string fault = adapter_board_fault(&board);
-  if (!fault.empty()) fuzz_fail(("accepted FEN gives a bad board: " + fault).c_str(), text);
+  if (const char* fault = board_fault(&board))
+    fuzz_fail((std::string("accepted FEN gives a bad board: ") + fault).c_str(), text);
 
   char fen[FEN_SIZE + 64];
   if (!board_to_fen(&board, fen, sizeof fen)) fuzz_fail("board_to_fen failed", text);
@@ -58,9 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
       fuzz_fail("coordinates do not read back", std::string(fen) + " " + can);
     board_t next = board;
     move_do(&next, move);
-    fault = adapter_board_fault(&next);
-    if (!fault.empty())
-      fuzz_fail(("move_do leaves a bad board: " + fault).c_str(), std::string(fen) + " " + san);
+    if (const char* fault = board_fault(&next))
+      fuzz_fail((std::string("move_do leaves a bad board: ") + fault).c_str(),
+                std::string(fen) + " " + san);
   }
   return 0;
 }

@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
         continue;
       }
       move_do(board, m);
-      std::string fault = adapter_board_fault(board);
-      if (!fault.empty()) fuzz_fail(("bad board after a PGN move: " + fault).c_str(), move);
+      if (const char* fault = board_fault(board))
+        fuzz_fail((std::string("bad board after a PGN move: ") + fault).c_str(), move);
     }
     if (pgn->error) break;
   }

@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
       // Both readers only find the move the text names; their callers test legality.
       if (!move_is_legal(move, &board)) continue;
       move_do(&board, move);
-      std::string fault = adapter_board_fault(&board);
-      if (!fault.empty()) fuzz_fail(("bad board after " + word + ": " + fault).c_str(), text);
+      if (const char* fault = board_fault(&board))
+        fuzz_fail(("bad board after " + word + ": " + fault).c_str(), text);
       break;
     }
   }

@@ -18,6 +18,7 @@
 #include "engine/square.h"
 #include "engine/vector.h"
 #include "fuzz_support.h"
+#include "tests/engine/tables.h"
 
 using namespace engine;
 
@@ -42,18 +43,7 @@ static bool same_position(const board_t* a, const board_t* b) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
-  static bool init = false;
-  if (!init) {
-    init = true;
-    square_init();
-    piece_init();
-    vector_init();
-    attack_init();
-    move_do_init();
-    hash_init();
-    option_init();
-    pst_init();
-  }
+  engine_test::init_tables();
   std::string text = fuzz_text(data, size);
   fen_job_t job = {text.c_str(), &Board};
   if (!fuzz_guard(read_fen, &job)) return 0;

@@ -21,6 +21,7 @@
 #include "engine/square.h"
 #include "engine/vector.h"
 #include "fuzz_support.h"
+#include "tests/engine/tables.h"
 
 using namespace engine;
 
@@ -55,18 +56,7 @@ static void check_board(const char* line) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
-  static bool init = false;
-  if (!init) {
-    init = true;
-    square_init();
-    piece_init();
-    vector_init();
-    attack_init();
-    move_do_init();
-    hash_init();
-    option_init();
-    pst_init();
-  }
+  engine_test::init_tables();
   if (size > 60000) return 0;  // one pipe's worth, written before reading
   int fds[2];
   if (pipe(fds) != 0) fuzz_fail("pipe failed", "");
@@ -75,7 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
   protocol_set_input(fds[0]);
   for (int lines = 0; lines < 256 && (Line = protocol_read_line()) != nullptr; lines++) {
     bool position = strncmp(Line, "position", 8) == 0;
-    if (!fuzz_guard(run_line, nullptr)) continue;
+    if (!fuzz_guard(run_line, nullptr)) {
+      // The program ends on a refused position; here the next lines go on, so they must not
+      // see the half-built board it left.
+      if (position) parse_position("position startpos");
+      continue;
+    }
     if (position) check_board(Line);
   }
   close(fds[0]);

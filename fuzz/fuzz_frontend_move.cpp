@@ -6,35 +6,13 @@
 #include <cstring>
 #include <string>
 
-#include "frontend/common.h"
-#include "frontend/components.h"
-#include "frontend/genmove.h"
-#include "frontend/init.h"
-#include "frontend/move.h"
 #include "frontend/util.h"
-#include "fuzz_support.h"
+#include "frontend_check.h"
 
 using namespace frontend;
 
-static bool legal_here(int move) {
-  TreePtr[2] = TreePtr[1];
-  GenMoves(1);
-  FilterIllegalMoves(1);
-  for (leaf* p = TreePtr[1]; p < TreePtr[2]; p++) {
-    if (p->move == move) return true;
-  }
-  return false;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
-  static bool built = false;
-  if (!built) {
-    Initialize();
-    built = true;
-  }
-  flags = 0;
-  ofp = stdout;
-  InitVars();
+  frontend_fuzz_init();
   Board start = board;
   int start_cboard[64];
   memcpy(start_cboard, cboard, sizeof cboard);
@@ -52,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     leaf* p = ValidateMove(word.c_str());
     if (p == nullptr) continue;
     int move = p->move;
-    if (!legal_here(move)) fuzz_fail("accepted move is not legal", word);
+    if (!frontend_is_legal(move)) fuzz_fail("accepted move is not legal", word);
 
     SANMove(move, 1);
     std::string san = SANmv;
@@ -65,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
       fuzz_fail("coordinates do not validate to the move", word + " -> " + coordinates);
 
     MakeMove(board.side, &move);
+    if (const char* fault = BoardFault()) fuzz_fail(fault, word);
     snprintf(Game[GameCnt].san, sizeof Game[GameCnt].san, "%s", san.c_str());
     played++;
   }

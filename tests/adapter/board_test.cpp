@@ -283,4 +283,40 @@ TEST(AdapterBoard, DisplayGoesToTheLog) {
             "VANTOR\n");
 }
 
+// Each damage to a derived field is reported; an undamaged board has no fault.
+TEST(AdapterBoardFault, NamesTheFirstDerivedFieldThatDisagrees) {
+  const board_t start = board_of(StartFen);
+  EXPECT_EQ(board_fault(&start), nullptr);
+  EXPECT_TRUE(board_is_ok(&start));
+  EXPECT_FALSE(board_is_ok(nullptr));
+
+  const int e2 = square_make(4, 1), e4 = square_make(4, 3);
+  struct {
+    const char* fault;
+    void (*damage)(board_t*, int, int);
+  } cases[] = {
+      {"key disagrees", [](board_t* b, int, int) { b->key ^= 1; }},
+      {"number disagrees", [](board_t* b, int, int) { b->number[0]++; }},
+      {"pos disagrees with the list", [](board_t* b, int sq, int) { b->pos[sq]++; }},
+      {"pos set on an empty cell", [](board_t* b, int, int empty) { b->pos[empty] = 3; }},
+      {"list not terminated",
+       [](board_t* b, int, int) { b->list[White][b->list_size[White]] = 0x44; }},
+      {"list holds a wrong cell",
+       [](board_t* b, int sq, int empty) {
+         b->square[empty] = b->square[sq];
+         b->square[sq] = PieceNone;
+       }},
+      {"men missing from lists",
+       [](board_t* b, int, int empty) { b->square[empty] = b->square[king_pos(b, Black)]; }},
+  };
+  for (const auto& c : cases) {
+    board_t board = start;
+    c.damage(&board, e2, e4);
+    const char* fault = board_fault(&board);
+    ASSERT_NE(fault, nullptr) << c.fault;
+    EXPECT_STREQ(fault, c.fault);
+    EXPECT_EQ(board_is_ok(&board), !BOARD_CHECKS) << c.fault;
+  }
+}
+
 }  // namespace

@@ -80,13 +80,9 @@ std::string random_games(int count, int plies, double bias, int first, unsigned 
 
 class BookMakeRuns : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    piece_init();
-    square_init();
-    attack_init();
-    hash_init();
-    option_init();
-  }
+  // The tables are built once for the whole program (support.cpp); the options start from
+  // their defaults.
+  static void SetUpTestSuite() { option_init(); }
 
   void SetUp() override {
     char dir_template[] = "/tmp/zelvan-book-runs-XXXXXX";

@@ -95,13 +95,9 @@ std::string games(const std::string& moves, const char* result, int count) {
 
 class BookMake : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    piece_init();
-    square_init();
-    attack_init();
-    hash_init();
-    option_init();
-  }
+  // The tables are built once for the whole program (support.cpp); the options start from
+  // their defaults.
+  static void SetUpTestSuite() { option_init(); }
 
   void SetUp() override {
     char dir_template[] = "/tmp/zelvan-book-make-XXXXXX";

@@ -2,8 +2,6 @@
 // trips over the same trees.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "adapter/move_legal.h"
 #include "adapter/option.h"
 #include "adapter/san.h"
+#include "harness/perft_table.h"
 #include "support.h"
 
 using namespace adapter;
@@ -22,29 +21,10 @@ using adapter_test::perft;
 
 namespace {
 
-struct perft_case {
-  std::string fen;
-  int depth;
-  uint64_t nodes;
-};
+using perft_case = perft_case_t;
 
 std::vector<perft_case> read_perft_table() {
-  std::vector<perft_case> cases;
-  std::ifstream in(ZELVAN_TEST_DATA "/perft.tsv");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#' || line.rfind("fen\t", 0) == 0) continue;
-    std::istringstream fields(line);
-    perft_case c;
-    std::string depth, nodes;
-    std::getline(fields, c.fen, '\t');
-    std::getline(fields, depth, '\t');
-    std::getline(fields, nodes, '\t');
-    c.depth = std::stoi(depth);
-    c.nodes = std::stoull(nodes);
-    cases.push_back(c);
-  }
-  return cases;
+  return perft_table_read(ZELVAN_TEST_DATA "/perft.tsv");
 }
 
 // Counts kept small enough for a quick suite; deeper runs belong to the bench.

@@ -1,5 +1,5 @@
-// Shared helpers of the adapter tests: start-up of the adapter's tables, the pipes the front
-// end would create, perft.
+// Shared helpers of the adapter tests: the adapter's tables built before any test (tables.h),
+// the pipes the front end would create, boards from FEN and SAN.
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include "adapter/san.h"
 #include "adapter/square.h"
 #include "adapter/util.h"
+#include "tables.h"
 
 // The front end owns these in the program; the tests create pipes in them when needed.
 int pipefd_f2a[2] = {-1, -1};
@@ -29,14 +30,7 @@ namespace {
 
 class AdapterEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override {
-    adapter::util_init();
-    adapter::option_init();
-    adapter::piece_init();
-    adapter::square_init();
-    adapter::attack_init();
-    adapter::hash_init();
-  }
+  void SetUp() override { adapter_test::init_tables(); }
 };
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new AdapterEnvironment);
@@ -47,47 +41,9 @@ namespace adapter_test {
 
 using namespace adapter;
 
-uint64_t perft(const board_t* board, int depth) {
-  list_t list[1];
-  gen_legal_moves(list, board);
-  if (depth <= 1) return depth == 1 ? (uint64_t)list_size(list) : 1;
-  uint64_t nodes = 0;
-  for (int i = 0; i < list_size(list); i++) {
-    board_t copy = *board;
-    move_do(&copy, list_move(list, i));
-    nodes += perft(&copy, depth - 1);
-  }
-  return nodes;
-}
-
 std::string board_fault(const board_t* board) {
-  int number[12] = {};
-  for (int colour = Black; colour <= White; colour++) {
-    int size = board->list_size[colour];
-    if (board->list[colour][size] != SquareNone) return "list not terminated";
-    for (int i = 0; i < size; i++) {
-      int sq = board->list[colour][i];
-      int piece = board->square[sq];
-      if (!square_is_ok(sq) || !colour_equal(piece, colour)) return "list holds a wrong cell";
-      if (board->pos[sq] != i) return "pos disagrees with the list";
-      if ((i == 0) != piece_is_king(piece)) return "king not first in its list";
-      number[piece_to_12(piece)]++;
-    }
-  }
-  int men = 0;
-  for (int i = 0; i < 64; i++) {
-    int sq = square_from_64(i);
-    if (board->square[sq] != PieceNone)
-      men++;
-    else if (board->pos[sq] != -1)
-      return "pos set on an empty cell";
-  }
-  if (men != board->list_size[White] + board->list_size[Black]) return "men missing from lists";
-  for (int i = 0; i < 12; i++) {
-    if (number[i] != board->number[i]) return "number disagrees";
-  }
-  if (board->key != hash_key(board)) return "key disagrees";
-  return "";
+  const char* fault = adapter::board_fault(board);
+  return fault != nullptr ? fault : "";
 }
 
 board_t board_of(const char* fen) {

@@ -5,11 +5,9 @@
 #include <string>
 
 #include "adapter/board.h"
+#include "tables.h"
 
 namespace adapter_test {
-
-// Legal-move tree size below the board.
-uint64_t perft(const adapter::board_t* board, int depth);
 
 // Empty when the derived fields (piece lists, positions, counts, key) agree with the cells,
 // else a description of the first disagreement.

@@ -89,9 +89,11 @@ void expect_pongs_in_order(proc_t& p, int n, int timeout_ms) {
         << "pong " << i << " missing; rest: " << harness_rest(p).substr(0, 2000);
 }
 
+// The engine may still be working through what the bursts queued for it (3,000 new games
+// clear its table 3,000 times: seconds in a release build, longer under a sanitizer).
 void quit_cleanly(proc_t& p) {
   harness_send(p, "quit\n");
-  EXPECT_EQ(harness_wait(p, 20000), 0);
+  EXPECT_EQ(harness_wait(p, 90000), 0);
 }
 
 TEST(Burst, XboardAnalysisJumpingThroughALongGame) {

@@ -1,7 +1,6 @@
 // Packaging: the opening books compiled at build time hold the expected moves, and a tree
 // installed with "cmake --install" finds its configuration and books.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -160,38 +159,8 @@ class PackageInstall : public ::testing::Test {
   // Starts the installed program in a fresh directory, its data directory the installed
   // one, on pipes that the harness then drives (standard error joined to output).
   proc_t start(const std::vector<std::string>& args) {
-    proc_t p;
-    std::string dir = harness_tempdir();
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return p;
-    std::vector<std::string> words = {binary_};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    std::string env = "ZELVANCHESS_PKGDATADIR=" + data_;
-    pid_t pid = fork();
-    if (pid == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      dup2(out[1], 2);
-      close(in[0]);
-      close(in[1]);
-      close(out[0]);
-      close(out[1]);
-      if (chdir(dir.c_str()) != 0) _exit(126);
-      putenv(env.data());
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    p.pid = pid;
-    p.in_fd = in[1];
-    p.out_fd = out[0];
-    signal(SIGPIPE, SIG_IGN);
-    harness_track(p);
-    return p;
+    return harness_start_program(binary_, args, false, harness_tempdir(),
+                                 {"ZELVANCHESS_PKGDATADIR=" + data_});
   }
 
   std::string root_, prefix_, data_, binary_;

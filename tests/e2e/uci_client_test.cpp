@@ -5,7 +5,6 @@
 
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,17 +26,7 @@ proc_t start_engine(bool book = false) {
 std::string exchange(proc_t& p, const std::string& lines, const std::string& last,
                      int timeout_ms = 30000) {
   harness_send(p, lines);
-  size_t from = p.seen;
-  if (!harness_expect(p, last, timeout_ms) || !harness_expect(p, "\n", timeout_ms)) return "";
-  return p.out.substr(from, p.seen - from);
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
+  return harness_take_line(p, last, timeout_ms);
 }
 
 std::string bestmove_of(const std::string& text) {
@@ -51,7 +40,7 @@ std::string bestmove_of(const std::string& text) {
 long long final_nodes(const std::string& text) {
   std::smatch m;
   std::string last;
-  for (const auto& line : lines_of(text)) {
+  for (const auto& line : harness_lines(text)) {
     if (line.rfind("info time ", 0) == 0) last = line;
   }
   static const std::regex nodes(" nodes ([0-9]+) ");
@@ -117,7 +106,7 @@ TEST(UciClient, SearchmovesRestrictsTheRoot) {
       EXPECT_TRUE(c.allowed.count(move)) << c.go << " gave " << move;
       // Every root move the search reports lies in the list too.
       static const std::regex pv(" pv ([a-h][1-8][a-h][1-8][qrbn]?)");
-      for (const auto& line : lines_of(text)) {
+      for (const auto& line : harness_lines(text)) {
         std::smatch m;
         if (std::regex_search(line, m, pv)) {
           EXPECT_TRUE(c.allowed.count(m[1])) << line;
@@ -203,7 +192,7 @@ TEST(UciClient, PythonChessAnalyseWithANodeLimit) {
   // The last score line is the analysis: a searched depth with a score and a principal
   // variation that begins with the best move.
   std::string last;
-  for (const auto& line : lines_of(text)) {
+  for (const auto& line : harness_lines(text)) {
     if (line.find(" score ") != std::string::npos) last = line;
   }
   std::smatch m;
@@ -272,7 +261,7 @@ std::vector<pv_line_t> multipv_lines(const std::string& text) {
   static const std::regex line_re(
       "^info depth ([0-9]+) seldepth [0-9]+ multipv ([0-9]+) score ((cp|mate) -?[0-9]+) time "
       "[0-9]+ nodes [0-9]+ pv ([a-h][1-8][a-h][1-8][qrbn]?)( [a-h][1-8][a-h][1-8][qrbn]?)*$");
-  for (const auto& line : lines_of(text)) {
+  for (const auto& line : harness_lines(text)) {
     std::smatch m;
     if (std::regex_match(line, m, line_re)) {
       found.push_back({std::stoi(m[1]), std::stoi(m[2]), m[3], m[5]});
@@ -348,7 +337,7 @@ TEST(UciClient, FirstOfThreeLinesIsTheSingleLineAtDepthOne) {
     ASSERT_EQ(lines.size(), 3u) << three;
     std::smatch m;
     std::string last;
-    for (const auto& line : lines_of(one)) {
+    for (const auto& line : harness_lines(one)) {
       if (line.find(" score ") != std::string::npos) last = line;
     }
     ASSERT_TRUE(std::regex_search(last, m, std::regex(" score (cp -?[0-9]+) .* pv ([a-h1-8]{4})")))

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,25 +30,10 @@ std::string take_until(proc_t& p, const std::string& text, int timeout_ms = 2000
   return p.out.substr(from, p.seen - from);
 }
 
-// As take_until, through the end of the line that holds `text`.
-std::string take_line(proc_t& p, const std::string& text, int timeout_ms = 20000) {
-  size_t from = p.seen;
-  if (!harness_expect(p, text, timeout_ms) || !harness_expect(p, "\n", timeout_ms)) return "";
-  return p.out.substr(from, p.seen - from);
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
-
 // The last "score" line of a search's output.
 std::string last_score_line(const std::string& text) {
   std::string found;
-  for (const auto& line : lines_of(text)) {
+  for (const auto& line : harness_lines(text)) {
     if (line.find(" score ") != std::string::npos) found = line;
   }
   return found;
@@ -113,8 +97,8 @@ TEST(Uci, HandshakeListsTheOptionsInOrder) {
 TEST(Uci, GoDepthOnePrintsTheIterationAndTheFinalLines) {
   proc_t p = start_engine();
   harness_send(p, "position startpos moves e2e4\ngo depth 1\n");
-  std::string text = take_line(p, "bestmove ");
-  std::vector<std::string> lines = lines_of(text);
+  std::string text = harness_take_line(p, "bestmove ");
+  std::vector<std::string> lines = harness_lines(text);
   ASSERT_GE(lines.size(), 6u) << text;
   EXPECT_EQ(lines[0], "info depth 1");
   std::regex score(
@@ -232,7 +216,7 @@ TEST(Uci, NoLegalMoveAnswersTheNullMove) {
   proc_t p = start_engine();
   for (const char* fen : positions) {
     harness_send(p, std::string("position fen ") + fen + "\ngo depth 3\n");
-    std::string text = take_line(p, "bestmove ");
+    std::string text = harness_take_line(p, "bestmove ");
     ASSERT_FALSE(text.empty()) << fen;
     EXPECT_EQ(text.substr(text.size() - 14), "bestmove 0000\n") << fen;
     EXPECT_EQ(text.find(" score "), std::string::npos) << text;
@@ -357,7 +341,7 @@ TEST(Uci, IgnoredCommandsWhileSearchingAndUnknownLines) {
   ASSERT_TRUE(harness_expect(p, "info depth 2\n"));
   // A position sent during the search does not change what is searched.
   harness_send(p, "position startpos moves e2e4\ngo depth 1\nstop\n");
-  std::string text = take_line(p, "bestmove ");
+  std::string text = harness_take_line(p, "bestmove ");
   ASSERT_FALSE(text.empty());
   std::string best = text.substr(text.rfind("bestmove ") + 9, 4);
   // After 1. e4 it would be Black's move; the answer is a White move from the start position.
@@ -396,7 +380,7 @@ TEST(Uci, EvaluationWeightsAreTakenAtTheDeferredInitialisation) {
   auto nodes = [](const std::string& input) {
     proc_t p = start_engine();
     harness_send(p, input + "position startpos\ngo depth 6\n");
-    std::string text = take_line(p, "info depth 6 seldepth ");
+    std::string text = harness_take_line(p, "info depth 6 seldepth ");
     size_t at = text.rfind(" nodes ");
     finish(p);
     if (at == std::string::npos) return std::string();

@@ -19,23 +19,9 @@
 #include "engine/pst.h"
 #include "engine/square.h"
 #include "engine/vector.h"
+#include "tables.h"
 
 namespace engine_test {
-
-// Builds every table of the engine's position model once, with the options at their defaults.
-inline void init_tables() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  engine::square_init();
-  engine::piece_init();
-  engine::vector_init();
-  engine::attack_init();
-  engine::move_do_init();
-  engine::hash_init();
-  engine::option_init();
-  engine::pst_init();
-}
 
 // Boards are large (key stack): tests keep them static, one per use site or fixture.
 inline engine::board_t* board_from(const char* fen) {
@@ -64,6 +50,23 @@ inline std::string fen_of(const engine::board_t* board) {
   char fen[engine::FEN_SIZE];
   engine::board_to_fen(board, fen, sizeof fen);
   return fen;
+}
+
+// Calls `visit(board)` at every position of the legal-move tree down to `depth` plies, the root
+// included, and leaves the board as it found it; a fatal failure stops the walk.
+template <typename visit_t>
+void for_each_position(engine::board_t* board, int depth, const visit_t& visit) {
+  visit(board);
+  if (depth == 0 || ::testing::Test::HasFatalFailure()) return;
+  engine::list_t list;
+  engine::gen_legal_moves(&list, board);
+  for (int i = 0; i < list.move_count; i++) {
+    engine::undo_t undo;
+    engine::move_do(board, list.moves[i], &undo);
+    for_each_position(board, depth - 1, visit);
+    engine::move_undo(board, list.moves[i], &undo);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
 }
 
 // Plays a move given as text; it must be one of the legal moves.

@@ -8,7 +8,7 @@ namespace {
 
 class EvalSymmetryTest : public eval_test::EvalTest {};
 
-void check_symmetry(board_t* board, int depth, int* nodes) {
+void check_symmetry(board_t* board, int* nodes) {
   static board_t flipped;
   std::string fen = engine_test::fen_of(board);
   std::string twin = eval_test::flip_fen(fen);
@@ -18,24 +18,13 @@ void check_symmetry(board_t* board, int depth, int* nodes) {
   ASSERT_LE(value, VALUE_EVAL_INF);
   ASSERT_GE(value, -VALUE_EVAL_INF);
   (*nodes)++;
-
-  if (depth == 0) return;
-  list_t list;
-  gen_legal_moves(&list, board);
-  for (int i = 0; i < list.move_count; i++) {
-    undo_t undo;
-    move_do(board, list.moves[i], &undo);
-    check_symmetry(board, depth - 1, nodes);
-    move_undo(board, list.moves[i], &undo);
-    if (::testing::Test::HasFatalFailure()) return;
-  }
 }
 
 void check_tree(const char* fen, int depth) {
   static board_t board;
   board_from_fen(&board, fen);
   int nodes = 0;
-  check_symmetry(&board, depth, &nodes);
+  engine_test::for_each_position(&board, depth, [&](board_t* b) { check_symmetry(b, &nodes); });
   EXPECT_GT(nodes, 1) << fen;
 }
 

@@ -153,9 +153,9 @@ bool same_info(const material_info_t& a, const material_info_t& b) {
          a.endgame == b.endgame;
 }
 
-// Walks a small tree; at every node the cached pawn and material records must equal a fresh
+// At a node of a small tree: the cached pawn and material records must equal a fresh
 // computation (the material one forced by spoiling the entry's lock).
-void check_caches(board_t* board, int depth, int* nodes) {
+void check_caches(board_t* board, int* nodes) {
   pawn_info_t cached, fresh;
   pawn_get_info(&cached, board);
   pawn_comp_info(&fresh, board);
@@ -168,17 +168,6 @@ void check_caches(board_t* board, int depth, int* nodes) {
   material_get_info(&mat_fresh, board);
   ASSERT_TRUE(same_info(mat_cached, mat_fresh)) << engine_test::fen_of(board);
   (*nodes)++;
-
-  if (depth == 0) return;
-  list_t list;
-  gen_legal_moves(&list, board);
-  for (int i = 0; i < list.move_count; i++) {
-    undo_t undo;
-    move_do(board, list.moves[i], &undo);
-    check_caches(board, depth - 1, nodes);
-    move_undo(board, list.moves[i], &undo);
-    if (::testing::Test::HasFatalFailure()) return;
-  }
 }
 
 TEST_F(PawnTest, CachesMatchFreshComputation) {
@@ -191,7 +180,7 @@ TEST_F(PawnTest, CachesMatchFreshComputation) {
   int nodes = 0;
   for (const char* fen : fens) {
     board_from_fen(&board, fen);
-    check_caches(&board, 3, &nodes);
+    engine_test::for_each_position(&board, 3, [&](board_t* b) { check_caches(b, &nodes); });
   }
   EXPECT_GT(nodes, 100000);
 }

@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "engine/move_check.h"
 #include "engine/move_evasion.h"
 #include "engine/move_legal.h"
 #include "engine_test.h"
+#include "harness/perft_table.h"
 
 using namespace engine;
 using engine_test::fen_of;
@@ -18,29 +17,8 @@ using engine_test::move_text;
 
 namespace {
 
-struct perft_case_t {
-  std::string fen;
-  int depth;
-  uint64_t nodes;
-};
-
 std::vector<perft_case_t> read_perft_cases() {
-  std::vector<perft_case_t> cases;
-  std::ifstream file(ZELVAN_TEST_DATA "/perft.tsv");
-  std::string line;
-  while (std::getline(file, line)) {
-    if (line.empty() || line[0] == '#' || line.rfind("fen\t", 0) == 0) continue;
-    std::istringstream fields(line);
-    perft_case_t c;
-    std::string depth, nodes;
-    std::getline(fields, c.fen, '\t');
-    std::getline(fields, depth, '\t');
-    std::getline(fields, nodes, '\t');
-    c.depth = std::stoi(depth);
-    c.nodes = std::stoull(nodes);
-    cases.push_back(c);
-  }
-  return cases;
+  return perft_table_read(ZELVAN_TEST_DATA "/perft.tsv");
 }
 
 uint64_t perft(board_t* board, int depth) {

@@ -25,6 +25,7 @@ std::string fen_of(const board_t* board) {
 
 TEST(Protocol, GoParametersAndTheirDefaults) {
   search_test::init_engine();
+  parse_position("position startpos");  // the searchmoves are read on the board searched
   go_param_t p;
   parse_go(
       "go wtime 60000 btime 30000 winc 1000 binc 500 movestogo 20 depth 7 mate 3 movetime "

@@ -3,7 +3,6 @@
 // on the changed board. Positions come from the standard perft set and from seeded random
 // games out of them; every legal move of each is checked.
 #include <cstdio>
-#include <fstream>
 #include <random>
 #include <set>
 #include <string>
@@ -18,6 +17,7 @@
 #include "engine/see.h"
 #include "engine/square.h"
 #include "engine/value.h"
+#include "harness/perft_table.h"
 #include "search_test_util.h"
 
 using namespace engine;
@@ -118,14 +118,10 @@ std::set<int> sim_see(int move, const board_t* board) {
 
 TEST(AuditSearchSee, AgreesWithASimulatedExchange) {
   search_test::init_engine();
-  std::ifstream file(std::string(ZELVAN_TEST_DATA) + "/perft.tsv");
-  ASSERT_TRUE(file.good());
   std::vector<std::string> fens;
-  std::string line;
-  while (std::getline(file, line)) {
-    if (line.empty() || line[0] == '#' || line.rfind("fen", 0) == 0) continue;
-    fens.push_back(line.substr(0, line.find('\t')));
-  }
+  for (const perft_case_t& c : perft_table_read(std::string(ZELVAN_TEST_DATA) + "/perft.tsv"))
+    fens.push_back(c.fen);
+  ASSERT_FALSE(fens.empty());
   ASSERT_GT(fens.size(), 5u);
   std::mt19937 random(12345);
   int checked = 0, captures = 0;

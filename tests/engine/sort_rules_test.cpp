@@ -2,7 +2,6 @@
 // filters of each stage, the ordering values and the merit handed back with each move, on
 // positions from seeded random games with random killers, transposition moves and history.
 #include <algorithm>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "engine/see.h"
 #include "engine/sort.h"
 #include "engine/value.h"
+#include "harness/perft_table.h"
 #include "search_test_util.h"
 
 using namespace engine;
@@ -204,14 +204,10 @@ std::vector<pick_t> engine_qs(board_t* board, bool checks) {
 
 TEST(AuditSearchSort, PickersFollowTheOrderingRules) {
   search_test::init_engine();
-  std::ifstream file(std::string(ZELVAN_TEST_DATA) + "/perft.tsv");
-  ASSERT_TRUE(file.good());
   std::vector<std::string> fens;
-  std::string line;
-  while (std::getline(file, line)) {
-    if (line.empty() || line[0] == '#' || line.rfind("fen", 0) == 0) continue;
-    fens.push_back(line.substr(0, line.find('\t')));
-  }
+  for (const perft_case_t& c : perft_table_read(std::string(ZELVAN_TEST_DATA) + "/perft.tsv"))
+    fens.push_back(c.fen);
+  ASSERT_FALSE(fens.empty());
   std::mt19937 random(777);
   int positions = 0, checks = 0;
   for (const std::string& fen : fens) {

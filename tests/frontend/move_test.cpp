@@ -28,13 +28,10 @@ Snapshot Take() {
   return s;
 }
 
-// The derived fields recomputed from `pieces` must equal the ones kept incrementally.
+// The derived fields kept incrementally must agree with `pieces`.
 void ExpectConsistent() {
-  Snapshot kept = Take();
-  UpdateFriends();
-  UpdateCBoard();
-  UpdateRotatedBoards();
-  ASSERT_TRUE(kept == Take()) << "incremental update differs from a recomputation";
+  const char* fault = BoardFault();
+  ASSERT_TRUE(fault == nullptr) << "incremental update differs from a recomputation: " << fault;
   for (int side = WHITE; side <= BLACK; side++)
     ASSERT_EQ(board.pieces[side][KING], BitPosArray[board.king_square[side]]);
 }
@@ -200,6 +197,33 @@ TEST_F(Make, SteppingForwardRefillsTheRecordInPlace) {
   // A new move of the game in its place frees it.
   ClearComment(2);
   EXPECT_EQ(Game[2].comments, nullptr);
+}
+
+// Each damage to a field kept beside `pieces` is reported; the start position has no fault.
+TEST_F(Make, BoardFaultNamesTheFieldThatDisagrees) {
+  ASSERT_TRUE(SetFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
+  EXPECT_EQ(BoardFault(), nullptr);
+  struct {
+    const char* fault;
+    void (*damage)();
+  } cases[] = {
+      {"friends disagree with the pieces", [] { board.friends[BLACK] ^= BitPosArray[E4]; }},
+      {"occupied disagrees with the pieces", [] { board.occupied ^= BitPosArray[E4]; }},
+      {"cboard disagrees with the pieces", [] { cboard[E4] = PAWN; }},
+      {"rotated boards disagree with the pieces",
+       [] { board.occupied_r45 ^= BitPosArray[r45[E4]]; }},
+      {"king square disagrees", [] { board.king_square[WHITE] = D1; }},
+      {"two men on one square", [] { board.pieces[BLACK][PAWN] |= BitPosArray[E2]; }},
+  };
+  Snapshot start = Take();
+  for (const auto& c : cases) {
+    c.damage();
+    const char* fault = BoardFault();
+    ASSERT_NE(fault, nullptr) << c.fault;
+    EXPECT_STREQ(fault, c.fault);
+    board = start.b;
+    memcpy(cboard, start.c, sizeof cboard);
+  }
 }
 
 }  // namespace

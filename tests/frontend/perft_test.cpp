@@ -2,42 +2,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "frontend/common.h"
+#include "harness/perft_table.h"
 #include "position.h"
 
 using namespace frontend;
 
 namespace {
 
-struct PerftCase {
-  std::string fen;
-  int depth;
-  uint64_t nodes;
-};
+using PerftCase = perft_case_t;
 
 // Published counts up to `max_nodes` (deeper ones belong to the bench).
 std::vector<PerftCase> LoadCases(uint64_t max_nodes) {
-  std::vector<PerftCase> cases;
-  std::ifstream in(std::string(ZELVAN_TEST_DATA) + "/perft.tsv");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#' || line.rfind("fen\t", 0) == 0) continue;
-    std::istringstream fields(line);
-    PerftCase c;
-    std::string depth, nodes;
-    std::getline(fields, c.fen, '\t');
-    std::getline(fields, depth, '\t');
-    std::getline(fields, nodes, '\t');
-    c.depth = std::stoi(depth);
-    c.nodes = std::stoull(nodes);
-    if (c.nodes <= max_nodes) cases.push_back(c);
-  }
-  return cases;
+  return perft_table_read(std::string(ZELVAN_TEST_DATA) + "/perft.tsv", max_nodes);
 }
 
 TEST(FrontendPerft, StandardPositionsMatchPublishedCounts) {

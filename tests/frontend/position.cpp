@@ -43,15 +43,16 @@ bool SetFen(const char* fen) {
     } else {
       const char* p = strchr(letters, *c);
       if (!p || file > 7 || rank < 0) return false;
-      int side = (p - letters) / 6, piece = (p - letters) % 6 + 1;
+      int side = (int)(p - letters) / 6, piece = (int)(p - letters) % 6 + 1;
       int sq = rank * 8 + file++;
       board.pieces[side][piece] |= BitPosArray[sq];
       if (piece == KING) board.king_square[side] = sq;
     }
   }
-  if (*c++ != ' ') return false;
+  if (*c++ != ' ' || (*c != 'w' && *c != 'b')) return false;
   board.side = *c == 'b' ? BLACK : WHITE;
-  c += 2;
+  c++;
+  if (*c == ' ') c++;
   for (; *c && *c != ' '; c++) {
     if (*c == 'K') board.castling |= WKINGCASTLE;
     if (*c == 'Q') board.castling |= WQUEENCASTLE;
@@ -59,7 +60,8 @@ bool SetFen(const char* fen) {
     if (*c == 'q') board.castling |= BQUEENCASTLE;
   }
   board.ep_square = -1;
-  if (*c == ' ' && c[1] >= 'a' && c[1] <= 'h') board.ep_square = (c[2] - '1') * 8 + (c[1] - 'a');
+  if (*c == ' ' && c[1] >= 'a' && c[1] <= 'h' && (c[2] == '3' || c[2] == '6'))
+    board.ep_square = (short)((c[2] - '1') * 8 + (c[1] - 'a'));
   UpdateFriends();
   UpdateCBoard();
   UpdateRotatedBoards();

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 
 #ifndef ZELVAN_BINARY
 #error "ZELVAN_BINARY must name the program under test"
@@ -120,11 +121,16 @@ static void reap(proc_t& p, bool block) {
 
 proc_t harness_start(const std::vector<std::string>& args, bool pty, std::string dir,
                      const std::vector<std::string>& env) {
+  return harness_start_program(ZELVAN_BINARY, args, pty, dir, env);
+}
+
+proc_t harness_start_program(const std::string& binary, const std::vector<std::string>& args,
+                             bool pty, std::string dir, const std::vector<std::string>& env) {
   proc_t p;
   p.pty = pty;
   if (dir.empty()) dir = harness_tempdir();
   std::vector<std::string> argv_s;
-  argv_s.push_back(ZELVAN_BINARY);
+  argv_s.push_back(binary);
   for (const auto& a : args) argv_s.push_back(a);
   std::vector<char*> argv;
   for (auto& a : argv_s) argv.push_back(a.data());
@@ -294,4 +300,18 @@ int harness_run(const std::vector<std::string>& args, const std::string& input, 
 
 std::string harness_rest(const proc_t& p) {
   return p.out.substr(p.seen);
+}
+
+std::string harness_take_line(proc_t& p, const std::string& text, int timeout_ms) {
+  size_t from = p.seen;
+  if (!harness_expect(p, text, timeout_ms) || !harness_expect(p, "\n", timeout_ms)) return "";
+  return p.out.substr(from, p.seen - from);
+}
+
+std::vector<std::string> harness_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
 }

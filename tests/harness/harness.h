@@ -26,6 +26,10 @@ std::string harness_tempdir();
 // output are a pseudo-terminal; otherwise pipes, with standard error joined to output.
 proc_t harness_start(const std::vector<std::string>& args, bool pty = false, std::string dir = "",
                      const std::vector<std::string>& env = {});
+// As harness_start, for the program at `binary` (an installed copy, say).
+proc_t harness_start_program(const std::string& binary, const std::vector<std::string>& args,
+                             bool pty = false, std::string dir = "",
+                             const std::vector<std::string>& env = {});
 
 // Writes text as is (no newline is added).
 void harness_send(proc_t& p, const std::string& text);
@@ -50,6 +54,13 @@ int harness_run(const std::vector<std::string>& args, const std::string& input, 
 
 // The output not yet consumed by an expectation.
 std::string harness_rest(const proc_t& p);
+
+// Waits for `text` and then for the end of its line; returns everything from the last
+// expectation through that line, or "" on a time-out.
+std::string harness_take_line(proc_t& p, const std::string& text, int timeout_ms = 20000);
+
+// The lines of `text`, without their newlines.
+std::vector<std::string> harness_lines(const std::string& text);
 
 // Every program started by harness_start is killed and reaped when the test that started it
 // ends, even when an assertion left the test early. A test that starts a child by other means
