@@ -9,6 +9,8 @@
 #include "frontend/util.h"
 #include "tests/frontend/position.h"
 
+using namespace frontend;
+
 int bench_perft_frontend(const char* fen, int depth) {
   SetUpFrontend();
   if (!SetFen(fen) || !ValidateBoard()) {

@@ -1,6 +1,8 @@
 // Attack tests on the front end's position, all through the precomputed tables.
 #include "frontend/atak.h"
 
+namespace frontend {
+
 bool SqAtakd(int sq, int side) {
   const BitBoard* p = board.pieces[side];
   if (MoveArray[KNIGHT][sq] & p[KNIGHT]) return true;
@@ -36,3 +38,5 @@ int PinnedOnKing(int sq, int side) {
   if (d < 4) return (enemy[BISHOP] & bit) != 0;
   return (enemy[ROOK] & bit) != 0;
 }
+
+}  // namespace frontend

@@ -6,6 +6,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+namespace frontend {
+
 static void* channel_writer(void* arg);
 
 void ChannelStart(channel_t* ch, int fd, const char* error) {
@@ -83,3 +85,5 @@ static void* channel_writer(void* arg) {
   }
   return nullptr;
 }
+
+}  // namespace frontend

@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace frontend {
+
 struct channel_t {
   int fd = -1;
   const char* error = "";  // printed when a write fails for any reason but a gone reader
@@ -26,3 +28,5 @@ void ChannelStart(channel_t* ch, int fd, const char* error);
 void ChannelSend(channel_t* ch, const char* text, size_t len);
 // Lets the writer write everything queued, then joins it.
 void ChannelFinish(channel_t* ch);
+
+}  // namespace frontend

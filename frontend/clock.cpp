@@ -5,19 +5,36 @@
 #include <stdlib.h>
 #include <time.h>
 
+namespace frontend {
+
 // The program's time control until `level` says otherwise: the whole game in five minutes.
 static constexpr double DEFAULT_BASE = 300.0;
 
-static int mps = 0;  // moves per control, 0: the whole game
-static double base = DEFAULT_BASE;
-static double inc = 0.0;
-static int fixed = 0;  // seconds per move of `st`, 0 when `level` rules
-static int depth = 0;
-static double left[2] = {DEFAULT_BASE, DEFAULT_BASE};
-static int moves[2] = {0, 0};
-static int running = 0;
-static double since = 0.0;
-static bool started = false;  // the clocks start with the program's first look at them
+// The time control as the console last set it, and both clocks as the front end sees the
+// moves.
+struct clock_view_t {
+  int mps;  // moves per control, 0: the whole game
+  double base;
+  double inc;
+  int fixed;  // seconds per move of `st`, 0 when `level` rules
+  int depth;
+  double left[2];
+  int moves[2];
+  int running;  // the side whose clock runs
+  double since;
+  bool started;  // the clocks start with the program's first look at them
+};
+
+static clock_view_t Clock = {.mps = 0,
+                             .base = DEFAULT_BASE,
+                             .inc = 0.0,
+                             .fixed = 0,
+                             .depth = 0,
+                             .left = {DEFAULT_BASE, DEFAULT_BASE},
+                             .moves = {0, 0},
+                             .running = 0,
+                             .since = 0.0,
+                             .started = false};
 
 static double now_seconds() {
   struct timespec ts;
@@ -26,11 +43,11 @@ static double now_seconds() {
 }
 
 static void restart() {
-  started = true;
-  left[0] = left[1] = base;
-  moves[0] = moves[1] = 0;
-  running = 0;
-  since = now_seconds();
+  Clock.started = true;
+  Clock.left[0] = Clock.left[1] = Clock.base;
+  Clock.moves[0] = Clock.moves[1] = 0;
+  Clock.running = 0;
+  Clock.since = now_seconds();
 }
 
 void ClockLevel(const char* args) {
@@ -40,37 +57,37 @@ void ClockLevel(const char* args) {
   double minutes = strtod(end, &end);
   double seconds = 0.0;
   if (*end == ':') seconds = strtod(end + 1, &end);
-  mps = m < 0 ? 0 : (int)m;
-  base = minutes * 60.0 + seconds;
-  if (base < 0.0) base = 0.0;
-  inc = strtod(end, nullptr);
-  if (inc < 0.0) inc = 0.0;
-  fixed = 0;
+  Clock.mps = m < 0 ? 0 : (int)m;
+  Clock.base = minutes * 60.0 + seconds;
+  if (Clock.base < 0.0) Clock.base = 0.0;
+  Clock.inc = strtod(end, nullptr);
+  if (Clock.inc < 0.0) Clock.inc = 0.0;
+  Clock.fixed = 0;
   restart();
 }
 
 void ClockFixed(int seconds) {
-  fixed = seconds < 0 ? 0 : seconds;
+  Clock.fixed = seconds < 0 ? 0 : seconds;
 }
 
 void ClockDepth(int plies) {
-  depth = plies < 0 ? 0 : plies;
+  Clock.depth = plies < 0 ? 0 : plies;
 }
 
 void ClockNewGame() {
-  depth = 0;
+  Clock.depth = 0;
   restart();
 }
 
 void ClockMoveMade(int mover) {
-  if (!started) restart();
+  if (!Clock.started) restart();
   double now = now_seconds();
-  if (mover == running) left[mover] -= now - since;
-  moves[mover]++;
-  if (mps > 0 && moves[mover] % mps == 0) left[mover] += base;
-  left[mover] += inc;
-  running = 1 - mover;
-  since = now;
+  if (mover == Clock.running) Clock.left[mover] -= now - Clock.since;
+  Clock.moves[mover]++;
+  if (Clock.mps > 0 && Clock.moves[mover] % Clock.mps == 0) Clock.left[mover] += Clock.base;
+  Clock.left[mover] += Clock.inc;
+  Clock.running = 1 - mover;
+  Clock.since = now;
 }
 
 // m:ss.t, never below zero (a flag that has fallen shows 0:00.0).
@@ -81,24 +98,27 @@ static void print_clock(double seconds) {
 }
 
 void ClockShow() {
-  if (!started) restart();
-  if (fixed > 0) {
-    printf("Time control: %d s per move\n", fixed);
+  if (!Clock.started) restart();
+  if (Clock.fixed > 0) {
+    printf("Time control: %d s per move\n", Clock.fixed);
   } else {
-    long b = (long)(base + 0.5);
-    if (mps > 0)
-      printf("Time control: %d moves in %ld:%02ld, increment %g s\n", mps, b / 60, b % 60, inc);
+    long b = (long)(Clock.base + 0.5);
+    if (Clock.mps > 0)
+      printf("Time control: %d moves in %ld:%02ld, increment %g s\n", Clock.mps, b / 60, b % 60,
+             Clock.inc);
     else
-      printf("Time control: whole game in %ld:%02ld, increment %g s\n", b / 60, b % 60, inc);
+      printf("Time control: whole game in %ld:%02ld, increment %g s\n", b / 60, b % 60, Clock.inc);
   }
-  if (depth > 0) printf("Depth limit: %d plies\n", depth);
-  if (fixed > 0) return;
+  if (Clock.depth > 0) printf("Depth limit: %d plies\n", Clock.depth);
+  if (Clock.fixed > 0) return;
   double now = now_seconds();
   for (int side = 0; side < 2; side++) {
-    double t = left[side] - (side == running ? now - since : 0.0);
+    double t = Clock.left[side] - (side == Clock.running ? now - Clock.since : 0.0);
     printf(side == 0 ? "White: " : "   Black: ");
     print_clock(t);
-    if (side == running) printf(" (running)");
+    if (side == Clock.running) printf(" (running)");
   }
   printf("\n");
 }
+
+}  // namespace frontend

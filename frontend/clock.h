@@ -3,6 +3,8 @@
 // settings and the moves as the front end sees them.
 #pragma once
 
+namespace frontend {
+
 // `level` with its arguments as typed ("40 5 0", "0 2:30 0.5").
 void ClockLevel(const char* args);
 // `st`: a fixed time per move, in seconds.
@@ -16,3 +18,5 @@ void ClockNewGame();
 void ClockMoveMade(int mover);
 // Prints the time control and both clocks.
 void ClockShow();
+
+}  // namespace frontend

@@ -22,7 +22,10 @@
 #include "frontend/output.h"
 #include "frontend/pgn.h"
 #include "frontend/players.h"
+#include "frontend/prompt.h"
 #include "frontend/solve.h"
+
+namespace frontend {
 
 char* token[3] = {inputstr, inputstr, inputstr};
 
@@ -35,15 +38,18 @@ int myrating = 0, opprating = 0;
 int TCMove = 0, TCinc = 0;
 float TCTime = 0;
 
-static int game_over = 0;
+// What the front end knows of the game beyond its record: whether the adapter has ended it,
+// and the last user move sent to the adapter, in the form sent, with its index in `Game`;
+// the index is -1 once the move can no longer be taken back on the adapter's word.
+struct game_state_t {
+  int over;
+  char last_move_sent[8];
+  int last_move_index;
+};
+static game_state_t GameState = {.over = 0, .last_move_sent = "", .last_move_index = -1};
 
 // The seconds per move of the last `st`.
 static int st_seconds = 0;
-
-// The last user move sent to the adapter, in the form sent, and its index in `Game`; the
-// index is -1 once the move can no longer be taken back on the adapter's word.
-static char last_move_sent[8];
-static int last_move_index = -1;
 
 static const char* const PRODUCT = "Zelvan Chess";
 
@@ -275,32 +281,29 @@ bool WordMatch(const char* word, const char* command) {
 }
 
 void SetGameOver(int on) {
-  game_over = on;
+  GameState.over = on;
 }
 
 int GameOver() {
-  return game_over;
+  return GameState.over;
 }
 
 void CheckAdapterReply(const char* line) {
-  if (strncmp(line, "1-0 {", 5) == 0 || strncmp(line, "0-1 {", 5) == 0 ||
-      strncmp(line, "1/2-1/2 {", 9) == 0) {
-    game_over = 1;
+  reply_t reply = ClassifyAdapterLine(line);
+  if (reply.kind == REPLY_RESULT) {
+    GameState.over = 1;
     return;
   }
-  const char* text;
-  if (strncmp(line, "Illegal move: ", 14) == 0)
-    text = line + 14;
-  else if (strncmp(line, "Error (unknown command): ", 25) == 0)
-    text = line + 25;
-  else
-    return;
+  // The refused move of an "Illegal move: M" or "Error (unknown command): M".
+  const char* text = reply.arg;
+  if ((reply.kind != REPLY_ILLEGAL_MOVE && reply.kind != REPLY_ERROR) || text == nullptr) return;
   // Only the move just played can be taken back: a later move stands on top of it.
-  if (last_move_index < 0 || last_move_index != GameCnt) return;
-  size_t n = strlen(last_move_sent);
-  if (strncmp(text, last_move_sent, n) != 0 || (text[n] != '\0' && !is_blank(text[n]))) return;
+  if (GameState.last_move_index < 0 || GameState.last_move_index != GameCnt) return;
+  size_t n = strlen(GameState.last_move_sent);
+  if (strncmp(text, GameState.last_move_sent, n) != 0 || (text[n] != '\0' && !is_blank(text[n])))
+    return;
   UnmakeMove(board.side, &Game[GameCnt].move);
-  last_move_index = -1;
+  GameState.last_move_index = -1;
   RealGameCnt = GameCnt;
   RealSide = board.side;
   if (!(flags & XBOARD)) ShowBoard();
@@ -321,13 +324,9 @@ static void send_line() {
 
 static void move_path(const char* movetext, const char* prefix);
 
-void parse_input() {
-  dbg_printf("parse_input() called, inputstr = *%s*\n", inputstr);
-  dataToEngine[0] = '\0';
-  ExpectAnswerFromEngine(0);
-  SetUserInputValidMove(0);
-  ChangeColor(0);
-
+// Points `token` at the line, its arguments and its further arguments, and cuts the line
+// after its last non-blank character.
+static void split_line() {
   char* p = inputstr;
   for (int i = 0; i < 3; i++) {
     while (*p != '\0' && is_blank(*p)) p++;
@@ -337,6 +336,15 @@ void parse_input() {
   size_t len = strlen(inputstr);
   while (len > 0 && is_blank(inputstr[len - 1])) len--;
   inputstr[len] = '\0';
+}
+
+void parse_input() {
+  dbg_printf("parse_input() called, inputstr = *%s*\n", inputstr);
+  dataToEngine[0] = '\0';
+  ExpectAnswerFromEngine(0);
+  SetUserInputValidMove(0);
+  ChangeColor(0);
+  split_line();
 
   // An empty line does nothing; the prompt simply comes back.
   if (token[0][0] == '\0') return;
@@ -349,17 +357,6 @@ void parse_input() {
     move_path(token[0], "");
   // A GUI waits for what a command prints; it must not sit in the buffer.
   if (flags & XBOARD) fflush(stdout);
-}
-
-// The coordinate form of a move, with a lower-case promotion letter: the one notation the
-// adapter reads for every move the front end accepts.
-static void coordinate_text(int move, char* out) {
-  int promotion = PROMOTEPIECE(move);
-  snprintf(out, 6, "%s%s", algbr[FROMSQ(move)], algbr[TOSQ(move)]);
-  if (promotion) {
-    out[4] = lnotation[promotion];
-    out[5] = '\0';
-  }
 }
 
 // A user move: validated and played on the front end's position at once, then passed on
@@ -378,12 +375,15 @@ static bool LooksLikeMove(const char* text) {
          strncmp(text, "o-o", 3) == 0;
 }
 
-static void move_path(const char* movetext, const char* prefix) {
+// The checks before a user move is played: a wrong board, a text that is no legal move, a
+// full game record. Returns the move, or null once the line has been answered (or, from an
+// interface, passed on to the adapter).
+static leaf* accept_move(const char* movetext, const char* prefix) {
   // On a board that failed its check the adapter still holds the previous game, so no move
   // may reach it; other protocol words from an interface still go on to the adapter.
   if ((flags & BOARD_WRONG) && (flags & XBOARD) && prefix[0] == '\0' && !LooksLikeMove(movetext)) {
     send_line();
-    return;
+    return nullptr;
   }
   if (flags & BOARD_WRONG) {
     if (flags & XBOARD)
@@ -391,7 +391,7 @@ static void move_path(const char* movetext, const char* prefix) {
     else
       puts("Board is wrong!");
     fflush(stdout);
-    return;
+    return nullptr;
   }
   char text[BUF_SIZE];
   snprintf(text, sizeof text, "%s", movetext);
@@ -401,13 +401,14 @@ static void move_path(const char* movetext, const char* prefix) {
       // A GUI line the front end does not know goes to the adapter, which answers it. A
       // refusal naming the last move could then answer either line, so it no longer takes
       // that move back.
-      if (last_move_index >= 0 && WordMatch(movetext, last_move_sent)) last_move_index = -1;
+      if (GameState.last_move_index >= 0 && WordMatch(movetext, GameState.last_move_sent))
+        GameState.last_move_index = -1;
       send_line();
-      return;
+      return nullptr;
     }
     printf("Invalid move: %s\n", movetext);
     fflush(stdout);
-    return;
+    return nullptr;
   }
   if (GameCnt + 1 >= MAXGAMEDEPTH) {
     if (flags & XBOARD)
@@ -415,25 +416,13 @@ static void move_path(const char* movetext, const char* prefix) {
     else
       printf("Game too long: no more than %d moves can be recorded.\n", MAXGAMEDEPTH);
     fflush(stdout);
-    return;
+    return nullptr;
   }
-  SetUserInputValidMove(1);
-  char coord[6], line[32];
-  coordinate_text(ptr->move, coord);
-  snprintf(line, sizeof line, "%s%s", prefix, coord);
-  send(line);
-  pgnloaded = 0;
-  // Once the game is over, or while analysing, the adapter sends no move to wait for.
-  ExpectAnswerFromEngine((game_over || (flags & ANALYZE)) ? 0 : 1);
+  return ptr;
+}
 
-  SANMove(ptr->move, 1);
-  ClockMoveMade(board.side);
-  MakeMove(board.side, &ptr->move);
-  ClearComment(GameCnt);
-  strcpy(Game[GameCnt].san, SANmv);
-  strcpy(last_move_sent, coord);
-  last_move_index = GameCnt;
-
+// The numbered echo of a user move, on the terminal and in the game log.
+static void echo_move(const char* movetext) {
   printf("%d. ", GameCnt / 2 + 1);
   printf("%s\n", movetext);
   fflush(stdout);
@@ -442,6 +431,25 @@ static void move_path(const char* movetext, const char* prefix) {
     fprintf(ofp, "%s\n", movetext);
     LogFlush();
   }
+}
+
+static void move_path(const char* movetext, const char* prefix) {
+  leaf* ptr = accept_move(movetext, prefix);
+  if (ptr == nullptr) return;
+  SetUserInputValidMove(1);
+  char coord[6], line[32];
+  CoordinateMove(ptr->move, coord);
+  snprintf(line, sizeof line, "%s%s", prefix, coord);
+  send(line);
+  pgnloaded = 0;
+  // Once the game is over, or while analysing, the adapter sends no move to wait for.
+  ExpectAnswerFromEngine((GameState.over || (flags & ANALYZE)) ? 0 : 1);
+
+  PlayGameMove(&ptr->move);
+  strcpy(GameState.last_move_sent, coord);
+  GameState.last_move_index = GameCnt;
+
+  echo_move(movetext);
   if (!(flags & XBOARD)) ShowBoard();
   SET(THINK);
 }
@@ -462,7 +470,7 @@ void cmd_draw() {
   int fence_id = FenceLine(fence, sizeof fence);
   snprintf(text, sizeof text, "draw\n%s", fence);
   send(text);
-  AwaitFence(fence_id, true);
+  PromptAwaitFence(fence_id, true);
 }
 
 void cmd_accepted() {
@@ -488,7 +496,7 @@ static void send_fenced(const char* text) {
   int fence_id = FenceLine(fence, sizeof fence);
   snprintf(line, sizeof line, "%s\n%s", text, fence);
   send(line);
-  AwaitFence(fence_id, false);
+  PromptAwaitFence(fence_id, false);
 }
 
 void cmd_hint() {
@@ -599,21 +607,22 @@ void cmd_quit() {
   SET(QUIT);
 }
 
-void cmd_help() {
-  const char* arg = token[1];
-  if (arg[0] != '\0') {
-    size_t n = strlen(arg);
-    int i = 0;
-    while (helpstr[i] != nullptr && strncmp(helpstr[i], arg, n) != 0) i++;
-    if (helpstr[i] != nullptr) {
-      puts(helpstr[i]);
-      i++;
-      while (helpstr[i] != nullptr && !is_blank(helpstr[i][0])) i++;
-      while (helpstr[i] != nullptr && is_blank(helpstr[i][0])) puts(helpstr[i++]);
-      return;
-    }
-    printf("Help for command %s not found\n\n", arg);
-  }
+// The help of the first heading that begins with `arg`, and its description lines; false
+// when no heading does.
+static bool show_help_entry(const char* arg) {
+  size_t n = strlen(arg);
+  int i = 0;
+  while (helpstr[i] != nullptr && strncmp(helpstr[i], arg, n) != 0) i++;
+  if (helpstr[i] == nullptr) return false;
+  puts(helpstr[i]);
+  i++;
+  while (helpstr[i] != nullptr && !is_blank(helpstr[i][0])) i++;
+  while (helpstr[i] != nullptr && is_blank(helpstr[i][0])) puts(helpstr[i++]);
+  return true;
+}
+
+// The first word of every heading, in rows of about 60 characters.
+static void list_commands() {
   puts("List of commands: (help COMMAND to get more help)");
   int width = 0;
   for (int i = 0; helpstr[i] != nullptr; i++) {
@@ -626,6 +635,15 @@ void cmd_help() {
     }
   }
   putchar('\n');
+}
+
+void cmd_help() {
+  const char* arg = token[1];
+  if (arg[0] != '\0') {
+    if (show_help_entry(arg)) return;
+    printf("Help for command %s not found\n\n", arg);
+  }
+  list_commands();
 }
 
 void cmd_usage() {
@@ -683,7 +701,7 @@ void cmd_go() {
   CLEAR(BOARD_WRONG);
   computer = board.side;
   // A finished game gets no move; nor does analysis, which the adapter simply goes on with.
-  ExpectAnswerFromEngine((game_over || (flags & ANALYZE)) ? 0 : 1);
+  ExpectAnswerFromEngine((GameState.over || (flags & ANALYZE)) ? 0 : 1);
   ChangeColor(1);
   send_line();
   pgnloaded = 0;
@@ -695,9 +713,9 @@ void cmd_new() {
   if (!(flags & ANALYZE)) CLEAR(MANUAL);
   CLEAR(THINK);
   myrating = opprating = 0;
-  game_over = 0;
+  GameState.over = 0;
   ClockNewGame();
-  last_move_index = -1;
+  GameState.last_move_index = -1;
   // A new game answers moves by itself; a go left pending by a load would be one too many.
   SetAutoGo(0);
   send_line();
@@ -729,8 +747,8 @@ void cmd_undo() {
     puts("No moves to undo!");
   } else {
     UnmakeMove(board.side, &Game[GameCnt].move);
-    game_over = 0;
-    last_move_index = -1;
+    GameState.over = 0;
+    GameState.last_move_index = -1;
   }
   if (!(flags & XBOARD)) ShowBoard();
 }
@@ -747,8 +765,8 @@ void cmd_remove() {
   }
   CLEAR(BOARD_WRONG);
   UnmakeMove(board.side, &Game[GameCnt].move);
-  game_over = 0;
-  last_move_index = -1;
+  GameState.over = 0;
+  GameState.last_move_index = -1;
   if (GameCnt < 0) return;
   UnmakeMove(board.side, &Game[GameCnt].move);
   if (!(flags & XBOARD)) {
@@ -862,24 +880,23 @@ void cmd_book() {
       // Nothing is sent: the adapter would only answer with an error line.
       puts("The syntax to add a new book is:\n\n\tbook add file.pgn");
     }
-  } else if (WordMatch(word, "on") || WordMatch(word, "prefer")) {
-    puts("book is now on");
-    send("book on");
-  } else if (WordMatch(word, "off")) {
-    puts("book is now off");
-    send("book off");
-  } else if (WordMatch(word, "best")) {
-    puts("book is now best");
-    send("book best");
-  } else if (WordMatch(word, "worst")) {
-    puts("book is now worst");
-    send("book worst");
-  } else if (WordMatch(word, "random")) {
-    puts("book is now random");
-    send("book random");
-  } else {
-    puts("Incorrect book option");
+    return;
   }
+  // The settings: the word typed, the adapter's word for it.
+  static const struct {
+    const char* word;
+    const char* setting;
+  } SETTINGS[] = {{"on", "on"},     {"prefer", "on"},   {"off", "off"},
+                  {"best", "best"}, {"worst", "worst"}, {"random", "random"}};
+  for (const auto& entry : SETTINGS) {
+    if (!WordMatch(word, entry.word)) continue;
+    char line[32];
+    printf("book is now %s\n", entry.setting);
+    snprintf(line, sizeof line, "book %s", entry.setting);
+    send(line);
+    return;
+  }
+  puts("Incorrect book option");
 }
 
 // Lists the moves one generator (and the legality filter, when asked) gives for the side
@@ -1000,3 +1017,5 @@ void cmd_setboard() {
 void cmd_solve() {
   Solve(token[1]);
 }
+
+}  // namespace frontend

@@ -2,6 +2,8 @@
 // plays it as a move, and states what the adapter must receive.
 #pragma once
 
+namespace frontend {
+
 // One entry of the command table; the table ends with a null name.
 struct command_t {
   const char* name;
@@ -111,3 +113,5 @@ void cmd_xboard();
 void cmd_coords();
 void cmd_nocoords();
 void cmd_draw();
+
+}  // namespace frontend

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace frontend {
+
 typedef uint64_t BitBoard;
 
 // Colours and piece types; BPAWN is only a move-pattern index (black pawn captures).
@@ -187,3 +189,5 @@ inline BitBoard RookAttack(int sq) {
 inline BitBoard QueenAttack(int sq) {
   return BishopAttack(sq) | RookAttack(sq);
 }
+
+}  // namespace frontend

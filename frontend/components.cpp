@@ -12,6 +12,8 @@
 #include "engine/main.h"
 #include "frontend/engine.h"
 
+namespace frontend {
+
 // Set by each thread as it ends, followed by a wake-up of the main loop.
 static std::atomic<bool> adapter_ended{false};
 static std::atomic<bool> engine_ended{false};
@@ -92,3 +94,5 @@ void TerminateAdapterEngine(bool relay) {
   }
   pthread_join(engine_thread, nullptr);
 }
+
+}  // namespace frontend

@@ -7,6 +7,16 @@
 
 #include <atomic>
 
+// The five pipes: index 0 reads, index 1 writes. Global, outside
+// the namespace: the adapter and the engine still name theirs directly.
+extern int pipefd_i2f[2];
+extern int pipefd_f2a[2];
+extern int pipefd_a2f[2];
+extern int pipefd_a2e[2];
+extern int pipefd_e2a[2];
+
+namespace frontend {
+
 // Bits of the mode word `flags`.
 constexpr int QUIT = 0x1;
 constexpr int THINK = 0x4;
@@ -34,13 +44,6 @@ inline bool FLAG(int bit) {
   return (flags & bit) != 0;
 }
 
-// The five pipes: index 0 reads, index 1 writes.
-extern int pipefd_i2f[2];
-extern int pipefd_f2a[2];
-extern int pipefd_a2f[2];
-extern int pipefd_a2e[2];
-extern int pipefd_e2a[2];
-
 extern pthread_t input_thread;
 extern pthread_t adapter_thread;
 extern pthread_t engine_thread;
@@ -57,3 +60,5 @@ void TerminateInput();
 // engine::channels_t), which outlives the thread.
 void* adapter_func(void* arg);
 void* engine_func(void* arg);
+
+}  // namespace frontend

@@ -1,6 +1,16 @@
 // The front end's trace sink, switched off.
 #include "frontend/debug.h"
 
-int dbg_open(const char*) { return 0; }
-int dbg_printf(const char*, ...) { return 0; }
-int dbg_close() { return 0; }
+namespace frontend {
+
+int dbg_open(const char*) {
+  return 0;
+}
+int dbg_printf(const char*, ...) {
+  return 0;
+}
+int dbg_close() {
+  return 0;
+}
+
+}  // namespace frontend

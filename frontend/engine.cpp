@@ -1,5 +1,7 @@
 // The front end's side of the pipes: polling reads into the pending buffers, the user-line
 // and adapter-line handlers, and the raw pass-through of UCI mode.
+// Despite the unit's name, its pipes lead to the adapter; only the UCI pass-through talks to
+// the engine.
 #include "frontend/engine.h"
 
 #include <errno.h>
@@ -20,7 +22,10 @@
 #include "frontend/move.h"
 #include "frontend/output.h"
 #include "frontend/pgn.h"
+#include "frontend/prompt.h"
 #include "frontend/util.h"
+
+namespace frontend {
 
 char userinputbuf[BUF_SIZE];
 char engineinputbuf[BUF_SIZE];
@@ -30,7 +35,6 @@ char zerochar[BUF_SIZE];
 
 channel_t adapter_out;
 channel_t engine_out;
-static int pipefd_wake[2] = {-1, -1};
 
 int answerFromEngineExpected = 0;
 int userInputIsAMove = 0;
@@ -40,46 +44,35 @@ int autoGo = 0;
 std::atomic<int> RealGameCnt{-1};
 std::atomic<short> RealSide{0};
 
-// Set when a user line left the next prompt to the adapter's answer. Only then may an
-// adapter line wake the input thread: a second wake-up would print a prompt ahead of the
-// output of the user's next line.
-static bool prompt_waits_for_answer = false;
-// Set when that answer is the program's move (after a move or go): listings and notices still
-// arriving from earlier commands must not bring the prompt back before it.
-static bool prompt_waits_for_move = false;
-
-// Set when NextUserCmd has put an automatic "go" at the front of the pending input.
-static bool auto_go_inserted = false;
-
-// Internal pings ("fences"). The adapter answers "ping X" with "pong X" once it has handled
-// every line sent before, so the arrival of a fence's pong shows that the answers to the
-// earlier lines have all been read. A fence's own pong is never shown.
-static const char FENCE_TAG[] = "zelvanchess-fence-";
-static int fence_sent = 0;
-static int fence_answered = 0;
-// The fence whose pong the console prompt waits for (else 0); whether it closes a draw
-// offer, and whether the adapter accepted that offer before it.
-static int prompt_fence = 0;
-static bool fence_is_draw = false;
-static bool draw_accepted = false;
-static void answer_draw();
-static bool ConsoleHint(const char* line, char* out, size_t size);
-// A prompt is owed after a burst of lines that arrived while the player was at it.
-static bool prompt_owed = false;
-
-static void WakeForAnswer() {
-  if (!prompt_waits_for_answer) return;
-  prompt_waits_for_answer = false;
-  input_wakeup();
-}
+static void answer_draw(bool accepted);
+static bool ConsoleHint(const char* text, char* out, size_t size);
 
 // A pending buffer and whether the rest of an over-long line is being thrown away.
 struct pending_t {
   char* buf;
   bool discarding;
 };
-static pending_t user_pending = {userinputbuf, false};
-static pending_t engine_pending = {engineinputbuf, false};
+
+// The front end's side of the channels beyond the buffers the names above give: the pending
+// input of each pipe read, the wake-up pipe of the main loop, the automatic go, and the
+// internal pings ("fences"). The adapter answers "ping X" with "pong X" once it has handled
+// every line sent before, so the arrival of a fence's pong shows that the answers to the
+// earlier lines have all been read. A fence's own pong is never shown.
+struct channel_state_t {
+  pending_t user;     // from the input thread (pipefd_i2f)
+  pending_t adapter;  // from the adapter (pipefd_a2f)
+  int wake[2];
+  // Set when NextUserCmd has put an automatic "go" at the front of the pending input.
+  bool auto_go_inserted;
+  int fence_sent;
+  int fence_answered;
+};
+static channel_state_t Channels = {.user = {userinputbuf, false},
+                                   .adapter = {engineinputbuf, false},
+                                   .wake = {-1, -1},
+                                   .auto_go_inserted = false,
+                                   .fence_sent = 0,
+                                   .fence_answered = 0};
 
 static void write_or_die(int fd, const char* text, size_t len) {
   while (len > 0) {
@@ -141,7 +134,7 @@ static int read_into(pending_t& p, int fd, const char* error) {
     text = nl + 1;
     p.discarding = false;
     // The input thread passed the whole dropped line on and waits for its answer.
-    if (&p == &user_pending) input_wakeup();
+    if (&p == &Channels.user) PromptLineDropped();
   }
   size_t add = strlen(text);
   memcpy(p.buf + used, text, add + 1);
@@ -155,11 +148,11 @@ static int read_into(pending_t& p, int fd, const char* error) {
 }
 
 void ReadFromUser() {
-  read_into(user_pending, pipefd_i2f[0], "Error reading user input.");
+  read_into(Channels.user, pipefd_i2f[0], "Error reading user input.");
 }
 
 int ReadFromEngine() {
-  return read_into(engine_pending, pipefd_a2f[0], "Error reading engine input.");
+  return read_into(Channels.adapter, pipefd_a2f[0], "Error reading engine input.");
 }
 
 // Moves the first complete line of `pending` into `line`; false if there is none.
@@ -179,14 +172,6 @@ static bool AsksForMove(const char* line) {
   return WordMatch(line, "go") || WordMatch(line, "?");
 }
 
-// The adapter lines that end the wait for the program's move.
-static bool EndsWaitForMove(const char* line) {
-  return strncmp(line, "Illegal move", 12) == 0 || strncmp(line, "Error", 5) == 0 ||
-         strncmp(line, "resign", 6) == 0 || strncmp(line, "tellusererror", 13) == 0 ||
-         strncmp(line, "1-0 {", 5) == 0 || strncmp(line, "0-1 {", 5) == 0 ||
-         strncmp(line, "1/2-1/2 {", 9) == 0;
-}
-
 void NextUserCmd() {
   if (userinputbuf[0] == '\0') return;
   if (flags & XBOARD) fflush(stdout);
@@ -196,8 +181,8 @@ void NextUserCmd() {
   dbg_printf("USER >: %s\n", inputstr);
   // The go that follows a move automatically belongs to that move, whose "Thinking..."
   // has been shown already.
-  bool automatic_go = auto_go_inserted && strcmp(line, "go\n") == 0;
-  auto_go_inserted = false;
+  bool automatic_go = Channels.auto_go_inserted && strcmp(line, "go\n") == 0;
+  Channels.auto_go_inserted = false;
   bool was_thinking = (flags & THINK) != 0;
   parse_input();
   if (automatic_go && !was_thinking && (flags & THINK)) CLEAR(THINK);
@@ -210,7 +195,7 @@ void NextUserCmd() {
       if (rest + 3 < BUF_SIZE) {
         memmove(userinputbuf + 3, userinputbuf, rest + 1);
         memcpy(userinputbuf, "go\n", 3);
-        auto_go_inserted = true;
+        Channels.auto_go_inserted = true;
       }
       autoGo = 0;
     }
@@ -221,11 +206,8 @@ void NextUserCmd() {
   }
   // The notice comes before a prompt released here, not after it from the main loop.
   ThinkingNotice();
-  // A prompt released here settles any wait left by an earlier line, for instance a post
-  // in xboard mode, which the adapter never answers.
-  prompt_waits_for_answer = (!(flags & MANUAL) && answerFromEngineExpected) || prompt_fence != 0;
-  prompt_waits_for_move = prompt_waits_for_answer && (userInputIsAMove || AsksForMove(line));
-  if (!prompt_waits_for_answer) input_wakeup();
+  bool expects_answer = !(flags & MANUAL) && answerFromEngineExpected;
+  PromptLineHandled(expects_answer, expects_answer && (userInputIsAMove || AsksForMove(line)));
 }
 
 void ThinkingNotice() {
@@ -237,13 +219,35 @@ void ThinkingNotice() {
   CLEAR(THINK);
 }
 
-// Thinking, kibitz and statistics lines come while the program is still to move; they
-// must not bring the prompt back.
-static bool is_progress_line(const char* line) {
-  if (strncmp(line, "stat01:", 7) == 0) return true;
-  int a, b, c, d;
-  if (sscanf(line, "%d %d %d %d", &a, &b, &c, &d) == 4) return true;
-  return strstr(line, " depth=") != nullptr && strstr(line, " pv=\"") != nullptr;
+// The program's move from the adapter: played on the front end's board and shown.
+static void play_adapter_move(const char* line) {
+  char movetext[BUF_SIZE];
+  movetext[0] = '\0';
+  sscanf(line, "move %4095s", movetext);
+  leaf* ptr = GameCnt + 1 >= MAXGAMEDEPTH ? nullptr : ValidateMove(movetext);
+  if (ptr == nullptr) {
+    if (GameCnt + 1 >= MAXGAMEDEPTH) printf("Game too long: no more moves can be recorded.\n");
+    dbg_printf("Bad move from engine\n");
+    PromptRelease();
+    return;
+  }
+  dbg_printf("Engine move: <%s> (%d,%d)\n", movetext, ptr->move, ptr->score);
+  PlayGameMove(&ptr->move);
+  if (flags & XBOARD) {
+    printf("%d. ... %s\n", GameCnt / 2 + 1, movetext);
+    fflush(stdout);
+    printf("My move is : %s\n", movetext);
+    fflush(stdout);
+  } else {
+    ShowBoard();
+    printf("\nMy move is : %s\n", SANmv);
+    fflush(stdout);
+  }
+  dbg_printf("USER <: %d. ... %s\n", GameCnt / 2 + 1, movetext);
+  dbg_printf("USER <: My move is : %s\n", movetext);
+  RealGameCnt = GameCnt;
+  if (changeColor) RealSide = board.side;
+  PromptRelease();
 }
 
 void NextEngineCmd() {
@@ -251,79 +255,44 @@ void NextEngineCmd() {
   char line[BUF_SIZE];
   if (!take_line(engineinputbuf, line)) return;
   dbg_printf("< ENGINE: %s\n", line);
-  if (strncmp(line, "pong ", 5) == 0 && strncmp(line + 5, FENCE_TAG, sizeof FENCE_TAG - 1) == 0) {
-    int id = atoi(line + 5 + sizeof FENCE_TAG - 1);
-    if (id > fence_answered) fence_answered = id;
-    if (prompt_fence != 0 && id >= prompt_fence) {
-      prompt_fence = 0;
-      if (fence_is_draw) answer_draw();
-      WakeForAnswer();
+  reply_t reply = ClassifyAdapterLine(line);
+  if (reply.kind == REPLY_FENCE_PONG) {
+    if (reply.fence > Channels.fence_answered) Channels.fence_answered = reply.fence;
+    draw_answer_t draw;
+    if (PromptFencePong(reply.fence, &draw)) {
+      if (draw != DRAW_NONE) answer_draw(draw == DRAW_ACCEPTED);
+      PromptRelease();
     }
     return;
   }
-  if (strncmp(line, "move", 4) == 0) {
-    char movetext[BUF_SIZE];
-    movetext[0] = '\0';
-    sscanf(line, "move %4095s", movetext);
-    leaf* ptr = GameCnt + 1 >= MAXGAMEDEPTH ? nullptr : ValidateMove(movetext);
-    if (ptr == nullptr) {
-      if (GameCnt + 1 >= MAXGAMEDEPTH) printf("Game too long: no more moves can be recorded.\n");
-      dbg_printf("Bad move from engine\n");
-      WakeForAnswer();
-      return;
-    }
-    dbg_printf("Engine move: <%s> (%d,%d)\n", movetext, ptr->move, ptr->score);
-    SANMove(ptr->move, 1);
-    ClockMoveMade(board.side);
-    MakeMove(board.side, &ptr->move);
-    ClearComment(GameCnt);
-    strcpy(Game[GameCnt].san, SANmv);
-    if (flags & XBOARD) {
-      printf("%d. ... %s\n", GameCnt / 2 + 1, movetext);
-      fflush(stdout);
-      printf("My move is : %s\n", movetext);
-      fflush(stdout);
-    } else {
-      ShowBoard();
-      printf("\nMy move is : %s\n", SANmv);
-      fflush(stdout);
-    }
-    dbg_printf("USER <: %d. ... %s\n", GameCnt / 2 + 1, movetext);
-    dbg_printf("USER <: My move is : %s\n", movetext);
-    RealGameCnt = GameCnt;
-    if (changeColor) RealSide = board.side;
-    WakeForAnswer();
+  if (reply.kind == REPLY_MOVE) {
+    play_adapter_move(line);
     return;
   }
-  if (prompt_fence != 0 && fence_is_draw && strcmp(line, "offer draw\n") == 0) {
-    draw_accepted = true;
-    return;
-  }
+  if (reply.kind == REPLY_OFFER_DRAW && PromptDrawOffered()) return;
   dbg_printf("USER <: %s\n", line);
   // Outside xboard mode a line that arrives while the player is at the prompt starts on a
   // line of its own, and the prompt follows the last line of the burst.
   bool at_prompt = !(flags & XBOARD) && PromptLeave();
   char hint[BUF_SIZE];
-  if (!(flags & XBOARD) && ConsoleHint(line, hint, sizeof hint))
+  if (!(flags & XBOARD) && reply.kind == REPLY_HINT && ConsoleHint(reply.arg, hint, sizeof hint))
     fputs(hint, stdout);
   else
     fputs(line, stdout);
   fflush(stdout);
-  if (at_prompt) prompt_owed = true;
+  if (at_prompt) Prompt.owed = true;
   // A refused move is taken back and the end of the game noted before the prompt returns.
   CheckAdapterReply(line);
-  if (prompt_owed && strchr(engineinputbuf, '\n') == nullptr) {
-    prompt_owed = false;
+  if (Prompt.owed && strchr(engineinputbuf, '\n') == nullptr) {
+    Prompt.owed = false;
     PromptShowAgain();
   }
-  // Only its own answer brings the prompt back after a fenced command.
-  if (prompt_fence != 0) return;
-  if (prompt_waits_for_move ? EndsWaitForMove(line) : !is_progress_line(line)) WakeForAnswer();
+  PromptOtherLine(reply.kind);
 }
 
 int FenceLine(char* out, size_t size) {
-  snprintf(out, size, "ping %s%d", FENCE_TAG, ++fence_sent);
-  return fence_sent;
+  snprintf(out, size, "ping %s%d", FENCE_TAG, ++Channels.fence_sent);
+  return Channels.fence_sent;
 }
 
 int SendFence() {
@@ -333,17 +302,11 @@ int SendFence() {
   return id;
 }
 
-void AwaitFence(int id, bool draw) {
-  prompt_fence = id;
-  fence_is_draw = draw;
-  draw_accepted = false;
-}
-
-// A hint from the adapter, shown at the console in SAN as the front end writes it for its
-// own position; false when the line is no hint or names no legal move here.
-static bool ConsoleHint(const char* line, char* out, size_t size) {
+// A hint from the adapter (`hint` is the text after "Hint:"), shown at the console in SAN as
+// the front end writes it for its own position; false when it names no legal move here.
+static bool ConsoleHint(const char* hint, char* out, size_t size) {
   char text[64];
-  if (sscanf(line, "Hint: %63s", text) != 1) return false;
+  if (sscanf(hint, "%63s", text) != 1) return false;
   leaf* ptr = ValidateMove(text);
   if (ptr == nullptr) return false;
   SANMove(ptr->move, 1);
@@ -354,8 +317,8 @@ static bool ConsoleHint(const char* line, char* out, size_t size) {
 // The adapter has answered a console draw offer: accepted ("offer draw" came before the
 // fence) or declined (only the fence came). An accepted draw ends the game as the result
 // command does, so that logs, saved games and the player list record it.
-static void answer_draw() {
-  if (!draw_accepted) {
+static void answer_draw(bool accepted) {
+  if (!accepted) {
     puts("Draw offer declined.");
     fflush(stdout);
     return;
@@ -373,7 +336,7 @@ static void answer_draw() {
 }
 
 bool FenceAnswered(int id) {
-  return fence_answered >= id;
+  return Channels.fence_answered >= id;
 }
 
 static long now_ms() {
@@ -402,7 +365,7 @@ void AwaitAdapterAnswers(int timeout_ms) {
 
 static void drain_wakeups() {
   char buf[64];
-  while (pipefd_wake[0] >= 0 && read(pipefd_wake[0], buf, sizeof buf) > 0) {
+  while (Channels.wake[0] >= 0 && read(Channels.wake[0], buf, sizeof buf) > 0) {
   }
 }
 
@@ -411,14 +374,14 @@ static void wait_readable(int a, int b) {
   fd_set set;
   FD_ZERO(&set);
   int top = -1;
-  for (int fd : {a, b, pipefd_wake[0]}) {
+  for (int fd : {a, b, Channels.wake[0]}) {
     if (fd < 0) continue;
     FD_SET(fd, &set);
     if (fd > top) top = fd;
   }
   if (top < 0) return;
-  if (select(top + 1, &set, nullptr, nullptr, nullptr) > 0 && pipefd_wake[0] >= 0 &&
-      FD_ISSET(pipefd_wake[0], &set))
+  if (select(top + 1, &set, nullptr, nullptr, nullptr) > 0 && Channels.wake[0] >= 0 &&
+      FD_ISSET(Channels.wake[0], &set))
     drain_wakeups();
 }
 
@@ -435,16 +398,16 @@ void WaitForInput() {
 }
 
 void InitWakeup() {
-  if (pipe(pipefd_wake) != 0) {
+  if (pipe(Channels.wake) != 0) {
     printf("Error while creating pipe.\n");
     exit(1);
   }
-  for (int fd : pipefd_wake) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  for (int fd : Channels.wake) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
 void WakeMainLoop() {
   // A full pipe already holds a wake-up: the byte is not needed then.
-  if (pipefd_wake[1] >= 0 && write(pipefd_wake[1], "w", 1) < 0) {
+  if (Channels.wake[1] >= 0 && write(Channels.wake[1], "w", 1) < 0) {
   }
 }
 
@@ -497,11 +460,15 @@ void InitFrontend() {
 // for a line the engine reads as quit, after which the front end stops. The engine cuts a
 // line at a NUL byte and drops trailing blanks, tabs and carriage returns, then compares it
 // with "quit"; the watcher keeps just enough of each line to decide the same way.
-static char uci_line[8];
-static size_t uci_line_len = 0;
-static bool uci_line_cut = false;   // a NUL byte ended what the engine reads of the line
-static bool uci_line_long = false;  // a character that is not blank came past the buffer
-static bool uci_line_started = false;
+struct uci_watch_t {
+  char text[8];
+  size_t len;
+  bool cut;       // a NUL byte ended what the engine reads of the line
+  bool overlong;  // a character that is not blank came past the buffer
+  bool started;
+};
+static uci_watch_t Watch = {
+    .text = "", .len = 0, .cut = false, .overlong = false, .started = false};
 
 static bool is_trailing_blank(char c) {
   return c == ' ' || c == '\t' || c == '\r';
@@ -511,20 +478,20 @@ static void watch_for_quit(const char* text, size_t len) {
   for (size_t i = 0; i < len; i++) {
     char c = text[i];
     if (c == '\n') {
-      while (uci_line_len > 0 && is_trailing_blank(uci_line[uci_line_len - 1])) uci_line_len--;
-      if (!uci_line_long && uci_line_len == 4 && memcmp(uci_line, "quit", 4) == 0) SET(QUIT);
-      uci_line_len = 0;
-      uci_line_cut = uci_line_long = uci_line_started = false;
+      while (Watch.len > 0 && is_trailing_blank(Watch.text[Watch.len - 1])) Watch.len--;
+      if (!Watch.overlong && Watch.len == 4 && memcmp(Watch.text, "quit", 4) == 0) SET(QUIT);
+      Watch.len = 0;
+      Watch.cut = Watch.overlong = Watch.started = false;
       continue;
     }
-    uci_line_started = true;
-    if (uci_line_cut) continue;
+    Watch.started = true;
+    if (Watch.cut) continue;
     if (c == '\0') {
-      uci_line_cut = true;
-    } else if (uci_line_len < sizeof uci_line) {
-      uci_line[uci_line_len++] = c;
+      Watch.cut = true;
+    } else if (Watch.len < sizeof Watch.text) {
+      Watch.text[Watch.len++] = c;
     } else if (!is_trailing_blank(c)) {
-      uci_line_long = true;
+      Watch.overlong = true;
     }
   }
 }
@@ -540,7 +507,7 @@ void ForwardUserInputToEngine() {
   ssize_t n = read(0, chunk, BUF_SIZE - 3);
   if (n <= 0) {
     // End of input: the engine is told to quit, as a user would.
-    if (uci_line_started) ChannelSend(&engine_out, "\n", 1);
+    if (Watch.started) ChannelSend(&engine_out, "\n", 1);
     ChannelSend(&engine_out, "quit\n", 5);
     SET(QUIT);
     return;
@@ -569,3 +536,5 @@ bool ForwardEngineOutputToUser() {
   }
   return true;
 }
+
+}  // namespace frontend

@@ -1,5 +1,7 @@
 // The front end's side of the pipes: polling reads, the user-line and adapter-line
 // handlers, the per-line control setters and the UCI pass-through.
+// Despite the unit's name, its pipes lead to the adapter; only the UCI pass-through talks to
+// the engine.
 #pragma once
 
 #include <stddef.h>
@@ -7,6 +9,8 @@
 #include <atomic>
 
 #include "frontend/channel.h"
+
+namespace frontend {
 
 constexpr int BUF_SIZE = 4096;
 
@@ -56,10 +60,6 @@ void ThinkingNotice();
 int SendFence();
 // The same fence as a line for a command's own text (`out` holds at least 40 bytes).
 int FenceLine(char* out, size_t size);
-// The line being handled ends with fence `id`: the console prompt waits for that fence.
-// With `draw` the line offered a draw: an "offer draw" before the fence is the acceptance,
-// and the game ends drawn; without one the offer is declined.
-void AwaitFence(int id, bool draw);
 bool FenceAnswered(int id);
 // Handles the adapter's lines until it has answered everything sent so far, at most
 // `timeout_ms`: so that answers are not lost when the program ends.
@@ -74,3 +74,5 @@ void WakeMainLoop();
 // Shutdown: handles what the adapter (in UCI mode the engine) still writes until its thread
 // has ended (`ended` set, then WakeMainLoop), so that it can never be stuck writing to us.
 void RelayUntilEnded(const std::atomic<bool>& ended);
+
+}  // namespace frontend

@@ -18,6 +18,8 @@
 #include "frontend/safefile.h"
 #include "frontend/util.h"
 
+namespace frontend {
+
 char solution[64];
 char id[32];
 char epd_line[128];
@@ -424,3 +426,5 @@ static int read_number(const char** p, int* value) {
   *p = s;
   return 1;
 }
+
+}  // namespace frontend

@@ -5,6 +5,8 @@
 
 #include <stddef.h>
 
+namespace frontend {
+
 // The operations of the last position read: best move (bm) and identifier (id).
 extern char solution[64];
 extern char id[32];
@@ -47,3 +49,5 @@ int StartSide();
 void SetBoardCommand(char* args);
 void LoadCommand(char* args);
 void SaveCommand(char* args);
+
+}  // namespace frontend

@@ -8,6 +8,8 @@
 #include "frontend/common.h"
 #include "frontend/move.h"
 
+namespace frontend {
+
 leaf Tree[MAXTREEDEPTH];
 leaf* TreePtr[MAXPLYDEPTH];
 int64_t GenCnt;
@@ -280,3 +282,5 @@ void FilterIllegalMoves(int ply) {
     }
   }
 }
+
+}  // namespace frontend

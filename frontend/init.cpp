@@ -10,6 +10,8 @@
 #include "frontend/pgn.h"
 #include "frontend/util.h"
 
+namespace frontend {
+
 Board board;
 int cboard[64];
 
@@ -248,6 +250,16 @@ static int Pos315(int sq) {
   return s > 7 ? FILE_OF(sq) - (s - 7) : FILE_OF(sq);
 }
 
+// A diagonal's shift and mask for each square: its line's bits sit at the top of the rotated
+// bitboard's word, as long as the line is.
+static void DiagonalShifts(const Line* lines, const int* lineof, short* shift, int* mask) {
+  for (int sq = 0; sq < 64; sq++) {
+    const Line& line = lines[lineof[sq]];
+    shift[sq] = 64 - line.first - line.length;
+    mask[sq] = (1 << line.length) - 1;
+  }
+}
+
 void InitRotAtak() {
   static Line lines[15];
   int lineof[64], rotated[64];
@@ -261,19 +273,11 @@ void InitRotAtak() {
   FillLineAttacks(lines, lineof, r90, Rook90Atak);
 
   NumberLines(15, Key45, Pos45, lines, r45, lineof);
-  for (int sq = 0; sq < 64; sq++) {
-    const Line& line = lines[lineof[sq]];
-    Shift45[sq] = 64 - line.first - line.length;
-    Mask45[sq] = (1 << line.length) - 1;
-  }
+  DiagonalShifts(lines, lineof, Shift45, Mask45);
   FillLineAttacks(lines, lineof, r45, Bishop45Atak);
 
   NumberLines(15, Key315, Pos315, lines, r315, lineof);
-  for (int sq = 0; sq < 64; sq++) {
-    const Line& line = lines[lineof[sq]];
-    Shift315[sq] = 64 - line.first - line.length;
-    Mask315[sq] = (1 << line.length) - 1;
-  }
+  DiagonalShifts(lines, lineof, Shift315, Mask315);
   FillLineAttacks(lines, lineof, r315, Bishop315Atak);
 }
 
@@ -315,3 +319,5 @@ void NewPosition() {
   GameCnt = -1;
   RealGameCnt = -1;
 }
+
+}  // namespace frontend

@@ -1,6 +1,8 @@
 // Construction of the front end's tables and of the start position.
 #pragma once
 
+namespace frontend {
+
 void Initialize();
 void InitLzArray();
 void InitBitPosArray();
@@ -12,3 +14,5 @@ void InitBitCount();
 void InitRotAtak();
 void InitVars();
 void NewPosition();
+
+}  // namespace frontend

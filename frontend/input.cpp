@@ -12,25 +12,33 @@
 #include "frontend/components.h"
 #include "frontend/engine.h"
 
+namespace frontend {
+
 char userinputstr[128];
 void (*get_line)(char* prompt) = nullptr;
 pthread_mutex_t input_mutex = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t input_cond = PTHREAD_COND_INITIALIZER;
 int wait_for_input = 1;
 
-// The console prompt as the player sees it: `prompt_reading` while the input thread waits
-// for the line after a prompt, `prompt_visible` while that prompt is the last thing shown.
-// The main thread may print between, and then shows the prompt again (PromptLeave and
-// PromptShowAgain); both sides print under prompt_mutex.
-static pthread_mutex_t prompt_mutex = PTHREAD_MUTEX_INITIALIZER;
-static char prompt_text[64];
-static bool prompt_reading = false;
-static bool prompt_visible = false;
+// The console prompt as the player sees it: `reading` while the input thread waits for the
+// line after a prompt, `visible` while that prompt is the last thing shown. The main thread
+// may print between, and then shows the prompt again (PromptLeave and PromptShowAgain); both
+// sides print under `mutex`.
+struct prompt_view_t {
+  pthread_mutex_t mutex;
+  char text[64];
+  bool reading;
+  bool visible;
+};
+static prompt_view_t View = {
+    .mutex = PTHREAD_MUTEX_INITIALIZER, .text = "", .reading = false, .visible = false};
 
-// Set by getline_standard when standard input has ended.
-static bool input_ended = false;
-// Set by getline_standard when the piece just read ends its line (or the input).
-static bool line_complete = true;
+// What getline_standard tells the thread about the piece it just read.
+struct reader_state_t {
+  bool ended;          // standard input has ended
+  bool line_complete;  // the piece ends its line (or the input)
+};
+static reader_state_t Reader = {.ended = false, .line_complete = true};
 
 // The queue of the lines passed on to the front end (pipefd_i2f).
 static channel_t user_out;
@@ -83,7 +91,7 @@ void* input_func(void*) {
     bool first_piece = at_line_start;
     if (!at_line_start || (flags & XBOARD)) prompt[0] = '\0';
     get_line(prompt);
-    if (input_ended) {
+    if (Reader.ended) {
       // End of input acts as quit: the lines already passed on are handled first.
       if (!first_piece) write_to_frontend("\n", 1);
       write_to_frontend("quit\n", 5);
@@ -98,7 +106,7 @@ void* input_func(void*) {
       pthread_mutex_unlock(&input_mutex);
     }
     write_to_frontend(userinputstr, strlen(userinputstr));
-    at_line_start = line_complete;
+    at_line_start = Reader.line_complete;
     // Only the quit command ends the input; "quitting" is just a line like any other.
     if (first_piece && first_word_is(userinputstr, "quit")) break;
     // A line that may leave xboard mode is handled before the next line is read, so that
@@ -112,12 +120,12 @@ void* input_func(void*) {
 
 void getline_standard(char* prompt) {
   if (!(flags & XBOARD) && prompt[0] != '\0') {
-    pthread_mutex_lock(&prompt_mutex);
-    snprintf(prompt_text, sizeof prompt_text, "%s", prompt);
-    prompt_reading = prompt_visible = true;
+    pthread_mutex_lock(&View.mutex);
+    snprintf(View.text, sizeof View.text, "%s", prompt);
+    View.reading = View.visible = true;
     fputs(prompt, stdout);
     fflush(stdout);
-    pthread_mutex_unlock(&prompt_mutex);
+    pthread_mutex_unlock(&View.mutex);
   }
   // Read byte by byte rather than with fgets, so that a NUL byte in a line is seen: it
   // becomes a blank and the line still ends at its own newline.
@@ -128,35 +136,35 @@ void getline_standard(char* prompt) {
     if (c == '\n') break;
   }
   userinputstr[len] = '\0';
-  pthread_mutex_lock(&prompt_mutex);
-  prompt_reading = prompt_visible = false;
-  pthread_mutex_unlock(&prompt_mutex);
+  pthread_mutex_lock(&View.mutex);
+  View.reading = View.visible = false;
+  pthread_mutex_unlock(&View.mutex);
   if (len == 0 && c == EOF) {
-    input_ended = true;
+    Reader.ended = true;
     return;
   }
-  line_complete = userinputstr[len - 1] == '\n';
+  Reader.line_complete = userinputstr[len - 1] == '\n';
 }
 
 bool PromptLeave() {
-  pthread_mutex_lock(&prompt_mutex);
-  bool shown = prompt_reading && prompt_visible;
+  pthread_mutex_lock(&View.mutex);
+  bool shown = View.reading && View.visible;
   if (shown) {
     putchar('\n');
-    prompt_visible = false;
+    View.visible = false;
   }
-  pthread_mutex_unlock(&prompt_mutex);
+  pthread_mutex_unlock(&View.mutex);
   return shown;
 }
 
 void PromptShowAgain() {
-  pthread_mutex_lock(&prompt_mutex);
-  if (prompt_reading && !prompt_visible) {
-    fputs(prompt_text, stdout);
+  pthread_mutex_lock(&View.mutex);
+  if (View.reading && !View.visible) {
+    fputs(View.text, stdout);
     fflush(stdout);
-    prompt_visible = true;
+    View.visible = true;
   }
-  pthread_mutex_unlock(&prompt_mutex);
+  pthread_mutex_unlock(&View.mutex);
 }
 
 void input_wakeup() {
@@ -188,3 +196,5 @@ void TerminateInput() {
   close(pipefd_i2f[0]);
   ChannelFinish(&user_out);
 }
+
+}  // namespace frontend

@@ -4,6 +4,8 @@
 
 #include <pthread.h>
 
+namespace frontend {
+
 extern char userinputstr[128];
 extern void (*get_line)(char* prompt);
 extern pthread_mutex_t input_mutex;
@@ -18,3 +20,5 @@ void input_wakeup();
 bool PromptLeave();
 void PromptShowAgain();
 void InitInput();
+
+}  // namespace frontend

@@ -16,6 +16,8 @@
 #include "frontend/move.h"
 #include "frontend/pgn.h"
 
+namespace frontend {
+
 enum scan_state_t { INITIAL, TAGNAME, TAGSEP, TAGVALUE, TAGEND, COMMENT, VARIATION };
 
 enum tag_kind_t {
@@ -601,3 +603,5 @@ static int scan_variation(int* result) {
   pos += 1;
   return 1;
 }
+
+}  // namespace frontend

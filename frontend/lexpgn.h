@@ -4,6 +4,8 @@
 
 #include <stddef.h>
 
+namespace frontend {
+
 // Makes `text` (not copied; it must outlive the scan) the scanner's input, from its start.
 void LexPGNInput(const char* text, size_t len);
 // Scans one game: 0 at its end (a result or the next game's tags), 1 at an error or at the
@@ -11,3 +13,5 @@ void LexPGNInput(const char* text, size_t len);
 int yylex();
 // 1 when the last scan stopped at an error (an illegal or over-long move, a bad tag, ...).
 int LexPGNError();
+
+}  // namespace frontend

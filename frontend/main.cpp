@@ -21,13 +21,19 @@
 #include "frontend/output.h"
 #include "frontend/safefile.h"
 
+namespace frontend {
+
 static constexpr int MAX_BOOK_NAME = 128;
 // How long the adapter may take at the end to answer the lines sent before quit.
 static constexpr int QUIT_FENCE_MS = 3000;
 
 static volatile sig_atomic_t interrupted = 0;
-static struct termios saved_termios;
-static bool have_termios = false;
+// The terminal's settings at start, restored when the program is interrupted.
+struct terminal_t {
+  struct termios settings;
+  bool saved;
+};
+static terminal_t Terminal = {.settings = {}, .saved = false};
 
 // SIGINT: only a flag here; the main loop restores the terminal and ends the process.
 static void EndProg(int) {
@@ -37,7 +43,7 @@ static void EndProg(int) {
 
 static void EndOnInterrupt() {
   if (!interrupted) return;
-  if (have_termios) tcsetattr(0, TCSANOW, &saved_termios);
+  if (Terminal.saved) tcsetattr(0, TCSANOW, &Terminal.settings);
   fflush(stdout);
   if (ofp != nullptr && ofp != stdout) fclose(ofp);
   _exit(0);
@@ -137,21 +143,14 @@ static void ScanBareWords(int argc, char* argv[]) {
   }
 }
 
-int main(int argc, char* argv[]) {
-  // A reader of standard output that has gone (even before the first line) must not kill
-  // the process: writes then simply fail.
-  signal(SIGPIPE, SIG_IGN);
-  // The user's locale for the console's characters and the system's messages; numbers keep
-  // the C form ("2.5"), which the protocols, the files and the command language all use.
-  setlocale(LC_ALL, "");
-  setlocale(LC_NUMERIC, "C");
+// The command-line options as read.
+struct options_t {
+  int help, version, quiet, easy, manual, post, xboard, uci, memory, graphic;
+  const char* addbook;
+};
 
-  int opt_help = 0, opt_version = 0, opt_quiet = 0, opt_easy = 0, opt_manual = 0;
-  int opt_post = 0, opt_xboard = 0, opt_uci = 0, opt_memory = 0;
-  const char* opt_addbook = nullptr;
-  progname = argv[0];
-  graphicmodeoutput = 0;
-
+// Reads the options into `opt`; returns -1 to go on, else the exit status.
+static int ParseOptions(int argc, char* argv[], options_t* opt) {
   static const struct option longopts[] = {{"quiet", no_argument, nullptr, 'q'},
                                            {"silent", no_argument, nullptr, 'q'},
                                            {"easy", no_argument, nullptr, 'e'},
@@ -165,37 +164,37 @@ int main(int argc, char* argv[]) {
                                            {"uci", no_argument, nullptr, 'u'},
                                            {"addbook", required_argument, nullptr, 'a'},
                                            {nullptr, 0, nullptr, 0}};
-  int opt_graphic = 0;
+  *opt = options_t{};
   for (;;) {
     int c = getopt_long(argc, argv, "qehmpvxgM:ua:", longopts, nullptr);
     if (c == -1) break;
     switch (c) {
       case 'q':
-        opt_quiet = 1;
+        opt->quiet = 1;
         break;
       case 'e':
-        opt_easy = 1;
+        opt->easy = 1;
         break;
       case 'h':
-        opt_help = 1;
+        opt->help = 1;
         break;
       case 'm':
-        opt_manual = 1;
+        opt->manual = 1;
         break;
       case 'p':
-        opt_post = 1;
+        opt->post = 1;
         break;
       case 'v':
-        opt_version = 1;
+        opt->version = 1;
         break;
       case 'x':
-        opt_xboard = 1;
+        opt->xboard = 1;
         break;
       case 'g':
-        opt_graphic = 1;
+        opt->graphic = 1;
         break;
       case 'u':
-        opt_uci = 1;
+        opt->uci = 1;
         break;
       case 'M': {
         errno = 0;
@@ -206,7 +205,7 @@ int main(int argc, char* argv[]) {
           puts("Memory out of Range or Invalid");
           return 1;
         }
-        opt_memory = (int)value;
+        opt->memory = (int)value;
         break;
       }
       case 'a':
@@ -214,43 +213,58 @@ int main(int argc, char* argv[]) {
           printf("File name is too long (max = %d)\n", MAX_BOOK_NAME);
           return 1;
         }
-        opt_addbook = optarg;
+        opt->addbook = optarg;
         break;
       case '?':
-        opt_help = 1;
+        opt->help = 1;
         break;
       default:
         printf("Option Processing Failed\n");
         abort();
     }
   }
+  return -1;
+}
 
+// A -a run builds a book and prints only what the book maker prints.
+static bool IsAddbookRun(const options_t& opt) {
+  return opt.addbook != nullptr && !(flags & UCI) && !opt.version && !opt.help;
+}
+
+// Sets the mode bits from the command line and prints the version line, the notice and the
+// usage text as asked; returns -1 to go on, else the exit status.
+static int ApplyOptions(int argc, char* argv[], const options_t& opt) {
   // The front end draws no random numbers: the adapter and the engine seed their own.
   flags = 0;
   ofp = stdout;
   ScanBareWords(argc, argv);
-  if (opt_xboard) SET(XBOARD);
-  if (opt_uci) SET(UCI);
-  if (opt_post) SET(POST);
-  if (opt_manual) SET(MANUAL);
+  if (opt.xboard) SET(XBOARD);
+  if (opt.uci) SET(UCI);
+  if (opt.post) SET(POST);
+  if (opt.manual) SET(MANUAL);
 
-  // A -a run prints only what the book maker prints: no version line, notice or prompt.
-  bool addbook = opt_addbook != nullptr && !(flags & UCI) && !opt_version && !opt_help;
+  // A -a run prints no version line, notice or prompt.
+  bool addbook = IsAddbookRun(opt);
   if (!addbook) cmd_version();
   fflush(stdout);
-  if (opt_version) return 0;
-  if (!(flags & XBOARD) && !opt_quiet && !(flags & UCI) && !addbook) PrintNotice();
-  if (opt_help) {
+  if (opt.version) return 0;
+  if (!(flags & XBOARD) && !opt.quiet && !(flags & UCI) && !addbook) PrintNotice();
+  if (opt.help) {
     cmd_usage();
     return 1;
   }
+  return -1;
+}
 
-  FindDataDir(argv[0]);
+// Everything before the first line is read: the data directory, the signal handler, the
+// front end's tables, and the adapter (in UCI mode the engine) ready to read.
+static void StartUp(const char* argv0, const options_t& opt) {
+  FindDataDir(argv0);
   // Temporary files of earlier programs that were killed before they could finish them.
   SafeFileRemoveStale();
   dbg_open(nullptr);
   InitWakeup();
-  if (isatty(0) && tcgetattr(0, &saved_termios) == 0) have_termios = true;
+  if (isatty(0) && tcgetattr(0, &Terminal.settings) == 0) Terminal.saved = true;
   struct sigaction sa;
   memset(&sa, 0, sizeof sa);
   sa.sa_handler = EndProg;
@@ -259,43 +273,46 @@ int main(int argc, char* argv[]) {
   sigaction(SIGINT, &sa, nullptr);
 
   Initialize();
-  if (addbook) SET(QUIT);  // the input thread ends before its first prompt
+  if (IsAddbookRun(opt)) SET(QUIT);  // the input thread ends before its first prompt
   InitFrontend();
   if (flags & UCI)
     InitEngine();
   else
     InitAdapter();
+}
 
+// The start-up commands the options ask the adapter for.
+static void SendStartupCommands(const options_t& opt) {
   char line[BUF_SIZE];
   if (!(flags & UCI)) {
-    if (opt_addbook != nullptr) {
-      snprintf(line, sizeof line, "book add %s\nquit", opt_addbook);
+    if (opt.addbook != nullptr) {
+      snprintf(line, sizeof line, "book add %s\nquit", opt.addbook);
       SendToEngine(line);
       SET(QUIT);
     }
-    if (opt_easy) {
+    if (opt.easy) {
       strcpy(line, "easy");
       SendToEngine(line);
     } else {
       SET(PONDER);
     }
-    if (opt_memory > 0) {
-      snprintf(line, sizeof line, "memory %d", opt_memory);
+    if (opt.memory > 0) {
+      snprintf(line, sizeof line, "memory %d", opt.memory);
       SendToEngine(line);
     }
-    if (opt_post) {
+    if (opt.post) {
       SET(POST);
       strcpy(line, "post");
       SendToEngine(line);
     }
-    if (opt_manual) {
+    if (opt.manual) {
       SET(MANUAL);
       strcpy(line, "force");
       SendToEngine(line);
     }
   } else {
-    if (!opt_easy) SET(PONDER);
-    if (opt_addbook != nullptr) {
+    if (!opt.easy) SET(PONDER);
+    if (opt.addbook != nullptr) {
       // No adapter runs in UCI mode, so there is nobody to build the book; the engine is
       // told to quit so that shutdown can join it.
       printf("Option -a has no effect in UCI mode.\n");
@@ -304,11 +321,9 @@ int main(int argc, char* argv[]) {
       ChannelSend(&engine_out, "quit\n", 5);
     }
   }
-  ScanBareWords(argc, argv);
-  if (opt_graphic) graphicmodeoutput = 1;
-  // The first prompt comes after everything start-up prints (the adapter's notices too).
-  if (!(flags & UCI)) InitInputThread();
+}
 
+static void MainLoop() {
   while (!(flags & QUIT)) {
     EndOnInterrupt();
     if (flags & UCI) {
@@ -325,19 +340,53 @@ int main(int argc, char* argv[]) {
     // program then never wakes, and a line is still handled as soon as it arrives.
     WaitForInput();
   }
+}
 
+// Ends the threads once the loop is left; returns the exit status.
+static int ShutDown(const options_t& opt) {
   dbg_close();
   // Answers to the last lines before quit are still shown (a book run answers for itself).
-  if (!(flags & UCI) && opt_addbook == nullptr) AwaitAdapterAnswers(QUIT_FENCE_MS);
-  TerminateAdapterEngine(opt_addbook == nullptr);
+  if (!(flags & UCI) && opt.addbook == nullptr) AwaitAdapterAnswers(QUIT_FENCE_MS);
+  TerminateAdapterEngine(opt.addbook == nullptr);
   // Whatever the engine wrote before it ended still goes to the user.
   if (flags & UCI) {
     while (ForwardEngineOutputToUser()) {
     }
   }
   int status = 0;
-  if (opt_addbook != nullptr && !(flags & UCI) && !AddbookSucceeded()) status = 1;
+  if (opt.addbook != nullptr && !(flags & UCI) && !AddbookSucceeded()) status = 1;
   TerminateInput();
   fflush(stdout);
   return status;
+}
+
+}  // namespace frontend
+
+int main(int argc, char* argv[]) {
+  using namespace frontend;
+  // A reader of standard output that has gone (even before the first line) must not kill
+  // the process: writes then simply fail.
+  signal(SIGPIPE, SIG_IGN);
+  // The user's locale for the console's characters and the system's messages; numbers keep
+  // the C form ("2.5"), which the protocols, the files and the command language all use.
+  setlocale(LC_ALL, "");
+  setlocale(LC_NUMERIC, "C");
+
+  progname = argv[0];
+  graphicmodeoutput = 0;
+  options_t opt;
+  int status = ParseOptions(argc, argv, &opt);
+  if (status >= 0) return status;
+  status = ApplyOptions(argc, argv, opt);
+  if (status >= 0) return status;
+
+  StartUp(argv[0], opt);
+  SendStartupCommands(opt);
+  ScanBareWords(argc, argv);
+  if (opt.graphic) graphicmodeoutput = 1;
+  // The first prompt comes after everything start-up prints (the adapter's notices too).
+  if (!(flags & UCI)) InitInputThread();
+
+  MainLoop();
+  return ShutDown(opt);
 }

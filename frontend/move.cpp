@@ -9,12 +9,15 @@
 #include <cstring>
 
 #include "frontend/atak.h"
+#include "frontend/clock.h"
 #include "frontend/common.h"
 #include "frontend/components.h"
 #include "frontend/debug.h"
 #include "frontend/genmove.h"
 #include "frontend/output.h"
 #include "frontend/util.h"
+
+namespace frontend {
 
 GameRecord Game[MAXGAMEDEPTH + 4];
 int GameCnt = -1;
@@ -242,18 +245,29 @@ void SANMove(int move, int ply) {
   SANmv[n] = '\0';
 }
 
+void PlayGameMove(int* move) {
+  SANMove(*move, 1);
+  ClockMoveMade(board.side);
+  MakeMove(board.side, move);
+  ClearComment(GameCnt);
+  strcpy(Game[GameCnt].san, SANmv);
+}
+
+void CoordinateMove(int move, char* out) {
+  int from = FROMSQ(move), to = TOSQ(move), promotion = PROMOTEPIECE(move);
+  out[0] = algbr[from][0];
+  out[1] = algbr[from][1];
+  out[2] = algbr[to][0];
+  out[3] = algbr[to][1];
+  out[4] = promotion ? lnotation[promotion] : '\0';
+  out[5] = '\0';
+}
+
 const char* AlgbrMove(int move) {
   static char text[6];
-  int f = FROMSQ(move), t = TOSQ(move);
-  text[0] = algbr[f][0];
-  text[1] = algbr[f][1];
-  text[2] = algbr[t][0];
-  text[3] = algbr[t][1];
-  text[4] = '\0';
-  if (PROMOTEPIECE(move)) {
-    text[4] = FLAG(XBOARD) ? lnotation[PROMOTEPIECE(move)] : notation[PROMOTEPIECE(move)];
-    text[5] = '\0';
-  }
+  CoordinateMove(move, text);
+  // The console shows the promotion piece in upper case.
+  if (PROMOTEPIECE(move) && !FLAG(XBOARD)) text[4] = notation[PROMOTEPIECE(move)];
   return text;
 }
 
@@ -432,3 +446,5 @@ leaf* ValidateMove(const char* input) {
   if (PieceOfLetter(s[0])) return PieceMove(text, s, len);
   return nullptr;
 }
+
+}  // namespace frontend

@@ -9,6 +9,8 @@
 #include "frontend/move.h"
 #include "frontend/swap.h"
 
+namespace frontend {
+
 short graphicmodeoutput = 0;
 short coords = 0;
 
@@ -133,3 +135,5 @@ void ShowMoveList(int ply) {
 void ShowTime() {
   ClockShow();
 }
+
+}  // namespace frontend

@@ -26,6 +26,8 @@
 #include "frontend/players.h"
 #include "frontend/safefile.h"
 
+namespace frontend {
+
 char* pgn_event = nullptr;
 char* pgn_site = nullptr;
 char* pgn_date = nullptr;
@@ -54,7 +56,6 @@ static void report_log_failure();
 static bool ask_overwrite();
 static void write_game(FILE* fp, const char* resultstr);
 static void escape_tag(const char* text, char* out, size_t size);
-static void coordinate_move(int move, char* out);
 static void step_forward();
 static void print_move_line();
 static void send_history();
@@ -165,7 +166,7 @@ int AdapterHistoryText(char* buf, size_t size) {
   if (len < 0 || (size_t)len >= size) return 0;
   for (int i = 0; i <= GameCnt; i++) {
     char move[8];
-    coordinate_move(Game[i].move, move);
+    CoordinateMove(Game[i].move, move);
     int n = snprintf(buf + len, size - (size_t)len, "\n%s", move);
     if (n < 0 || (size_t)(len + n) >= size) return 0;
     len += n;
@@ -407,6 +408,10 @@ static void write_text_line(FILE* fp, const char* text) {
   if (n > 0 && text[n - 1] != '\n') fputc('\n', fp);
 }
 
+static void write_tag(FILE* fp, const char* tag, const char* given, const char* fallback) {
+  fprintf(fp, "[%s \"%s\"]\n", tag, given != nullptr ? given : fallback);
+}
+
 static void write_game(FILE* fp, const char* resultstr) {
   char program[64], opponent[128];
   snprintf(program, sizeof program, "Zelvan Chess %s", ZELVAN_VERSION);
@@ -424,22 +429,14 @@ static void write_game(FILE* fp, const char* resultstr) {
             local.tm_mday);
   }
   fprintf(fp, "[Round \"%s\"]\n", pgn_round != nullptr ? pgn_round : "");
-  if (pgn_white != nullptr)
-    fprintf(fp, "[White \"%s\"]\n", pgn_white);
-  else
-    fprintf(fp, "[White \"%s\"]\n", computer != 0 ? opponent : program);
-  if (pgn_black != nullptr)
-    fprintf(fp, "[Black \"%s\"]\n", pgn_black);
-  else
-    fprintf(fp, "[Black \"%s\"]\n", computer == 1 ? program : opponent);
-  if (pgn_whiteELO != nullptr)
-    fprintf(fp, "[WhiteELO \"%s\"]\n", pgn_whiteELO);
-  else
-    fprintf(fp, "[WhiteELO \"%d\"]\n", computer != 0 ? opprating : myrating);
-  if (pgn_blackELO != nullptr)
-    fprintf(fp, "[BlackELO \"%s\"]\n", pgn_blackELO);
-  else
-    fprintf(fp, "[BlackELO \"%d\"]\n", computer != 0 ? myrating : opprating);
+  char elo[2][16];
+  snprintf(elo[0], sizeof elo[0], "%d", computer != 0 ? opprating : myrating);
+  snprintf(elo[1], sizeof elo[1], "%d", computer != 0 ? myrating : opprating);
+  // A loaded game's own tag wins over what the front end knows of the players.
+  write_tag(fp, "White", pgn_white, computer != 0 ? opponent : program);
+  write_tag(fp, "Black", pgn_black, computer == 1 ? program : opponent);
+  write_tag(fp, "WhiteELO", pgn_whiteELO, elo[0]);
+  write_tag(fp, "BlackELO", pgn_blackELO, elo[1]);
 
   // A game without a result is written as unfinished ("*"), the PGN mark for it.
   const char* ending = resultstr;
@@ -501,13 +498,4 @@ static void escape_tag(const char* text, char* out, size_t size) {
   out[n] = '\0';
 }
 
-// The coordinate form the adapter reads: squares, and a lower-case promotion letter.
-static void coordinate_move(int move, char* out) {
-  int from = FROMSQ(move), to = TOSQ(move), promotion = PROMOTEPIECE(move);
-  out[0] = algbr[from][0];
-  out[1] = algbr[from][1];
-  out[2] = algbr[to][0];
-  out[3] = algbr[to][1];
-  out[4] = promotion ? lnotation[promotion] : '\0';
-  out[5] = '\0';
-}
+}  // namespace frontend

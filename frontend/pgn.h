@@ -5,6 +5,8 @@
 
 #include <stddef.h>
 
+namespace frontend {
+
 // Tags and comments of a game read from a PGN file (heap texts, null when absent).
 extern char* pgn_event;
 extern char* pgn_site;
@@ -55,3 +57,5 @@ void ReplayNext();
 void ReplayPrevious();
 void ReplayFirst();
 void ReplayLast();
+
+}  // namespace frontend

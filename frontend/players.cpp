@@ -19,6 +19,8 @@
 #include "frontend/components.h"
 #include "frontend/safefile.h"
 
+namespace frontend {
+
 std::vector<player_t> playerdb;
 int totalplayers = 0;
 
@@ -262,3 +264,5 @@ static int parse_record(const char* line, player_t* p) {
   p->draws = (int)counts[2];
   return 1;
 }
+
+}  // namespace frontend

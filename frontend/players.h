@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace frontend {
+
 struct player_t {
   char name[52];
   int wins;
@@ -24,3 +26,5 @@ int DBUpdatePlayer(const char* player, const char* result);
 void DBListPlayer(const char* style);
 // The `list` command.
 void ListCommand(const char* args);
+
+}  // namespace frontend

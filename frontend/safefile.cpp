@@ -13,6 +13,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+namespace frontend {
+
 // Attempts at a free temporary name before giving up.
 constexpr int TEMP_TRIES = 100;
 
@@ -125,3 +127,5 @@ static bool stale_name(const char* name, long* pid) {
   *pid = value;
   return true;
 }
+
+}  // namespace frontend

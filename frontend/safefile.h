@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace frontend {
+
 // Creates a new temporary file in the directory of `path`, named after it with the
 // process id ("<path>.<pid>.tmp", shortened where the name would be too long); never
 // follows or replaces an existing file. Returns the open stream and fills `tmp` with its
@@ -20,3 +22,5 @@ void SafeFileCannotWrite(const char* path);
 // Removes the temporary files ("game.NNN.<pid>.tmp", "players.dat.<pid>.tmp") that
 // programs which have since ended left in the current directory.
 void SafeFileRemoveStale();
+
+}  // namespace frontend

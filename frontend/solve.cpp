@@ -18,6 +18,9 @@
 #include "frontend/epd.h"
 #include "frontend/init.h"
 #include "frontend/output.h"
+#include "frontend/prompt.h"
+
+namespace frontend {
 
 // Pause between two looks at the adapter pipe while waiting; short against any search
 // time, long enough not to take a processor away from the search.
@@ -102,7 +105,7 @@ int SolvePosition(char* move, size_t size, const char* epdline) {
   for (;;) {
     ReadFromEngine();
     while (strchr(engineinputbuf, '\n') != nullptr) {
-      if (strncmp(engineinputbuf, "move", 4) == 0) {
+      if (ClassifyAdapterLine(engineinputbuf).kind == REPLY_MOVE) {
         if (!synced) {
           take_pending_line(line, sizeof line);
           dbg_printf("Late move from engine: %s", line);
@@ -193,14 +196,14 @@ static bool take_pending_line(char* line, size_t size) {
 }
 
 static bool is_result_line(const char* line) {
-  return strncmp(line, "1-0 {", 5) == 0 || strncmp(line, "0-1 {", 5) == 0 ||
-         strncmp(line, "1/2-1/2 {", 9) == 0;
+  return ClassifyAdapterLine(line).kind == REPLY_RESULT;
 }
 
 // The adapter's answers that refuse a command: after them no move will come.
 static bool is_refusal_line(const char* line) {
-  return strncmp(line, "Illegal", 7) == 0 || strncmp(line, "Error", 5) == 0 ||
-         strncmp(line, "tellusererror", 13) == 0;
+  reply_kind_t kind = ClassifyAdapterLine(line).kind;
+  return kind == REPLY_ILLEGAL_MOVE || kind == REPLY_ILLEGAL || kind == REPLY_ERROR ||
+         kind == REPLY_TELLUSERERROR;
 }
 
 // The length of a move text without its trailing check, mate and comment marks.
@@ -212,3 +215,5 @@ static size_t judged_length(const char* text, size_t len) {
   }
   return len;
 }
+
+}  // namespace frontend

@@ -4,6 +4,8 @@
 
 #include <stddef.h>
 
+namespace frontend {
+
 // Runs every position of the file and prints a score line after each; a file that cannot
 // be opened prints the open error and no score.
 void Solve(const char* file);
@@ -22,3 +24,5 @@ long SolveWaitLimit(int seconds);
 
 // The clock of that wait, in milliseconds (monotonic); tests put a faster one in its place.
 extern long (*SolveClock)();
+
+}  // namespace frontend

@@ -3,16 +3,19 @@
 #include "frontend/components.h"
 #include "frontend/debug.h"
 
-std::atomic<int> flags{0};
-int preanalyze_flags = 0;
-FILE* ofp = stdout;
-const char* progname = "zelvanchess";
-
+// Outside the namespace: the adapter and the engine still name their pipes directly.
 int pipefd_i2f[2] = {-1, -1};
 int pipefd_f2a[2] = {-1, -1};
 int pipefd_a2f[2] = {-1, -1};
 int pipefd_a2e[2] = {-1, -1};
 int pipefd_e2a[2] = {-1, -1};
+
+namespace frontend {
+
+std::atomic<int> flags{0};
+int preanalyze_flags = 0;
+FILE* ofp = stdout;
+const char* progname = "zelvanchess";
 
 pthread_t input_thread;
 pthread_t adapter_thread;
@@ -28,3 +31,5 @@ void CLEAR(int bit) {
   flags.fetch_and(~bit);
   dbg_printf("Clear 0x%x\n", bit);
 }
+
+}  // namespace frontend

@@ -4,6 +4,8 @@
 
 #include "frontend/atak.h"
 
+namespace frontend {
+
 // Men whose removal can uncover a slider behind them: pawn, bishop, rook, queen.
 static const int xray[8] = {0, 1, 0, 1, 1, 1, 0, 0};
 
@@ -80,3 +82,5 @@ int SwapOff(int move) {
   }
   return g[0];
 }
+
+}  // namespace frontend

@@ -3,5 +3,9 @@
 
 #include "frontend/common.h"
 
+namespace frontend {
+
 int SwapOff(int move);
 void AddXrayPiece(int target, int sq, int side, BitBoard* first, BitBoard* second);
+
+}  // namespace frontend

@@ -6,6 +6,8 @@
 #include "frontend/atak.h"
 #include "frontend/common.h"
 
+namespace frontend {
+
 void UpdateFriends() {
   for (int side = WHITE; side <= BLACK; side++) {
     BitBoard b = 0;
@@ -107,3 +109,5 @@ const char* BoardFault() {
     return "rotated boards disagree with the pieces";
   return nullptr;
 }
+
+}  // namespace frontend

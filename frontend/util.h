@@ -1,6 +1,8 @@
 // Derived position fields and the position's consistency check.
 #pragma once
 
+namespace frontend {
+
 void UpdateFriends();
 void UpdateCBoard();
 // Rebuilds the three rotated occupancy boards from `cboard`.
@@ -11,3 +13,5 @@ int ValidateBoard();
 // Null when `friends`, `occupied`, the rotated boards, `cboard` and `king_square` agree with
 // `pieces` and no square holds two men; else a description of the first disagreement.
 const char* BoardFault();
+
+}  // namespace frontend

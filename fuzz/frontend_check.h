@@ -14,6 +14,8 @@
 #include "frontend/util.h"
 #include "fuzz_support.h"
 
+using namespace frontend;
+
 inline void frontend_fuzz_init() {
   static bool built = false;
   if (!built) {

@@ -5,6 +5,8 @@
 #include "frontend/util.h"
 #include "frontend_check.h"
 
+using namespace frontend;
+
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
   frontend_fuzz_init();
   std::string text = fuzz_text(data, size);

@@ -9,6 +9,8 @@
 #include "frontend/util.h"
 #include "frontend_check.h"
 
+using namespace frontend;
+
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
   frontend_fuzz_init();
   Board start = board;

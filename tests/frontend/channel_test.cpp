@@ -13,6 +13,8 @@
 #include "frontend/components.h"
 #include "frontend/engine.h"
 
+using namespace frontend;
+
 namespace {
 
 std::string numbered_lines(int from, int to) {

@@ -3,6 +3,8 @@
 
 #include "cmd_fixture.h"
 
+using namespace frontend;
+
 namespace {
 
 // While analysing, the adapter keeps analysing after go and sends no move: the prompt

@@ -18,6 +18,8 @@
 #include "frontend/init.h"
 #include "frontend/output.h"
 
+using namespace frontend;
+
 class Cmd : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { Initialize(); }

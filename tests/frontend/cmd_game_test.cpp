@@ -8,6 +8,8 @@
 #include "cmd_fixture.h"
 #include "frontend/input.h"
 
+using namespace frontend;
+
 // Stand-in for the input thread start, which the test program does not link.
 __attribute__((weak)) void InitInputThread() {}
 

@@ -6,6 +6,8 @@
 
 #include "cmd_fixture.h"
 
+using namespace frontend;
+
 namespace {
 
 TEST_F(Cmd, TableHoldsTheCommandsInOrder) {

@@ -8,6 +8,8 @@
 #include "frontend/util.h"
 #include "pgn_fixture.h"
 
+using namespace frontend;
+
 namespace {
 
 using Epd = RecordsTest;

@@ -14,6 +14,8 @@
 #include "frontend/swap.h"
 #include "position.h"
 
+using namespace frontend;
+
 namespace {
 
 const char* const kStandard[] = {

@@ -8,6 +8,8 @@
 
 #include "pgn_fixture.h"
 
+using namespace frontend;
+
 namespace {
 
 class LexPgn : public RecordsTest {

@@ -9,6 +9,8 @@
 #include "frontend/util.h"
 #include "position.h"
 
+using namespace frontend;
+
 namespace {
 
 struct Snapshot {

@@ -13,6 +13,8 @@
 #include "frontend/output.h"
 #include "position.h"
 
+using namespace frontend;
+
 namespace {
 
 int Key(int move) {

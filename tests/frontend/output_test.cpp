@@ -13,6 +13,8 @@
 #include "frontend/genmove.h"
 #include "position.h"
 
+using namespace frontend;
+
 namespace {
 
 class Display : public ::testing::Test {

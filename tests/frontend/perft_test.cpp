@@ -9,6 +9,8 @@
 #include "harness/perft_table.h"
 #include "position.h"
 
+using namespace frontend;
+
 namespace {
 
 using PerftCase = perft_case_t;

@@ -24,6 +24,8 @@
 #include "frontend/pgn.h"
 #include "position.h"
 
+using namespace frontend;
+
 class RecordsTest : public ::testing::Test {
  protected:
   void SetUp() override {

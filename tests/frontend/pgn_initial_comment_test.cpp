@@ -5,6 +5,8 @@
 
 #include "pgn_fixture.h"
 
+using namespace frontend;
+
 namespace {
 
 class AuditRecordsPgn : public RecordsTest {};

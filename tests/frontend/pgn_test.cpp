@@ -9,6 +9,8 @@
 #include "frontend/players.h"
 #include "pgn_fixture.h"
 
+using namespace frontend;
+
 namespace {
 
 class Pgn : public RecordsTest {

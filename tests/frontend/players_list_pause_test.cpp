@@ -8,6 +8,8 @@
 #include "frontend/players.h"
 #include "pgn_fixture.h"
 
+using namespace frontend;
+
 namespace {
 
 using AuditRecordsPlayers = RecordsTest;

@@ -9,6 +9,8 @@
 
 #include "pgn_fixture.h"
 
+using namespace frontend;
+
 namespace {
 
 using Players = RecordsTest;

@@ -14,6 +14,8 @@
 #include "frontend/output.h"
 #include "frontend/util.h"
 
+using namespace frontend;
+
 void SetUpFrontend() {
   static bool built = false;
   if (!built) {

@@ -25,6 +25,8 @@
 #include "frontend/init.h"
 #include "frontend/output.h"
 
+using namespace frontend;
+
 namespace {
 
 TEST(SolveJudging, MarksAtTheEndDoNotCountButTheMoveMustBeWhole) {

@@ -11,6 +11,8 @@
 #include "frontend/util.h"
 #include "position.h"
 
+using namespace frontend;
+
 namespace {
 
 BitBoard Squares(std::initializer_list<int> squares) {
