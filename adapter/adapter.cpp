@@ -6,7 +6,6 @@
 #include <sys/select.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -75,13 +74,12 @@ static void send_book_message(const char* text);
 static bool draw_is_acceptable();
 static void remember_score();
 static void remember_prediction(int move);
-static void cmd_book(char* argument);
-static void cmd_setboard(const char* fen);
+static void cmd_book(char*);
+static void cmd_setboard(char*);
 static void cmd_move(const char* text, bool usermove);
 static void set_level(int mps, double base, double inc);
 static bool match_result(char* string);
 static void learn_result(const char* result);
-static int read_int(const char* string);
 static double read_seconds(const char* string);
 static void trim_newline(char* string);
 
@@ -89,15 +87,13 @@ static void trim_newline(char* string);
 // Channel towards the front end and the main loop.
 
 void xboard_send(io_t* xboard, const char* format, ...) {
-  char string[FORMAT_BUFFER_SIZE];
   va_list ap;
   va_start(ap, format);
-  vsnprintf(string, sizeof string, format, ap);
+  io_vsend(xboard, false, format, ap);
   va_end(ap);
-  io_send(xboard, "%s", string);
 }
 
-void adapter_init() {
+void adapter_init(const channels_t* channels) {
   Quit = false;
   PredictedKey = 0;
   PredictedMove = MoveNone;
@@ -113,7 +109,7 @@ void adapter_init() {
   State->resign_nb = 0;
   my_timer_reset(&State->timer);
 
-  io_open_xboard(XBoard);
+  io_open_xboard(XBoard, channels);
 
   XB->analyse = false;
   XB->computer = false;
@@ -188,13 +184,314 @@ static void log_position(bool always) {
   my_log("VANTOR POSITION %s\n", fen);
 }
 
-void adapter_loop() {
-  adapter_init();
+void adapter_loop(const channels_t* channels) {
+  adapter_init(channels);
   while (adapter_step(true)) sched_yield();
 }
 
 // ---------------------------------------------------------------------------------------
 // Front-end lines.
+
+// Who the engine plays after a command that picks its colours; a new game's "new_hack"
+// keeps it from moving until told to.
+static void engine_plays(bool white, bool black, bool new_hack) {
+  State->computer[White] = white;
+  State->computer[Black] = black;
+  XB->new_hack = new_hack;
+  XB->result = false;
+  mess();
+}
+
+// After "undo" and "remove": moves have been taken back.
+static void moves_taken_back() {
+  XB->new_hack = false;
+  XB->result = false;
+  board_update();
+  mess();
+}
+
+static void cmd_ignore(char*) {}
+
+// Commands of the protocol this adapter does not support.
+static void cmd_unknown(char* line) {
+  xboard_send(XBoard, "Error (unknown command): %s", line);
+}
+
+static void cmd_analyze(char*) {
+  XB->analyse = true;
+  engine_plays(false, false, false);
+}
+
+static void cmd_bk(char*) {
+  if (option_get_bool("Book")) send_book_list();
+}
+
+static void cmd_black(char*) {
+  if (colour_is_black(game_turn(Game))) engine_plays(true, false, true);
+}
+
+static void cmd_computer(char*) {
+  XB->computer = true;
+}
+
+// Accepted with "offer draw"; declined by saying nothing.
+static void cmd_draw(char*) {
+  if (draw_is_acceptable()) xboard_send(XBoard, "offer draw");
+}
+
+static void cmd_easy(char*) {
+  XB->ponder = false;
+  mess();
+}
+
+static void cmd_exit(char*) {
+  State->computer[White] = State->computer[Black] = false;
+  XB->analyse = false;
+  mess();
+}
+
+static void cmd_force(char*) {
+  State->computer[White] = State->computer[Black] = false;
+  mess();
+}
+
+static void cmd_go(char*) {
+  const int turn = game_turn(Game);
+  engine_plays(colour_is_white(turn), colour_is_black(turn), false);
+}
+
+static void cmd_hard(char*) {
+  XB->ponder = true;
+  mess();
+}
+
+static void cmd_hint(char*) {
+  send_hint();
+}
+
+// "level MPS MIN:SEC INC"
+static void cmd_level_min_sec(char*) {
+  set_level(my_atoi(Star[0]), 60.0 * my_atoi(Star[1]) + my_atoi(Star[2]), read_seconds(Star[3]));
+}
+
+// "level MPS MIN INC"
+static void cmd_level(char*) {
+  set_level(my_atoi(Star[0]), 60.0 * my_atoi(Star[1]), read_seconds(Star[2]));
+}
+
+static void cmd_name(char*) {
+  my_string_set(&XB->name, Star[0]);
+}
+
+static void cmd_new(char*) {
+  my_log("VANTOR NEW GAME\n");
+  DrawScoreNb = 0;
+  option_set("Chess960", "false");
+  game_clear(Game);
+  State->computer[White] = false;
+  State->computer[Black] = !XB->analyse;
+  XB->new_hack = true;
+  XB->result = false;
+  XB->depth_limit = false;
+  XB->computer = false;
+  my_string_set(&XB->name, Empty);
+  board_update();
+  mess();
+  uci_send_ucinewgame(Uci);
+}
+
+static void cmd_nopost(char*) {
+  XB->post = false;
+}
+
+static void cmd_otim(char*) {
+  XB->opp_time = my_atoi(Star[0]) / 100.0;
+  if (XB->opp_time < 0.0) XB->opp_time = 0.0;
+}
+
+static void cmd_ping(char*) {
+  xboard_send(XBoard, "pong %s", Star[0]);
+}
+
+static void cmd_playother(char*) {
+  const int turn = game_turn(Game);
+  engine_plays(colour_is_black(turn), colour_is_white(turn), false);
+}
+
+static void cmd_post(char*) {
+  XB->post = true;
+}
+
+static void cmd_protover(char*) {
+  XB->proto_ver = my_atoi(Star[0]);
+  XB->gui = true;
+  send_features();
+}
+
+static void cmd_quit(char*) {
+  my_log("VANTOR *** \"quit\" from XBoard ***\n");
+  quit();
+}
+
+// With a single move played, that move is taken back, as the front end does.
+static void cmd_remove(char*) {
+  if (game_pos(Game) < 1) return;
+  game_goto(Game, game_pos(Game) >= 2 ? game_pos(Game) - 2 : 0);
+  moves_taken_back();
+}
+
+static void cmd_result(char*) {
+  my_log("VANTOR GAME END\n");
+  XB->result = true;
+  mess();
+  learn_result(Star[0]);
+}
+
+static void cmd_sd(char*) {
+  XB->depth_limit = true;
+  XB->depth_max = my_atoi(Star[0]);
+}
+
+static void cmd_st(char*) {
+  XB->time_limit = true;
+  XB->time_max = my_atoi(Star[0]);
+  if (XB->time_max < 0.0) XB->time_max = 0.0;  // a negative time would mean no limit at all
+}
+
+static void cmd_time(char*) {
+  XB->my_time = my_atoi(Star[0]) / 100.0;
+  if (XB->my_time < 0.0) XB->my_time = 0.0;
+}
+
+static void cmd_undo(char*) {
+  if (game_pos(Game) < 1) return;
+  game_goto(Game, game_pos(Game) - 1);
+  moves_taken_back();
+}
+
+static void cmd_usermove(char*) {
+  cmd_move(Star[0], true);
+}
+
+// Chess960 only with an engine that declares it: ours reads castling as e1g1 only.
+static void cmd_variant(char*) {
+  bool fischer = my_string_equal(Star[0], "fischerandom") && uci_option_exist(Uci, "UCI_Chess960");
+  option_set("Chess960", fischer ? "true" : "false");
+}
+
+static void cmd_white(char*) {
+  if (colour_is_white(game_turn(Game))) engine_plays(false, true, true);
+}
+
+static void cmd_xboard(char*) {
+  XB->gui = true;
+}
+
+// ".": the analysis status line.
+static void cmd_stat(char*) {
+  if (State->state == ANALYSE) send_stat();
+}
+
+// "?": a plain "stop" that keeps the search current: its bestmove is the move to play.
+static void cmd_move_now(char*) {
+  if (State->state == THINK && Uci->searching) {
+    my_log("VANTOR STOP SEARCH\n");
+    engine_send(Engine, "stop");
+  }
+}
+
+static void cmd_memory_show(char*) {
+  xboard_send(XBoard, "Current HashSize is %d MB", HashSize);
+}
+
+static void cmd_memory(char*) {
+  char* end;
+  long n = strtol(Star[0], &end, 10);
+  if (end != Star[0] && (*end == '\0' || *end == ' ')) {
+    // The engine keeps its table inside the declared range; so does what we report.
+    HashSize = uci_hash_size(Uci, n);
+    uci_send_option(Uci, "Hash", "%d", HashSize);
+  }
+}
+
+static void cmd_hashon(char*) {
+  engine_send(Engine, "hashon");
+}
+
+static void cmd_hashoff(char*) {
+  engine_send(Engine, "hashoff");
+}
+
+static void cmd_nullon(char*) {
+  uci_send_option(Uci, "NullMove Pruning", "%s", "Always");
+}
+
+static void cmd_nulloff(char*) {
+  uci_send_option(Uci, "NullMove Pruning", "%s", "Never");
+}
+
+// The front end's commands, tried in this order: the first that matches the whole line
+// handles it (see `match`: a '*' captures a word or more into Star). A line that matches none
+// is read as a move. "result" has a test of its own, `match_result`, since its comment in
+// braces is optional.
+struct xboard_command_t {
+  const char* pattern;  // nullptr: `match_result`
+  void (*handle)(char* line);
+};
+
+static const xboard_command_t XboardCommands[] = {
+    {"accepted *", cmd_ignore},
+    {"analyze", cmd_analyze},
+    {"bk", cmd_bk},
+    {"black", cmd_black},
+    {"computer", cmd_computer},
+    {"draw", cmd_draw},
+    {"easy", cmd_easy},
+    {"edit", cmd_unknown},
+    {"exit", cmd_exit},
+    {"force", cmd_force},
+    {"go", cmd_go},
+    {"hard", cmd_hard},
+    {"hint", cmd_hint},
+    {"ics *", cmd_ignore},
+    {"level * *:* *", cmd_level_min_sec},
+    {"level * * *", cmd_level},
+    {"name *", cmd_name},
+    {"new", cmd_new},
+    {"nopost", cmd_nopost},
+    {"otim *", cmd_otim},
+    {"pause", cmd_unknown},
+    {"ping *", cmd_ping},
+    {"playother", cmd_playother},
+    {"post", cmd_post},
+    {"protover *", cmd_protover},
+    {"quit", cmd_quit},
+    {"random", cmd_ignore},
+    {"rating * *", cmd_ignore},
+    {"remove", cmd_remove},
+    {"rejected *", cmd_ignore},
+    {"reset", cmd_unknown},
+    {nullptr, cmd_result},  // "result RESULT [{COMMENT}]"
+    {"resume", cmd_unknown},
+    {"sd *", cmd_sd},
+    {"setboard *", cmd_setboard},
+    {"st *", cmd_st},
+    {"time *", cmd_time},
+    {"undo", cmd_undo},
+    {"usermove *", cmd_usermove},
+    {"variant *", cmd_variant},
+    {"white", cmd_white},
+    {"xboard", cmd_xboard},
+    {".", cmd_stat},
+    {"?", cmd_move_now},
+    {"book *", cmd_book},
+    {"hashon", cmd_hashon},
+    {"hashoff", cmd_hashoff},
+    {"memory", cmd_memory_show},
+    {"memory *", cmd_memory},
+    {"nullon", cmd_nullon},
+    {"nulloff", cmd_nulloff},
+};
 
 void xboard_step() {
   char string[XBOARD_LINE_SIZE];
@@ -203,196 +500,15 @@ void xboard_step() {
     quit();
     return;
   }
-
-  const int turn = game_turn(Game);
-  const int opp = colour_opp(turn);
-
-  if (match(string, "accepted *")) {
-    // nothing to do
-  } else if (match(string, "analyze")) {
-    State->computer[White] = State->computer[Black] = false;
-    XB->analyse = true;
-    XB->new_hack = false;
-    XB->result = false;
-    mess();
-  } else if (match(string, "bk")) {
-    if (option_get_bool("Book")) send_book_list();
-  } else if (match(string, "black")) {
-    if (colour_is_black(turn)) {
-      State->computer[White] = true;
-      State->computer[Black] = false;
-      XB->new_hack = true;
-      XB->result = false;
-      mess();
+  for (const xboard_command_t& command : XboardCommands) {
+    bool matched =
+        command.pattern != nullptr ? match(string, command.pattern) : match_result(string);
+    if (matched) {
+      command.handle(string);
+      return;
     }
-  } else if (match(string, "computer")) {
-    XB->computer = true;
-  } else if (match(string, "draw")) {
-    // Accepted with "offer draw"; declined by saying nothing.
-    if (draw_is_acceptable()) xboard_send(XBoard, "offer draw");
-  } else if (match(string, "easy")) {
-    XB->ponder = false;
-    mess();
-  } else if (match(string, "edit")) {
-    xboard_send(XBoard, "Error (unknown command): %s", string);
-  } else if (match(string, "exit")) {
-    State->computer[White] = State->computer[Black] = false;
-    XB->analyse = false;
-    mess();
-  } else if (match(string, "force")) {
-    State->computer[White] = State->computer[Black] = false;
-    mess();
-  } else if (match(string, "go")) {
-    State->computer[turn] = true;
-    State->computer[opp] = false;
-    XB->new_hack = false;
-    XB->result = false;
-    mess();
-  } else if (match(string, "hard")) {
-    XB->ponder = true;
-    mess();
-  } else if (match(string, "hint")) {
-    send_hint();
-  } else if (match(string, "ics *")) {
-    // nothing to do
-  } else if (match(string, "level * *:* *")) {
-    set_level(read_int(Star[0]), 60.0 * read_int(Star[1]) + read_int(Star[2]),
-              read_seconds(Star[3]));
-  } else if (match(string, "level * * *")) {
-    set_level(read_int(Star[0]), 60.0 * read_int(Star[1]), read_seconds(Star[2]));
-  } else if (match(string, "name *")) {
-    my_string_set(&XB->name, Star[0]);
-  } else if (match(string, "new")) {
-    my_log("VANTOR NEW GAME\n");
-    DrawScoreNb = 0;
-    option_set("Chess960", "false");
-    game_clear(Game);
-    State->computer[White] = false;
-    State->computer[Black] = !XB->analyse;
-    XB->new_hack = true;
-    XB->result = false;
-    XB->depth_limit = false;
-    XB->computer = false;
-    my_string_set(&XB->name, Empty);
-    board_update();
-    mess();
-    uci_send_ucinewgame(Uci);
-  } else if (match(string, "nopost")) {
-    XB->post = false;
-  } else if (match(string, "otim *")) {
-    XB->opp_time = read_int(Star[0]) / 100.0;
-    if (XB->opp_time < 0.0) XB->opp_time = 0.0;
-  } else if (match(string, "pause")) {
-    xboard_send(XBoard, "Error (unknown command): %s", string);
-  } else if (match(string, "ping *")) {
-    xboard_send(XBoard, "pong %s", Star[0]);
-  } else if (match(string, "playother")) {
-    State->computer[opp] = true;
-    State->computer[turn] = false;
-    XB->new_hack = false;
-    XB->result = false;
-    mess();
-  } else if (match(string, "post")) {
-    XB->post = true;
-  } else if (match(string, "protover *")) {
-    XB->proto_ver = read_int(Star[0]);
-    XB->gui = true;
-    send_features();
-  } else if (match(string, "quit")) {
-    my_log("VANTOR *** \"quit\" from XBoard ***\n");
-    quit();
-  } else if (match(string, "random")) {
-    // nothing to do
-  } else if (match(string, "rating * *")) {
-    // nothing to do
-  } else if (match(string, "remove")) {
-    // With a single move played, that move is taken back, as the front end does.
-    if (game_pos(Game) >= 1) {
-      game_goto(Game, game_pos(Game) >= 2 ? game_pos(Game) - 2 : 0);
-      XB->new_hack = false;
-      XB->result = false;
-      board_update();
-      mess();
-    }
-  } else if (match(string, "rejected *")) {
-    // nothing to do
-  } else if (match(string, "reset")) {
-    xboard_send(XBoard, "Error (unknown command): %s", string);
-  } else if (match_result(string)) {
-    my_log("VANTOR GAME END\n");
-    XB->result = true;
-    mess();
-    learn_result(Star[0]);
-  } else if (match(string, "resume")) {
-    xboard_send(XBoard, "Error (unknown command): %s", string);
-  } else if (match(string, "sd *")) {
-    XB->depth_limit = true;
-    XB->depth_max = read_int(Star[0]);
-  } else if (match(string, "setboard *")) {
-    cmd_setboard(Star[0]);
-  } else if (match(string, "st *")) {
-    XB->time_limit = true;
-    XB->time_max = read_int(Star[0]);
-    if (XB->time_max < 0.0) XB->time_max = 0.0;  // a negative time would mean no limit at all
-  } else if (match(string, "time *")) {
-    XB->my_time = read_int(Star[0]) / 100.0;
-    if (XB->my_time < 0.0) XB->my_time = 0.0;
-  } else if (match(string, "undo")) {
-    if (game_pos(Game) >= 1) {
-      game_goto(Game, game_pos(Game) - 1);
-      XB->new_hack = false;
-      XB->result = false;
-      board_update();
-      mess();
-    }
-  } else if (match(string, "usermove *")) {
-    cmd_move(Star[0], true);
-  } else if (match(string, "variant *")) {
-    // Chess960 only with an engine that declares it: ours reads castling as e1g1 only.
-    bool fischer =
-        my_string_equal(Star[0], "fischerandom") && uci_option_exist(Uci, "UCI_Chess960");
-    option_set("Chess960", fischer ? "true" : "false");
-  } else if (match(string, "white")) {
-    if (colour_is_white(turn)) {
-      State->computer[Black] = true;
-      State->computer[White] = false;
-      XB->new_hack = true;
-      XB->result = false;
-      mess();
-    }
-  } else if (match(string, "xboard")) {
-    XB->gui = true;
-  } else if (match(string, ".")) {
-    if (State->state == ANALYSE) send_stat();
-  } else if (match(string, "?")) {
-    // A plain "stop" that keeps the search current: its bestmove is the move to play.
-    if (State->state == THINK && Uci->searching) {
-      my_log("VANTOR STOP SEARCH\n");
-      engine_send(Engine, "stop");
-    }
-  } else if (match(string, "book *")) {
-    cmd_book(Star[0]);
-  } else if (match(string, "hashon")) {
-    engine_send(Engine, "hashon");
-  } else if (match(string, "hashoff")) {
-    engine_send(Engine, "hashoff");
-  } else if (match(string, "memory")) {
-    xboard_send(XBoard, "Current HashSize is %d MB", HashSize);
-  } else if (match(string, "memory *")) {
-    char* end;
-    long n = strtol(Star[0], &end, 10);
-    if (end != Star[0] && (*end == '\0' || *end == ' ')) {
-      // The engine keeps its table inside the declared range; so does what we report.
-      HashSize = uci_hash_size(Uci, n);
-      uci_send_option(Uci, "Hash", "%d", HashSize);
-    }
-  } else if (match(string, "nullon")) {
-    uci_send_option(Uci, "NullMove Pruning", "%s", "Always");
-  } else if (match(string, "nulloff")) {
-    uci_send_option(Uci, "NullMove Pruning", "%s", "Never");
-  } else {
-    cmd_move(string, false);
   }
+  cmd_move(string, false);
 }
 
 // The result with its comment in braces, or a bare result word without any comment.
@@ -446,7 +562,9 @@ static void user_move(int move) {
   no_mess(move);
 }
 
-static void cmd_setboard(const char* fen) {
+// "setboard FEN"
+static void cmd_setboard(char*) {
+  const char* fen = Star[0];
   my_log("VANTOR FEN %s\n", fen);
   board_t board[1];
   char error[FORMAT_BUFFER_SIZE];
@@ -467,21 +585,8 @@ static void cmd_setboard(const char* fen) {
     }
     return;
   }
-  // Without Chess960 only the standard king and rook squares castle, as in the engine.
-  if (!chess960()) {
-    for (int colour = Black; colour <= White; colour++) {
-      int rank = colour_is_white(colour) ? 0 : 7;
-      int king = colour_is_white(colour) ? WhiteKing : BlackKing;
-      bool king_home = board->square[square_make(4, rank)] == king;
-      if (!king_home || board->castle[colour][SideH] != square_make(7, rank)) {
-        board->castle[colour][SideH] = SquareNone;
-      }
-      if (!king_home || board->castle[colour][SideA] != square_make(0, rank)) {
-        board->castle[colour][SideA] = SquareNone;
-      }
-    }
-    board_init_list(board);
-  }
+  // Without Chess960 board_try_fen has kept only the rights of the standard king and rook
+  // squares, as in the engine.
   char clean[FEN_SIZE + 16];
   if (!board_to_fen(board, clean, sizeof clean)) my_fatal("xboard_step(): bad FEN \"%s\"\n", fen);
   game_init(Game, clean);
@@ -493,7 +598,28 @@ static void cmd_setboard(const char* fen) {
   mess();
 }
 
-static void cmd_book(char* argument) {
+// "book add FILE": the book is built from the PGN file (progress on standard output).
+static void book_add(const char* file_name) {
+  // The book file is rebuilt in place: close it first and reopen the new one.
+  bool reopen = book_is_open();
+  if (reopen) book_close();
+  book_make_info_t info;
+  bool built = book_make(file_name, BookMakeFile, nullptr, &info);
+  fflush(stdout);
+  // The progress went to standard output; the channel gets the failure as an answer.
+  if (!built) {
+    trim_newline(info.error);
+    xboard_send(XBoard, "Error (book add failed): %s", info.error);
+  }
+  if (reopen || option_get_bool("Book")) {
+    book_clear();
+    if (option_get_bool("Book")) open_book(false);
+  }
+}
+
+// "book WORD [FILE]"
+static void cmd_book(char*) {
+  char* argument = Star[0];
   char word[256];
   int len = 0;
   while (argument[len] != '\0' && argument[len] != ' ') len++;
@@ -502,22 +628,7 @@ static void cmd_book(char* argument) {
   while (*rest == ' ') rest++;
 
   if (my_string_equal(word, "add")) {
-    if (*rest == '\0') return;
-    // The book file is rebuilt in place: close it first and reopen the new one.
-    bool reopen = book_is_open();
-    if (reopen) book_close();
-    book_make_info_t info;
-    bool built = book_make(rest, BookMakeFile, nullptr, &info);
-    fflush(stdout);
-    // The progress went to standard output; the channel gets the failure as an answer.
-    if (!built) {
-      trim_newline(info.error);
-      xboard_send(XBoard, "Error (book add failed): %s", info.error);
-    }
-    if (reopen || option_get_bool("Book")) {
-      book_clear();
-      if (option_get_bool("Book")) open_book(false);
-    }
+    if (*rest != '\0') book_add(rest);
   } else if (my_string_equal(word, "on")) {
     option_set("Book", "true");
     // A book that cannot be opened leaves the book off, the engine's own book included.
@@ -736,31 +847,45 @@ void engine_step() {
   handle_events(uci_parse(Uci, string));
 }
 
-static void handle_events(int event) {
-  if ((event & EVENT_READY) != 0 && !Uci->ready) {
-    Uci->ready = true;
-    if (XB->proto_ver > 1) xboard_send(XBoard, "feature done=1");
+// The engine's first "readyok": the feature list can be closed.
+static void engine_ready() {
+  Uci->ready = true;
+  if (XB->proto_ver > 1) xboard_send(XBoard, "feature done=1");
+}
+
+// The engine's thinking time leaves its clock; the increment and, at the end of a period,
+// the base time come in.
+static void charge_clock() {
+  my_timer_stop(&State->timer);
+  XB->my_time -= my_timer_elapsed_real(&State->timer);
+  XB->my_time += XB->inc;
+  if (XB->mps != 0 && (game_move_nb(Game) + 1) % XB->mps == 0) XB->my_time += XB->base;
+  if (XB->my_time < 0.0) XB->my_time = 0.0;
+}
+
+// A bestmove: played when it answers the engine's own search, else ignored.
+static void best_move_arrived() {
+  if (State->state != THINK) {
+    my_log("VANTOR bestmove ignored (not thinking)\n");
+    return;
   }
+  charge_clock();
+  remember_score();
+  if (Uci->best_move == MoveNone) {
+    // The engine found no move: nothing to play.
+    my_log("VANTOR engine has no move\n");
+    State->state = WAIT;
+    my_log("VANTOR THINK -> WAIT\n");
+    board_update();
+    return;
+  }
+  comp_move(Uci->best_move);
+}
+
+static void handle_events(int event) {
+  if ((event & EVENT_READY) != 0 && !Uci->ready) engine_ready();
   if ((event & EVENT_MOVE) != 0) {
-    if (State->state != THINK) {
-      my_log("VANTOR bestmove ignored (not thinking)\n");
-      return;
-    }
-    my_timer_stop(&State->timer);
-    XB->my_time -= my_timer_elapsed_real(&State->timer);
-    XB->my_time += XB->inc;
-    if (XB->mps != 0 && (game_move_nb(Game) + 1) % XB->mps == 0) XB->my_time += XB->base;
-    if (XB->my_time < 0.0) XB->my_time = 0.0;
-    remember_score();
-    if (Uci->best_move == MoveNone) {
-      // The engine found no move: nothing to play.
-      my_log("VANTOR engine has no move\n");
-      State->state = WAIT;
-      my_log("VANTOR THINK -> WAIT\n");
-      board_update();
-      return;
-    }
-    comp_move(Uci->best_move);
+    best_move_arrived();
   } else if ((event & EVENT_PV) != 0) {
     send_pv();
   }
@@ -785,97 +910,122 @@ static bool chess960() {
   return option_get_bool("Chess960");
 }
 
+static bool engine_can_ponder() {
+  return option_get_bool("CanPonder") || uci_option_exist(Uci, "Ponder");
+}
+
+// The engine plays no colour, or a new game or a result holds it back.
+static bool engine_held_back() {
+  return (!State->computer[White] && !State->computer[Black]) || XB->new_hack || XB->result;
+}
+
+static void stop_if_searching() {
+  if (!Uci->searching) return;
+  my_log("VANTOR STOP SEARCH\n");
+  stop_search();
+}
+
+static void restart_timer() {
+  my_timer_reset(&State->timer);
+  my_timer_start(&State->timer);
+}
+
+static const char* const StateNames[] = {"WAIT", "THINK", "PONDER", "ANALYSE"};
+
+// The state the game and the settings call for when no search can be kept.
+static int fresh_state() {
+  if (game_status(Game) != PLAYING || game_is_full()) return WAIT;
+  if (XB->analyse) return ANALYSE;
+  if (engine_held_back() || !State->computer[game_turn(Game)]) return WAIT;
+  return THINK;
+}
+
+// Something other than a move changed: any search is void and the state is chosen afresh.
 void mess() {
   State->resign_nb = 0;
   State->exp_move = MoveNone;
   my_timer_reset(&State->timer);
+  stop_if_searching();
+  State->state = fresh_state();
+  my_log("VANTOR %s\n", StateNames[State->state]);
+  search_update();
+}
 
-  if (Uci->searching) {
-    my_log("VANTOR STOP SEARCH\n");
-    stop_search();
-  }
+// The game has ended, or the engine is held back: it waits.
+static void wait_after_move() {
+  stop_if_searching();
+  State->state = WAIT;
+  State->exp_move = MoveNone;
+  my_log("VANTOR WAIT\n");
+  search_update();
+}
 
-  const int turn = game_turn(Game);
-  if (game_status(Game) != PLAYING || game_is_full()) {
-    State->state = WAIT;
-    my_log("VANTOR WAIT\n");
-  } else if (XB->analyse) {
-    State->state = ANALYSE;
-    my_log("VANTOR ANALYSE\n");
-  } else if ((!State->computer[White] && !State->computer[Black]) || XB->new_hack || XB->result ||
-             !State->computer[turn]) {
-    State->state = WAIT;
-    my_log("VANTOR WAIT\n");
+// The opponent has moved: the engine's turn.
+static void start_thinking() {
+  my_log("VANTOR WAIT -> THINK\n");
+  State->state = THINK;
+  State->exp_move = MoveNone;
+  search_update();
+}
+
+// The engine has moved: it ponders on the reply it predicts when it may, else waits.
+static void ponder_or_wait() {
+  if (XB->ponder && engine_can_ponder() && ponder_move_is_ok(Uci->ponder_move)) {
+    my_log("VANTOR THINK -> PONDER\n");
+    State->state = PONDER;
+    State->exp_move = Uci->ponder_move;
   } else {
-    State->state = THINK;
-    my_log("VANTOR THINK\n");
+    my_log("VANTOR THINK -> WAIT\n");
+    State->state = WAIT;
+    State->exp_move = MoveNone;
   }
   search_update();
 }
 
-void no_mess(int move) {
-  bool no_colour = !State->computer[White] && !State->computer[Black];
-  if (game_status(Game) != PLAYING || game_is_full() ||
-      (!XB->analyse && (no_colour || XB->new_hack || XB->result))) {
-    if (Uci->searching) {
-      my_log("VANTOR STOP SEARCH\n");
-      stop_search();
-    }
-    State->state = WAIT;
+// The opponent has moved while the engine pondered: on the predicted move the running
+// search becomes the real one, on any other a new search starts.
+static void ponder_hit_or_miss(int move) {
+  if (move == State->exp_move && Uci->searching) {
+    restart_timer();
+    my_log("VANTOR PONDER -> THINK (*** HIT ***)\n");
+    engine_send(Engine, "ponderhit");
+    State->state = THINK;
     State->exp_move = MoveNone;
-    my_log("VANTOR WAIT\n");
+    send_pv();
+  } else {
+    my_log("VANTOR PONDER -> THINK (miss)\n");
+    stop_if_searching();
+    State->state = THINK;
+    State->exp_move = MoveNone;
     search_update();
+  }
+}
+
+// A move while analysing: the analysis goes on in the new position.
+static void analyse_again() {
+  my_log("VANTOR ANALYSE -> ANALYSE\n");
+  stop_if_searching();
+  search_update();
+}
+
+// A move was played (by either side): the state moves on from the current one.
+void no_mess(int move) {
+  if (game_status(Game) != PLAYING || game_is_full() || (!XB->analyse && engine_held_back())) {
+    wait_after_move();
     return;
   }
-
   switch (State->state) {
     case WAIT:
-      my_log("VANTOR WAIT -> THINK\n");
-      State->state = THINK;
-      State->exp_move = MoveNone;
-      search_update();
+      start_thinking();
       break;
-    case THINK: {
-      bool can_ponder = option_get_bool("CanPonder") || uci_option_exist(Uci, "Ponder");
-      if (XB->ponder && can_ponder && ponder_move_is_ok(Uci->ponder_move)) {
-        my_log("VANTOR THINK -> PONDER\n");
-        State->state = PONDER;
-        State->exp_move = Uci->ponder_move;
-      } else {
-        my_log("VANTOR THINK -> WAIT\n");
-        State->state = WAIT;
-        State->exp_move = MoveNone;
-      }
-      search_update();
+    case THINK:
+      ponder_or_wait();
       break;
-    }
     case PONDER:
-      if (move == State->exp_move && Uci->searching) {
-        my_timer_reset(&State->timer);
-        my_timer_start(&State->timer);
-        my_log("VANTOR PONDER -> THINK (*** HIT ***)\n");
-        engine_send(Engine, "ponderhit");
-        State->state = THINK;
-        State->exp_move = MoveNone;
-        send_pv();
-      } else {
-        my_log("VANTOR PONDER -> THINK (miss)\n");
-        if (Uci->searching) {
-          my_log("VANTOR STOP SEARCH\n");
-          stop_search();
-        }
-        State->state = THINK;
-        State->exp_move = MoveNone;
-        search_update();
-      }
+      ponder_hit_or_miss(move);
       break;
     case ANALYSE:
-      my_log("VANTOR ANALYSE -> ANALYSE\n");
-      if (Uci->searching) {
-        my_log("VANTOR STOP SEARCH\n");
-        stop_search();
-      }
-      search_update();
+      analyse_again();
       break;
   }
 }
@@ -895,42 +1045,48 @@ bool ponder_move_is_ok(int move) {
   return true;
 }
 
-void search_update() {
-  if (State->state == WAIT) return;
+// Plays the book's move in the current position, with the book's reply to it as the
+// predicted move; false when the book has none.
+static bool play_book_move() {
+  board_copy(&Uci->board, &Game->board);
+  int move = book_move(&Uci->board, option_get_bool("BookRandom"), option_get_bool("BookWorst"));
+  if (move == MoveNone || !move_is_legal(move, &Uci->board)) return false;
+  my_log("VANTOR *BOOK MOVE*\n");
+  uci_clear(Uci);
+  restart_timer();
+  Uci->best_move = move;
+  board_t board[1];
+  board_copy(board, &Uci->board);
+  move_do(board, move);
+  int reply = book_move(board, false);
+  Uci->ponder_move = (reply != MoveNone && move_is_legal(reply, board)) ? reply : MoveNone;
+  Uci->best_pv[0] = (uint16_t)move;
+  Uci->best_pv[1] = (uint16_t)Uci->ponder_move;
+  Uci->best_pv[2] = MoveNone;
+  comp_move(move);
+  return true;
+}
 
-  if (State->state == THINK && option_get_bool("Book")) {
-    board_copy(&Uci->board, &Game->board);
-    int move = book_move(&Uci->board, option_get_bool("BookRandom"), option_get_bool("BookWorst"));
-    if (move != MoveNone && move_is_legal(move, &Uci->board)) {
-      my_log("VANTOR *BOOK MOVE*\n");
-      uci_clear(Uci);
-      my_timer_reset(&State->timer);
-      my_timer_start(&State->timer);
-      Uci->best_move = move;
-      board_t board[1];
-      board_copy(board, &Uci->board);
-      move_do(board, move);
-      int reply = book_move(board, false);
-      Uci->ponder_move = (reply != MoveNone && move_is_legal(reply, board)) ? reply : MoveNone;
-      Uci->best_pv[0] = (uint16_t)move;
-      Uci->best_pv[1] = (uint16_t)Uci->ponder_move;
-      Uci->best_pv[2] = MoveNone;
-      comp_move(move);
-      return;
-    }
-  }
-
-  my_log("VANTOR START SEARCH\n");
-
+// The options a search depends on (each sent only when its value changes).
+static void send_search_options() {
   uci_send_option(Uci, "UCI_Chess960", "%s", chess960() ? "true" : "false");
   if (option_get_int("UCIVersion") > 1) {
     uci_send_option(Uci, "UCI_Opponent", "none none %s %s", XB->computer ? "computer" : "human",
                     XB->name);
     uci_send_option(Uci, "UCI_AnalyseMode", "%s", XB->analyse ? "true" : "false");
   }
-  bool can_ponder = option_get_bool("CanPonder") || uci_option_exist(Uci, "Ponder");
-  uci_send_option(Uci, "Ponder", "%s", XB->ponder && can_ponder ? "true" : "false");
+  uci_send_option(Uci, "Ponder", "%s", XB->ponder && engine_can_ponder() ? "true" : "false");
   uci_flush_options(Uci);
+}
+
+// Starts what the state asks for: a book move, or the engine's search of the game's
+// position (after the predicted move when pondering).
+void search_update() {
+  if (State->state == WAIT) return;
+  if (State->state == THINK && option_get_bool("Book") && play_book_move()) return;
+
+  my_log("VANTOR START SEARCH\n");
+  send_search_options();
 
   board_copy(&Uci->board, &Game->board);
   if (State->state == PONDER) move_do(&Uci->board, State->exp_move);
@@ -941,8 +1097,7 @@ void search_update() {
   send_go();
 
   uci_clear(Uci);
-  my_timer_reset(&State->timer);
-  my_timer_start(&State->timer);
+  restart_timer();
   Uci->pending_nb++;
   Uci->searching = true;
 }
@@ -1032,9 +1187,9 @@ static void send_go() {
 // ---------------------------------------------------------------------------------------
 // Move delivery.
 
-void comp_move(int move) {
-  send_pv();
-
+// "move M" to the front end: coordinate form, or SAN for a Chess960 castling move (which
+// the coordinate form cannot tell from a king move).
+static void send_move(int move) {
   char text[256];
   if (move_is_castle(move, &Game->board) && chess960()) {
     if (!move_to_san(move, &Game->board, text, sizeof text)) {
@@ -1046,24 +1201,31 @@ void comp_move(int move) {
     }
   }
   xboard_send(XBoard, "move %s", text);
+}
 
-  if (option_get_bool("Resign") && Uci->root_move_nb > 1) {
-    if (Uci->best_score <= -abs(option_get_int("ResignScore"))) {
-      State->resign_nb++;
-      my_log("VANTOR %d move%s with resign score\n", State->resign_nb,
-             State->resign_nb > 1 ? "s" : "");
-      if (State->resign_nb >= option_get_int("ResignMoves")) {
-        my_log("VANTOR *** RESIGN ***\n");
-        xboard_send(XBoard, "resign");
-      }
-    } else {
-      if (State->resign_nb > 0) {
-        my_log("VANTOR resign reset (State->resign_nb=%d)\n", State->resign_nb);
-      }
-      State->resign_nb = 0;
+// Resigns after ResignMoves moves in a row scored at or below the resign score.
+static void check_resign() {
+  if (!option_get_bool("Resign") || Uci->root_move_nb <= 1) return;
+  if (Uci->best_score <= -abs(option_get_int("ResignScore"))) {
+    State->resign_nb++;
+    my_log("VANTOR %d move%s with resign score\n", State->resign_nb,
+           State->resign_nb > 1 ? "s" : "");
+    if (State->resign_nb >= option_get_int("ResignMoves")) {
+      my_log("VANTOR *** RESIGN ***\n");
+      xboard_send(XBoard, "resign");
     }
+  } else {
+    if (State->resign_nb > 0) {
+      my_log("VANTOR resign reset (State->resign_nb=%d)\n", State->resign_nb);
+    }
+    State->resign_nb = 0;
   }
+}
 
+void comp_move(int move) {
+  send_pv();
+  send_move(move);
+  check_resign();
   move_step(move);
   remember_prediction(move);
   no_mess(move);
@@ -1098,44 +1260,53 @@ void board_update() {
   if (status != PLAYING) xboard_send(XBoard, "%s", game_result_string(status));
 }
 
+// The thinking line, when posting. `exp_san`: in PONDER the predicted move the line starts
+// after, shown first in parentheses; nullptr when there is none to show.
+static void send_thinking(const char* pv, const char* exp_san) {
+  if (!XB->post) return;
+  if (State->state == THINK || State->state == ANALYSE) {
+    xboard_send(XBoard, "%d %+d %.0f %lld %s", Uci->best_depth, Uci->best_score, Uci->time * 100.0,
+                (long long)Uci->node_nb, pv);
+  } else if (State->state == PONDER && option_get_bool("ShowPonder") && exp_san != nullptr) {
+    xboard_send(XBoard, "%d %+d %.0f %lld (%s) %s", Uci->best_depth, Uci->best_score,
+                Uci->time * 100.0, (long long)Uci->node_nb, exp_san, pv);
+  }
+}
+
+// The kibitz line: during a search once KibitzDelay has passed (KibitzPV), or with the move
+// (KibitzMove).
+static void send_kibitz(const char* pv, const char* exp_san) {
+  bool kibitz = Uci->searching
+                    ? option_get_bool("KibitzPV") && Uci->time >= option_get_double("KibitzDelay")
+                    : option_get_bool("KibitzMove");
+  bool ponder = State->state == PONDER;
+  if (!kibitz || (ponder && exp_san == nullptr)) return;
+  const char* command = option_get_string("KibitzCommand");
+  if (ponder) {
+    xboard_send(XBoard, "%s depth=%d time=%.2f node=%lld speed=%.0f score=%+.2f pv=\"(%s) %s\"",
+                command, Uci->best_depth, Uci->time, (long long)Uci->node_nb, Uci->speed,
+                Uci->best_score / 100.0, exp_san, pv);
+  } else {
+    xboard_send(XBoard, "%s depth=%d time=%.2f node=%lld speed=%.0f score=%+.2f pv=\"%s\"", command,
+                Uci->best_depth, Uci->time, (long long)Uci->node_nb, Uci->speed,
+                Uci->best_score / 100.0, pv);
+  }
+}
+
 void send_pv() {
   if (Uci->best_depth == 0) return;
 
   char pv[LINE_STRING_SIZE];
   if (!line_to_san(Uci->best_pv, &Uci->board, pv, sizeof pv)) pv[0] = '\0';
 
-  // In PONDER the line starts after the predicted move, shown first in parentheses.
+  // In PONDER the line starts after the predicted move.
   char exp_san[256];
-  bool ponder = State->state == PONDER;
-  bool exp_ok = ponder && State->exp_move != MoveNone &&
+  bool exp_ok = State->state == PONDER && State->exp_move != MoveNone &&
                 move_is_legal(State->exp_move, &Game->board) &&
                 move_to_san(State->exp_move, &Game->board, exp_san, sizeof exp_san);
 
-  if (XB->post) {
-    if (State->state == THINK || State->state == ANALYSE) {
-      xboard_send(XBoard, "%d %+d %.0f %lld %s", Uci->best_depth, Uci->best_score,
-                  Uci->time * 100.0, (long long)Uci->node_nb, pv);
-    } else if (ponder && option_get_bool("ShowPonder") && exp_ok) {
-      xboard_send(XBoard, "%d %+d %.0f %lld (%s) %s", Uci->best_depth, Uci->best_score,
-                  Uci->time * 100.0, (long long)Uci->node_nb, exp_san, pv);
-    }
-  }
-
-  bool kibitz = Uci->searching
-                    ? option_get_bool("KibitzPV") && Uci->time >= option_get_double("KibitzDelay")
-                    : option_get_bool("KibitzMove");
-  if (kibitz && (!ponder || exp_ok)) {
-    const char* command = option_get_string("KibitzCommand");
-    if (ponder) {
-      xboard_send(XBoard, "%s depth=%d time=%.2f node=%lld speed=%.0f score=%+.2f pv=\"(%s) %s\"",
-                  command, Uci->best_depth, Uci->time, (long long)Uci->node_nb, Uci->speed,
-                  Uci->best_score / 100.0, exp_san, pv);
-    } else {
-      xboard_send(XBoard, "%s depth=%d time=%.2f node=%lld speed=%.0f score=%+.2f pv=\"%s\"",
-                  command, Uci->best_depth, Uci->time, (long long)Uci->node_nb, Uci->speed,
-                  Uci->best_score / 100.0, pv);
-    }
-  }
+  send_thinking(pv, exp_ok ? exp_san : nullptr);
+  send_kibitz(pv, exp_ok ? exp_san : nullptr);
 }
 
 // Learns the engine's own moves of the game: those played while its colour was to move,
@@ -1204,14 +1375,6 @@ void quit_fatal() {
   // The process ends next: what is queued (the last move line among it) goes out now.
   io_write_now(XBoard);
   io_write_now(Engine->io);
-}
-
-// A leading decimal number (0 when none), held inside the range of an int.
-static int read_int(const char* string) {
-  long long n = strtoll(string, nullptr, 10);
-  if (n > INT_MAX) return INT_MAX;
-  if (n < INT_MIN) return INT_MIN;
-  return (int)n;
 }
 
 // A leading decimal number of seconds such as "0.1" (0 when none); what is not a finite

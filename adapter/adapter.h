@@ -52,9 +52,9 @@ void xboard_send(io_t* xboard, const char* format, ...) __attribute__((format(pr
 // The main loop: adapter_init once, then adapter_step until it reports the end. A step
 // handles every complete line (front end first), then waits for input; without `block`
 // it returns as soon as nothing more can be read.
-void adapter_init();
+void adapter_init(const channels_t* channels);
 bool adapter_step(bool block);
-void adapter_loop();
+void adapter_loop(const channels_t* channels);
 bool adapter_has_quit();
 
 bool open_book(bool at_start);

@@ -72,6 +72,25 @@ void write_entry(FILE* file, const entry_t* entry, int n) {
   write_integer(file, 2, entry->sum);
 }
 
+void entry_to_bytes(const entry_t* entry, unsigned char bytes[ENTRY_SIZE]) {
+  for (int i = 0; i < 8; i++) bytes[i] = (unsigned char)(entry->key >> (56 - 8 * i));
+  const uint16_t fields[4] = {entry->move, entry->count, entry->n, entry->sum};
+  for (int i = 0; i < 4; i++) {
+    bytes[8 + 2 * i] = (unsigned char)(fields[i] >> 8);
+    bytes[9 + 2 * i] = (unsigned char)fields[i];
+  }
+}
+
+void entry_from_bytes(const unsigned char bytes[ENTRY_SIZE], entry_t* entry) {
+  uint64_t key = 0;
+  for (int i = 0; i < 8; i++) key = (key << 8) | bytes[i];
+  entry->key = key;
+  entry->move = (uint16_t)(bytes[8] << 8 | bytes[9]);
+  entry->count = (uint16_t)(bytes[10] << 8 | bytes[11]);
+  entry->n = (uint16_t)(bytes[12] << 8 | bytes[13]);
+  entry->sum = (uint16_t)(bytes[14] << 8 | bytes[15]);
+}
+
 void book_clear() {
   BookFile = nullptr;
   BookSize = 0;
@@ -303,24 +322,13 @@ static bool book_read(int64_t pos, entry_t* entry) {
     book_report("Error (book read failed): %s", n == -1 ? strerror(errno) : "the file is shorter");
     return false;
   }
-  uint64_t key = 0;
-  for (int i = 0; i < 8; i++) key = (key << 8) | bytes[i];
-  entry->key = key;
-  entry->move = (uint16_t)(bytes[8] << 8 | bytes[9]);
-  entry->count = (uint16_t)(bytes[10] << 8 | bytes[11]);
-  entry->n = (uint16_t)(bytes[12] << 8 | bytes[13]);
-  entry->sum = (uint16_t)(bytes[14] << 8 | bytes[15]);
+  entry_from_bytes(bytes, entry);
   return true;
 }
 
 static bool book_write(int64_t pos, const entry_t* entry) {
   unsigned char bytes[ENTRY_SIZE];
-  for (int i = 0; i < 8; i++) bytes[i] = (unsigned char)(entry->key >> (56 - 8 * i));
-  const uint16_t fields[4] = {entry->move, entry->count, entry->n, entry->sum};
-  for (int i = 0; i < 4; i++) {
-    bytes[8 + 2 * i] = (unsigned char)(fields[i] >> 8);
-    bytes[9 + 2 * i] = (unsigned char)fields[i];
-  }
+  entry_to_bytes(entry, bytes);
   ssize_t n;
   do {
     n = pwrite(fileno(BookFile), bytes, sizeof bytes, (off_t)(pos * ENTRY_SIZE));

@@ -20,7 +20,11 @@ struct entry_t {
   uint16_t sum;
 };
 
-// Entry access in a book file, shared with the book maker; every failure is fatal.
+// The 16 bytes of an entry in the file, big-endian: key, move, count, n, sum.
+void entry_to_bytes(const entry_t* entry, unsigned char bytes[ENTRY_SIZE]);
+void entry_from_bytes(const unsigned char bytes[ENTRY_SIZE], entry_t* entry);
+
+// Entry access in a book file through its stream; every failure is fatal.
 uint64_t read_integer(FILE* file, int size);
 void write_integer(FILE* file, int size, uint64_t n);
 void read_entry(FILE* file, entry_t* entry, int n);

@@ -24,6 +24,7 @@
 
 #include "adapter/attack.h"
 #include "adapter/board.h"
+#include "adapter/book.h"
 #include "adapter/colour.h"
 #include "adapter/fen.h"
 #include "adapter/move.h"
@@ -50,7 +51,7 @@ static constexpr size_t MIB = 1 << 20;
 static constexpr int ALLOC_MAX = 1 << 29;  // keeps the slot count within an int
 static constexpr int MOVE_STRING_SIZE = 256;
 static constexpr int LINE_SIZE = 1024;
-static constexpr int ENTRY_BYTES = 16;
+static constexpr int ENTRY_BYTES = ENTRY_SIZE;
 
 // Bounded memory: once the table may not grow any more, its entries go to a sorted run in a
 // temporary file and the table starts afresh; the runs are merged at the end.
@@ -622,17 +623,10 @@ static bool book_finish(FILE* file, const std::string& temp_name, const char fil
   return true;
 }
 
-// The 16 bytes of a book entry, big-endian, with empty learning fields.
+// The 16 bytes of a book entry, with empty learning fields.
 static void entry_encode(unsigned char* p, uint64_t key, int move, int weight) {
-  for (int b = 7; b >= 0; b--) *p++ = (unsigned char)(key >> (8 * b));
-  *p++ = (unsigned char)(move >> 8);
-  *p++ = (unsigned char)move;
-  *p++ = (unsigned char)(weight >> 8);
-  *p++ = (unsigned char)weight;
-  *p++ = 0;
-  *p++ = 0;
-  *p++ = 0;
-  *p++ = 0;
+  const entry_t entry = {key, (uint16_t)move, (uint16_t)weight, 0, 0};
+  entry_to_bytes(&entry, p);
 }
 
 // Writes the table's entries, in their order, as the book.
@@ -1129,8 +1123,9 @@ static bool book_recount(const char file_name[], const std::vector<uint64_t>& ke
     }
   };
   while (ok && fread(bytes, ENTRY_BYTES, 1, *book) == 1) {
-    uint64_t key = 0;
-    for (int b = 0; b < 8; b++) key = key << 8 | bytes[b];
+    entry_t entry;
+    entry_from_bytes(bytes, &entry);
+    uint64_t key = entry.key;
     unsigned char copy[ENTRY_BYTES];
     memcpy(copy, bytes, sizeof copy);
     write_exact(key, false);

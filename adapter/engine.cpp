@@ -13,8 +13,8 @@ namespace adapter {
 
 engine_t Engine[1];
 
-void engine_open(engine_t* engine) {
-  io_open_engine(engine->io);
+void engine_open(engine_t* engine, const channels_t* channels) {
+  io_open_engine(engine->io, channels);
 }
 
 void engine_close(engine_t* engine) {
@@ -33,21 +33,17 @@ void engine_get(engine_t* engine, char* string, int size) {
 }
 
 void engine_send(engine_t* engine, const char* format, ...) {
-  char string[FORMAT_BUFFER_SIZE];
   va_list ap;
   va_start(ap, format);
-  vsnprintf(string, sizeof string, format, ap);
+  io_vsend(engine->io, false, format, ap);
   va_end(ap);
-  io_send(engine->io, "%s", string);
 }
 
 void engine_send_queue(engine_t* engine, const char* format, ...) {
-  char string[FORMAT_BUFFER_SIZE];
   va_list ap;
   va_start(ap, format);
-  vsnprintf(string, sizeof string, format, ap);
+  io_vsend(engine->io, true, format, ap);
   va_end(ap);
-  io_send_queue(engine->io, "%s", string);
 }
 
 }  // namespace adapter

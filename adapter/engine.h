@@ -11,7 +11,7 @@ struct engine_t {
 
 extern engine_t Engine[1];
 
-void engine_open(engine_t* engine);
+void engine_open(engine_t* engine, const channels_t* channels);
 void engine_close(engine_t* engine);
 // Blocks until the engine has sent a whole line; the end of its output ends the process.
 void engine_get(engine_t* engine, char* string, int size);

@@ -113,12 +113,12 @@ void io_finish(io_t* io) {
   pthread_cond_destroy(&queue->idle);
 }
 
-void io_open_xboard(io_t* io) {
-  io_open(io, pipefd_f2a[0], pipefd_a2f[1], "XBOARD");
+void io_open_xboard(io_t* io, const channels_t* channels) {
+  io_open(io, channels->from_frontend, channels->to_frontend, "XBOARD");
 }
 
-void io_open_engine(io_t* io) {
-  io_open(io, pipefd_e2a[0], pipefd_a2e[1], "ENGINE");
+void io_open_engine(io_t* io, const channels_t* channels) {
+  io_open(io, channels->from_engine, channels->to_engine, "ENGINE");
 }
 
 void io_close(io_t* io) {
@@ -246,6 +246,16 @@ void io_send_queue(io_t* io, const char* format, ...) {
   va_start(ap, format);
   io_append(io, "io_send_queue", format, ap);
   va_end(ap);
+}
+
+void io_vsend(io_t* io, bool queue, const char* format, va_list ap) {
+  char string[FORMAT_BUFFER_SIZE];
+  vsnprintf(string, sizeof string, format, ap);
+  if (queue) {
+    io_send_queue(io, "%s", string);
+  } else {
+    io_send(io, "%s", string);
+  }
 }
 
 // Writes everything; a reader that has gone (broken pipe) ends the send silently, with

@@ -3,15 +3,19 @@
 
 #include <pthread.h>
 
+#include <cstdarg>
 #include <string>
 
-// The pipes, created by the front end's start-up: index 0 read end, 1 write end.
-extern int pipefd_f2a[2];
-extern int pipefd_a2f[2];
-extern int pipefd_a2e[2];
-extern int pipefd_e2a[2];
-
 namespace adapter {
+
+// The descriptors the adapter reads and writes, handed to `main_adapter` by whoever starts
+// its thread (in the program the front end, which creates the pipes).
+struct channels_t {
+  int from_frontend;
+  int to_frontend;
+  int to_engine;
+  int from_engine;
+};
 
 constexpr int IO_BUFFER_SIZE = 16384;
 constexpr int FORMAT_BUFFER_SIZE = 4096;  // limit of one formatted message
@@ -47,8 +51,8 @@ struct io_t {
 bool io_is_ok(const io_t* io);
 void io_init(io_t* io);
 void io_open(io_t* io, int in_fd, int out_fd, const char* name);
-void io_open_xboard(io_t* io);
-void io_open_engine(io_t* io);
+void io_open_xboard(io_t* io, const channels_t* channels);
+void io_open_engine(io_t* io, const channels_t* channels);
 void io_close(io_t* io);
 // Waits until every queued line has been written (or the reader has gone).
 void io_flush(io_t* io);
@@ -61,5 +65,9 @@ bool io_line_ready(const io_t* io);
 bool io_get_line(io_t* io, char* string, int size);
 void io_send(io_t* io, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void io_send_queue(io_t* io, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The senders of one message (xboard_send, engine_send, engine_send_queue): formats it in a
+// FORMAT_BUFFER_SIZE area (a longer text is cut), then io_send, or with `queue` io_send_queue.
+void io_vsend(io_t* io, bool queue, const char* format, va_list ap)
+    __attribute__((format(printf, 3, 0)));
 
 }  // namespace adapter

@@ -51,45 +51,49 @@ bool line_from_can(uint16_t line[], const board_t* board, const char* string, in
   return true;
 }
 
-bool line_to_can(const uint16_t line[], const board_t* board, char* string, int size) {
+// Appends one move's text at *pos, after a space unless it is the first; false, with the
+// text unchanged, when it would not fit in `size` bytes.
+static bool append_move_text(char* string, int size, int* pos, const char* move_string) {
+  int len = (int)strlen(move_string);
+  if (*pos + (*pos > 0 ? 1 : 0) + len >= size) return false;
+  if (*pos > 0) string[(*pos)++] = ' ';
+  memcpy(string + *pos, move_string, len + 1);
+  *pos += len;
+  return true;
+}
+
+// The text of a line, its moves one space apart. SAN stops at the first move it cannot
+// show (not legal, or no room left for it) and keeps the text so far; the coordinate form
+// is all or nothing.
+static bool line_to_text(const uint16_t line[], const board_t* board, char* string, int size,
+                         bool san) {
   if (size < LINE_STRING_SIZE) return false;
   board_t copy[1];
   board_copy(copy, board);
   int pos = 0;
   string[0] = '\0';
   for (int i = 0; line[i] != MoveNone; i++) {
-    char move_string[8];
-    if (!move_to_can(line[i], copy, move_string, sizeof move_string)) return false;
-    int len = (int)strlen(move_string);
-    if (pos + (pos > 0 ? 1 : 0) + len >= size) return false;
-    if (pos > 0) string[pos++] = ' ';
-    memcpy(string + pos, move_string, len + 1);
-    pos += len;
+    char move_string[SAN_SIZE + 8];
+    bool ok;
+    if (san) {
+      int room = size - pos - (pos > 0 ? 1 : 0);
+      ok = move_is_legal(line[i], copy) && room >= SAN_SIZE &&
+           move_to_san(line[i], copy, move_string, sizeof move_string);
+    } else {
+      ok = move_to_can(line[i], copy, move_string, sizeof move_string);
+    }
+    if (!ok || !append_move_text(string, size, &pos, move_string)) return san;
     move_do(copy, line[i]);
   }
   return true;
 }
 
+bool line_to_can(const uint16_t line[], const board_t* board, char* string, int size) {
+  return line_to_text(line, board, string, size, false);
+}
+
 bool line_to_san(const uint16_t line[], const board_t* board, char* string, int size) {
-  if (size < LINE_STRING_SIZE) return false;
-  board_t copy[1];
-  board_copy(copy, board);
-  int pos = 0;
-  string[0] = '\0';
-  for (int i = 0; line[i] != MoveNone; i++) {
-    if (!move_is_legal(line[i], copy)) break;
-    int room = size - pos - (pos > 0 ? 1 : 0);
-    if (room < SAN_SIZE) break;
-    char move_string[SAN_SIZE + 8];
-    if (!move_to_san(line[i], copy, move_string, sizeof move_string)) break;
-    int len = (int)strlen(move_string);
-    if (len >= room) break;
-    if (pos > 0) string[pos++] = ' ';
-    memcpy(string + pos, move_string, len + 1);
-    pos += len;
-    move_do(copy, line[i]);
-  }
-  return true;
+  return line_to_text(line, board, string, size, true);
 }
 
 }  // namespace adapter

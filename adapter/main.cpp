@@ -25,9 +25,9 @@ pthread_mutex_t adapter_init_mutex;
 pthread_cond_t adapter_init_cond;
 bool adapter_ready = false;
 
-static void start_engine();
+static void start_engine(const channels_t* channels);
 
-int main_adapter(int, char*[]) {
+int main_adapter(const channels_t* channels) {
   Init = false;
   util_init();
   option_init();
@@ -40,7 +40,7 @@ int main_adapter(int, char*[]) {
   // A peer that has gone must not kill the process on the next write.
   signal(SIGPIPE, SIG_IGN);
 
-  parse_option();
+  parse_option(channels);
 
   book_clear();
   if (option_get_bool("Book")) open_book(true);
@@ -50,14 +50,14 @@ int main_adapter(int, char*[]) {
   pthread_cond_signal(&adapter_init_cond);
   pthread_mutex_unlock(&adapter_init_mutex);
 
-  adapter_loop();
+  adapter_loop(channels);
   // Every line queued for the front end and the engine ("quit" among them) goes out first.
   io_finish(XBoard);
   io_finish(Engine->io);
   return 0;
 }
 
-void parse_option() {
+void parse_option(const channels_t* channels) {
   const char* file_name = option_get_string("OptionFile");
   char line[CONFIG_LINE_SIZE];
   char name[CONFIG_LINE_SIZE];
@@ -66,7 +66,7 @@ void parse_option() {
   FILE* file = fopen(file_name, "r");
   if (file == nullptr) {
     fprintf(stderr, "Can't open file \"%s\": %s - using defaults\n", file_name, strerror(errno));
-    start_engine();
+    start_engine(channels);
   } else {
     bool engine_section = false;
     while (my_file_read_line(file, line, sizeof line)) {
@@ -81,7 +81,7 @@ void parse_option() {
       my_fatal("parse_option(): missing [Engine] section\n");
     }
 
-    start_engine();
+    start_engine(channels);
 
     while (my_file_read_line(file, line, sizeof line)) {
       if (line[0] == '[') {
@@ -139,11 +139,11 @@ bool parse_line(const char* line, char* name, char* value) {
   return true;
 }
 
-static void start_engine() {
+static void start_engine(const channels_t* channels) {
   if (option_get_bool("Log")) my_log_open(option_get_string("LogFile"));
   my_log("VANTOR *** START ***\n");
   my_log("VANTOR INI file \"%s\"\n", option_get_string("OptionFile"));
-  engine_open(Engine);
+  engine_open(Engine, channels);
   Init = true;
   uci_open(Uci, Engine);
 }

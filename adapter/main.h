@@ -4,6 +4,8 @@
 
 #include <pthread.h>
 
+#include "adapter/io.h"
+
 namespace adapter {
 
 constexpr int CONFIG_LINE_SIZE = 256;  // a configuration line, and each of its name and value
@@ -14,11 +16,12 @@ extern pthread_mutex_t adapter_init_mutex;
 extern pthread_cond_t adapter_init_cond;
 extern bool adapter_ready;
 
-int main_adapter(int argc, char* argv[]);
+// The adapter thread's body: reads and writes only the descriptors in `channels`.
+int main_adapter(const channels_t* channels);
 
 // Reads the file named by the option OptionFile: adapter options, then after "[Engine]" the
-// engine's; starts the engine conversation on the way.
-void parse_option();
+// engine's; starts the engine conversation over `channels` on the way.
+void parse_option(const channels_t* channels);
 // Splits "name = value ; comment"; name and value hold CONFIG_LINE_SIZE bytes each.
 bool parse_line(const char* line, char* name, char* value);
 

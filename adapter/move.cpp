@@ -84,13 +84,11 @@ bool move_to_can(int move, const board_t* board, char* string, int size) {
   return true;
 }
 
-// A king step of two or more files on its rank is castling in two-square form.
-static int castle_target(const board_t* board, int from, int to) {
+int move_castle_target(const board_t* board, int from, int to) {
   if (!piece_is_king(board->square[from]) || square_rank(from) != square_rank(to)) return to;
   int distance = square_file(to) - square_file(from);
   if (distance >= -1 && distance <= 1) return to;
-  int rook = board->castle[board->turn][to > from ? SideH : SideA];
-  return rook;  // SquareNone without the right
+  return board->castle[board->turn][to > from ? SideH : SideA];  // SquareNone without the right
 }
 
 int move_from_can(const char* string, const board_t* board) {
@@ -105,7 +103,7 @@ int move_from_can(const char* string, const board_t* board) {
   int to = square_from_string(name);
   if (from == SquareNone || to == SquareNone) return MoveNone;
 
-  to = castle_target(board, from, to);
+  to = move_castle_target(board, from, to);
   if (to == SquareNone) return MoveNone;
 
   int flags = 0;

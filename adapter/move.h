@@ -49,6 +49,10 @@ bool move_is_check(int move, const board_t* board);
 bool move_is_mate(int move, const board_t* board);
 bool move_to_can(int move, const board_t* board, char* string, int size);
 int move_from_can(const char* string, const board_t* board);
+// The destination of a move typed from `from` to `to`: a king step of two or more files on
+// its rank is castling in two-square form, which the move encodes as the king taking its own
+// rook (SquareNone without the right); any other `to` stays.
+int move_castle_target(const board_t* board, int from, int to);
 void move_disp(int move, const board_t* board);
 
 }  // namespace adapter

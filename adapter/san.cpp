@@ -102,14 +102,6 @@ bool move_to_san(int move, const board_t* board, char* string, int size) {
   return true;
 }
 
-// A king step of two or more files on its rank is castling in two-square form.
-static int castle_target(const board_t* board, int from, int to) {
-  if (!piece_is_king(board->square[from]) || square_rank(from) != square_rank(to)) return to;
-  int distance = square_file(to) - square_file(from);
-  if (distance >= -1 && distance <= 1) return to;
-  return board->castle[board->turn][to > from ? SideH : SideA];
-}
-
 int move_from_san(const char* string, const board_t* board) {
   int n = (int)strnlen(string, SAN_TEXT_MAX);
   if (n >= SAN_TEXT_MAX) return MoveNone;
@@ -166,7 +158,7 @@ int move_from_san(const char* string, const board_t* board) {
 
   if (from_file >= 0 && from_rank >= 0) {
     int from = square_make(from_file, from_rank);
-    to = castle_target(board, from, to);
+    to = move_castle_target(board, from, to);
     if (to == SquareNone) return MoveNone;
     return move_make_flags(from, to, flags);
   }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "adapter/fen.h"
 #include "adapter/line.h"
@@ -29,8 +30,9 @@ static int parse_info(uci_t* uci, const char* argument);
 static void parse_declared_option(uci_t* uci, const char* argument);
 static void parse_score(uci_t* uci, const char* argument);
 static int read_move(const char* string, const board_t* board);
-static int read_int(const char* string);
 static void send_setoption(uci_t* uci, uci_option_t* opt);
+static void log_unknown_option(const char* option, const char* command);
+static int wait_for_event(uci_t* uci, int wanted, int* last);
 
 void uci_open(uci_t* uci, engine_t* engine) {
   uci->engine = engine;
@@ -45,10 +47,8 @@ void uci_open(uci_t* uci, engine_t* engine) {
   uci_clear(uci);
 
   engine_send(uci->engine, "uci");
-  char string[UCI_STRING_SIZE];
-  do {
-    engine_get(uci->engine, string, sizeof string);
-  } while ((uci_parse(uci, string) & EVENT_UCI) == 0);
+  int last;
+  wait_for_event(uci, EVENT_UCI, &last);
 }
 
 void uci_close(uci_t* uci) {
@@ -97,14 +97,8 @@ void uci_send_isready(uci_t* uci) {
 
 int uci_send_isready_sync(uci_t* uci) {
   uci_send_isready(uci);
-  int events = 0;
-  char string[UCI_STRING_SIZE];
-  for (;;) {
-    engine_get(uci->engine, string, sizeof string);
-    int event = uci_parse(uci, string);
-    if ((event & EVENT_READY) != 0) return events;
-    events |= event;
-  }
+  int last;
+  return wait_for_event(uci, EVENT_READY, &last);
 }
 
 void uci_send_stop(uci_t* uci) {
@@ -114,15 +108,10 @@ void uci_send_stop(uci_t* uci) {
 
 int uci_send_stop_sync(uci_t* uci) {
   uci_send_stop(uci);
-  int events = 0;
-  if (uci->pending_nb == 0) return events;
-  char string[UCI_STRING_SIZE];
-  for (;;) {
-    engine_get(uci->engine, string, sizeof string);
-    int event = uci_parse(uci, string);
-    if ((event & EVENT_STOP) != 0) return events | (event & ~EVENT_STOP);
-    events |= event;
-  }
+  if (uci->pending_nb == 0) return 0;
+  int last;
+  int events = wait_for_event(uci, EVENT_STOP, &last);
+  return events | (last & ~EVENT_STOP);
 }
 
 void uci_send_ucinewgame(uci_t* uci) {
@@ -259,7 +248,7 @@ static int parse_bestmove(uci_t* uci, const char* argument) {
         if (move != MoveNone && move_is_legal(move, board)) uci->ponder_move = move;
       }
     } else {
-      my_log("VANTOR unknown option \"%s\" for command \"%s\"\n", word, "bestmove");
+      log_unknown_option(word, "bestmove");
     }
   }
   parse_close(parse);
@@ -277,46 +266,63 @@ static int read_move(const char* string, const board_t* board) {
   return move;
 }
 
-static void parse_id(uci_t* uci, const char* argument) {
+// Reads and parses the engine's lines until one gives an event of `wanted`; returns the
+// events of the lines before it, and that line's own events in *last.
+static int wait_for_event(uci_t* uci, int wanted, int* last) {
+  int events = 0;
+  char string[UCI_STRING_SIZE];
+  for (;;) {
+    engine_get(uci->engine, string, sizeof string);
+    *last = uci_parse(uci, string);
+    if ((*last & wanted) != 0) return events;
+    events |= *last;
+  }
+}
+
+static void log_unknown_option(const char* option, const char* command) {
+  my_log("VANTOR unknown option \"%s\" for command \"%s\"\n", option, command);
+}
+
+// Reads the "keyword value" pairs of a command's argument, a value running up to the next
+// keyword. `handle` (keyword, value, found: a value was there; else the value is empty)
+// returns false for a word it does not know, which is logged under the command's name.
+template <typename Handler>
+static void parse_pairs(const char* argument, const char* command,
+                        std::initializer_list<const char*> keywords, Handler handle) {
   parse_t parse[1];
   char option[UCI_STRING_SIZE];
   char value[UCI_STRING_SIZE];
   parse_open(parse, argument);
-  parse_add_keyword(parse, "author");
-  parse_add_keyword(parse, "name");
+  for (const char* keyword : keywords) parse_add_keyword(parse, keyword);
   while (parse_get_word(parse, option, sizeof option)) {
     bool found = parse_get_string(parse, value, sizeof value);
-    if (my_string_equal(option, "author")) {
-      if (found) my_string_set(&uci->author, value);
-    } else if (my_string_equal(option, "name")) {
-      if (found) my_string_set(&uci->name, value);
-    } else {
-      my_log("VANTOR unknown option \"%s\" for command \"%s\"\n", option, "id");
-    }
+    if (!found) value[0] = '\0';
+    if (!handle(option, value, found)) log_unknown_option(option, command);
   }
   parse_close(parse);
+}
+
+static void parse_id(uci_t* uci, const char* argument) {
+  parse_pairs(argument, "id", {"author", "name"},
+              [uci](const char* option, const char* value, bool found) {
+                if (my_string_equal(option, "author")) {
+                  if (found) my_string_set(&uci->author, value);
+                } else if (my_string_equal(option, "name")) {
+                  if (found) my_string_set(&uci->name, value);
+                } else {
+                  return false;
+                }
+                return true;
+              });
 }
 
 static int parse_info(uci_t* uci, const char* argument) {
   if (!uci->searching || uci->pending_nb != 1) return EVENT_NONE;  // an older search's line
 
-  static const char* const Keywords[] = {
-      "cpuload", "currline", "currmove", "currmovenumber", "depth", "hashfull", "multipv",
-      "nodes",   "nps",      "pv",       "refutation",     "score", "seldepth", "string",
-      "tbhits",  "time",
-  };
-  parse_t parse[1];
-  char option[UCI_STRING_SIZE];
-  char value[UCI_STRING_SIZE];
   int event = EVENT_NONE;
   bool has_pv = false;
-
-  parse_open(parse, argument);
-  for (const char* keyword : Keywords) parse_add_keyword(parse, keyword);
-
-  while (parse_get_word(parse, option, sizeof option)) {
-    if (!parse_get_string(parse, value, sizeof value)) value[0] = '\0';
-    int n = read_int(value);
+  auto handle = [uci, &event, &has_pv](const char* option, const char* value, bool) {
+    int n = my_atoi(value);
     if (my_string_equal(option, "cpuload")) {
       if (n >= 0) uci->cpu = n / 1000.0;
     } else if (my_string_equal(option, "currline")) {
@@ -351,10 +357,14 @@ static int parse_info(uci_t* uci, const char* argument) {
                my_string_equal(option, "string") || my_string_equal(option, "tbhits")) {
       // read and ignored
     } else {
-      my_log("VANTOR unknown option \"%s\" for command \"%s\"\n", option, "info");
+      return false;
     }
-  }
-  parse_close(parse);
+    return true;
+  };
+  parse_pairs(argument, "info",
+              {"cpuload", "currline", "currmove", "currmovenumber", "depth", "hashfull", "multipv",
+               "nodes", "nps", "pv", "refutation", "score", "seldepth", "string", "tbhits", "time"},
+              handle);
 
   if (has_pv) {
     uci->best_score = uci->score;
@@ -366,27 +376,20 @@ static int parse_info(uci_t* uci, const char* argument) {
 }
 
 static void parse_score(uci_t* uci, const char* argument) {
-  parse_t parse[1];
-  char option[UCI_STRING_SIZE];
-  char value[UCI_STRING_SIZE];
-  parse_open(parse, argument);
-  parse_add_keyword(parse, "cp");
-  parse_add_keyword(parse, "lowerbound");
-  parse_add_keyword(parse, "mate");
-  parse_add_keyword(parse, "upperbound");
-  while (parse_get_word(parse, option, sizeof option)) {
-    bool found = parse_get_string(parse, value, sizeof value);
-    if (my_string_equal(option, "cp")) {
-      if (found) uci->score = read_int(value);
-    } else if (my_string_equal(option, "mate")) {
-      if (found) uci->score = uci_mate_score(read_int(value));
-    } else if (my_string_equal(option, "lowerbound") || my_string_equal(option, "upperbound")) {
-      // bounds are accepted and ignored
-    } else {
-      my_log("VANTOR unknown option \"%s\" for command \"%s\"\n", option, "score");
-    }
-  }
-  parse_close(parse);
+  parse_pairs(
+      argument, "score", {"cp", "lowerbound", "mate", "upperbound"},
+      [uci](const char* option, const char* value, bool found) {
+        if (my_string_equal(option, "cp")) {
+          if (found) uci->score = my_atoi(value);
+        } else if (my_string_equal(option, "mate")) {
+          if (found) uci->score = uci_mate_score(my_atoi(value));
+        } else if (my_string_equal(option, "lowerbound") || my_string_equal(option, "upperbound")) {
+          // bounds are accepted and ignored
+        } else {
+          return false;
+        }
+        return true;
+      });
 }
 
 static void parse_declared_option(uci_t* uci, const char* argument) {
@@ -403,45 +406,27 @@ static void parse_declared_option(uci_t* uci, const char* argument) {
   bool has_min = false;
   bool has_max = false;
 
-  parse_t parse[1];
-  char option[UCI_STRING_SIZE];
-  char value[UCI_STRING_SIZE];
-  parse_open(parse, argument);
-  parse_add_keyword(parse, "default");
-  parse_add_keyword(parse, "max");
-  parse_add_keyword(parse, "min");
-  parse_add_keyword(parse, "name");
-  parse_add_keyword(parse, "type");
-  parse_add_keyword(parse, "var");
-  while (parse_get_word(parse, option, sizeof option)) {
-    bool found = parse_get_string(parse, value, sizeof value);
+  auto handle = [opt, &has_min, &has_max](const char* option, const char* value, bool found) {
     if (my_string_equal(option, "name")) {
       if (found) my_string_set(&opt->name, value);
     } else if (my_string_equal(option, "default")) {
       if (found) my_string_set(&opt->value, value);
     } else if (my_string_equal(option, "min")) {
-      if (found) opt->min = read_int(value), has_min = true;
+      if (found) opt->min = my_atoi(value), has_min = true;
     } else if (my_string_equal(option, "max")) {
-      if (found) opt->max = read_int(value), has_max = true;
+      if (found) opt->max = my_atoi(value), has_max = true;
     } else if (my_string_equal(option, "type") || my_string_equal(option, "var")) {
       // not needed by the client
     } else {
-      my_log("VANTOR unknown option \"%s\" for command \"%s\"\n", option, "option");
+      return false;
     }
-  }
-  parse_close(parse);
+    return true;
+  };
+  parse_pairs(argument, "option", {"default", "max", "min", "name", "type", "var"}, handle);
   opt->has_range = has_min && has_max;
   if (my_string_equal(opt->name, "Hash") && !my_string_equal(opt->value, Empty)) {
     sscanf(opt->value, "%d", &HashSize);
   }
-}
-
-// A leading decimal number (0 when none), held inside the range of an int.
-static int read_int(const char* string) {
-  long long n = strtoll(string, nullptr, 10);
-  if (n > INT_MAX) return INT_MAX;
-  if (n < INT_MIN) return INT_MIN;
-  return (int)n;
 }
 
 }  // namespace adapter

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
@@ -145,6 +146,13 @@ int64_t my_atoll(const char* string) {
   long long n = 0;
   if (sscanf(string, "%lld", &n) != 1) return 0;
   return n;
+}
+
+int my_atoi(const char* string) {
+  long long n = strtoll(string, nullptr, 10);
+  if (n > INT_MAX) return INT_MAX;
+  if (n < INT_MIN) return INT_MIN;
+  return (int)n;
 }
 
 int my_round(double x) {

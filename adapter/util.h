@@ -41,6 +41,8 @@ void my_string_set(const char** variable, const char* string);
 void my_string_clear(const char** variable);
 
 int64_t my_atoll(const char* string);
+// A leading decimal number (0 when none), held inside the range of an int.
+int my_atoi(const char* string);
 int my_round(double x);
 bool my_file_read_line(FILE* file, char* string, int size);
 

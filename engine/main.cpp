@@ -4,17 +4,14 @@
 #include "engine/protocol.h"
 #include "engine/util.h"
 
-extern int pipefd_a2e[2];
-extern int pipefd_e2a[2];
-
 namespace engine {
 
-int main_engine(int, char*[]) {
+int main_engine(const channels_t* channels) {
   // Output lines go through a queue served by a writer thread, so the engine keeps reading
   // while its reader is busy; input is read straight from the descriptor, so that a line
   // waiting in a stream buffer can never hide from the search's input check.
-  output_open(pipefd_e2a[1]);
-  protocol_set_input(pipefd_a2e[0]);
+  output_open(channels->output);
+  protocol_set_input(channels->input);
 
   engine_init();
   loop();

@@ -3,6 +3,14 @@
 
 namespace engine {
 
-int main_engine(int argc, char* argv[]);
+// The descriptors the engine reads its UCI commands from and writes its answers to, handed
+// to `main_engine` by whoever starts its thread (the adapter's side, or in UCI mode the
+// front end's relay).
+struct channels_t {
+  int input;
+  int output;
+};
+
+int main_engine(const channels_t* channels);
 
 }  // namespace engine

@@ -25,6 +25,18 @@ static void make_pipe(int fd[2], const char* error) {
   }
 }
 
+// What each component reads and writes, handed to its thread; kept for the threads' lifetime.
+static adapter::channels_t AdapterChannels;
+static engine::channels_t EngineChannels;
+
+// Creates the engine's pipes and starts the engine thread on them.
+static void start_engine_thread() {
+  make_pipe(pipefd_a2e, "Error while creating pipes.");
+  make_pipe(pipefd_e2a, "Error while creating pipes.");
+  EngineChannels = {pipefd_a2e[0], pipefd_e2a[1]};
+  pthread_create(&engine_thread, nullptr, engine_func, &EngineChannels);
+}
+
 void InitAdapter() {
   make_pipe(pipefd_f2a, "Error while creating pipes.");
   make_pipe(pipefd_a2f, "Error while creating pipes.");
@@ -32,31 +44,30 @@ void InitAdapter() {
   pthread_mutex_init(&adapter::adapter_init_mutex, nullptr);
   pthread_cond_init(&adapter::adapter_init_cond, nullptr);
   pthread_mutex_lock(&adapter::adapter_init_mutex);
-  pthread_create(&adapter_thread, nullptr, adapter_func, nullptr);
+  pthread_create(&adapter_thread, nullptr, adapter_func, &AdapterChannels);
   while (!adapter::adapter_ready)
     pthread_cond_wait(&adapter::adapter_init_cond, &adapter::adapter_init_mutex);
   pthread_mutex_unlock(&adapter::adapter_init_mutex);
 }
 
-void* adapter_func(void*) {
-  make_pipe(pipefd_a2e, "Error while creating pipes.");
-  make_pipe(pipefd_e2a, "Error while creating pipes.");
-  pthread_create(&engine_thread, nullptr, engine_func, nullptr);
-  adapter::main_adapter(0, nullptr);
+// The adapter's thread creates the engine's pipes and thread, then runs the adapter.
+void* adapter_func(void* arg) {
+  start_engine_thread();
+  auto* channels = static_cast<adapter::channels_t*>(arg);
+  *channels = {pipefd_f2a[0], pipefd_a2f[1], pipefd_a2e[1], pipefd_e2a[0]};
+  adapter::main_adapter(channels);
   adapter_ended = true;
   WakeMainLoop();
   return nullptr;
 }
 
 void InitEngine() {
-  make_pipe(pipefd_a2e, "Error while creating pipes.");
-  make_pipe(pipefd_e2a, "Error while creating pipes.");
+  start_engine_thread();
   ChannelStart(&engine_out, pipefd_a2e[1], "Error sending message to engine.");
-  pthread_create(&engine_thread, nullptr, engine_func, nullptr);
 }
 
-void* engine_func(void*) {
-  engine::main_engine(0, nullptr);
+void* engine_func(void* arg) {
+  engine::main_engine(static_cast<const engine::channels_t*>(arg));
   engine_ended = true;
   WakeMainLoop();
   return nullptr;

@@ -33,12 +33,6 @@
 #include "adapter/square.h"
 #include "adapter/util.h"
 
-// The adapter library refers to the front end's pipes; this tool has none.
-int pipefd_f2a[2] = {-1, -1};
-int pipefd_a2f[2] = {-1, -1};
-int pipefd_a2e[2] = {-1, -1};
-int pipefd_e2a[2] = {-1, -1};
-
 using namespace adapter;
 
 namespace {

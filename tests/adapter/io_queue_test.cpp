@@ -42,7 +42,8 @@ class IoQueue : public ::testing::Test {
     signal(SIGPIPE, SIG_IGN);
     ASSERT_EQ(pipe(pipefd_f2a), 0);
     ASSERT_EQ(pipe(pipefd_a2f), 0);
-    io_open_xboard(&io_);
+    channels_t channels = {pipefd_f2a[0], pipefd_a2f[1], -1, -1};
+    io_open_xboard(&io_, &channels);
   }
   void TearDown() override {
     io_finish(&io_);
@@ -54,6 +55,9 @@ class IoQueue : public ::testing::Test {
     }
   }
   io_t io_{};
+  // The front end's two pipes towards the adapter: index 0 reads, index 1 writes.
+  int pipefd_f2a[2] = {-1, -1};
+  int pipefd_a2f[2] = {-1, -1};
 };
 
 // Nobody reads while the burst is sent: the sends return at once, and the reader then gets

@@ -22,7 +22,8 @@ class AdapterIo : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(pipe(pipefd_f2a), 0);
     ASSERT_EQ(pipe(pipefd_a2f), 0);
-    io_open_xboard(&io_);
+    channels_t channels = {pipefd_f2a[0], pipefd_a2f[1], -1, -1};
+    io_open_xboard(&io_, &channels);
     char pattern[] = "/tmp/zelvan-io-log-XXXXXX";
     int fd = mkstemp(pattern);
     ASSERT_GE(fd, 0);
@@ -75,6 +76,9 @@ class AdapterIo : public ::testing::Test {
   }
 
   io_t io_{};
+  // The front end's two pipes towards the adapter: index 0 reads, index 1 writes.
+  int pipefd_f2a[2] = {-1, -1};
+  int pipefd_a2f[2] = {-1, -1};
   std::string log_path_;
 };
 

@@ -1,5 +1,5 @@
 // Shared helpers of the adapter tests: the adapter's tables built before any test (tables.h),
-// the pipes the front end would create, boards from FEN and SAN.
+// boards from FEN and SAN.
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -19,12 +19,6 @@
 #include "adapter/square.h"
 #include "adapter/util.h"
 #include "tables.h"
-
-// The front end owns these in the program; the tests create pipes in them when needed.
-int pipefd_f2a[2] = {-1, -1};
-int pipefd_a2f[2] = {-1, -1};
-int pipefd_a2e[2] = {-1, -1};
-int pipefd_e2a[2] = {-1, -1};
 
 namespace {
 

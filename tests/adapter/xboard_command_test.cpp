@@ -477,7 +477,7 @@ TEST_F(ConfigTest, OptionsAndEngineSection) {
       "NullMove Pruning = Fail High\n");
   std::string handshake = adapter_test::FakeEngineHandshake;
   ASSERT_EQ(write(pipefd_e2a[1], handshake.data(), handshake.size()), (ssize_t)handshake.size());
-  parse_option();
+  parse_option(&channels_);
   EXPECT_TRUE(option_get_bool("Book"));
   EXPECT_STREQ(option_get_string("BookFile"), "my.bin");
   EXPECT_FALSE(option_get_bool("Resign"));
@@ -488,14 +488,16 @@ TEST_F(ConfigTest, OptionsAndEngineSection) {
 
 TEST_F(ConfigTest, SectionHeaderWithOtherTextIsNoEngineSection) {
   write_ini("Book = true\n[Engine] x\n");
-  EXPECT_EXIT(parse_option(), ::testing::ExitedWithCode(1), "missing \\[Engine\\] section");
+  EXPECT_EXIT(parse_option(&channels_), ::testing::ExitedWithCode(1),
+              "missing \\[Engine\\] section");
 }
 
 TEST_F(ConfigTest, UnknownSectionAfterTheEngineSection) {
   write_ini("[engine]\nHash = 32\n[Other]\n");
   std::string handshake = adapter_test::FakeEngineHandshake;
   ASSERT_EQ(write(pipefd_e2a[1], handshake.data(), handshake.size()), (ssize_t)handshake.size());
-  EXPECT_EXIT(parse_option(), ::testing::ExitedWithCode(1), "unknown section \\[Other\\]");
+  EXPECT_EXIT(parse_option(&channels_), ::testing::ExitedWithCode(1),
+              "unknown section \\[Other\\]");
 }
 
 TEST_F(ConfigTest, MissingFileUsesDefaults) {
@@ -503,7 +505,7 @@ TEST_F(ConfigTest, MissingFileUsesDefaults) {
   std::string handshake = adapter_test::FakeEngineHandshake;
   ASSERT_EQ(write(pipefd_e2a[1], handshake.data(), handshake.size()), (ssize_t)handshake.size());
   testing::internal::CaptureStderr();
-  parse_option();
+  parse_option(&channels_);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err.rfind("Can't open file \"nosuch.ini\": ", 0), 0u) << err;
   EXPECT_NE(err.find(" - using defaults\n"), std::string::npos) << err;

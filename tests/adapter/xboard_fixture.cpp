@@ -20,11 +20,6 @@
 #include "adapter/util.h"
 #include "support.h"
 
-extern int pipefd_f2a[2];
-extern int pipefd_a2f[2];
-extern int pipefd_a2e[2];
-extern int pipefd_e2a[2];
-
 namespace adapter_test {
 
 using namespace adapter;
@@ -85,6 +80,7 @@ void AdapterTest::SetUp() {
   // What the test reads must never block.
   fcntl(pipefd_a2f[0], F_SETFL, O_NONBLOCK);
   fcntl(pipefd_a2e[0], F_SETFL, O_NONBLOCK);
+  channels_ = {pipefd_f2a[0], pipefd_a2f[1], pipefd_a2e[1], pipefd_e2a[0]};
 }
 
 void AdapterTest::TearDown() {
@@ -104,11 +100,11 @@ void AdapterTest::TearDown() {
 
 void AdapterTest::start(const char* handshake, bool ready) {
   write_all(pipefd_e2a[1], handshake);
-  engine_open(Engine);
+  engine_open(Engine, &channels_);
   Init = true;
   uci_open(Uci, Engine);
   uci_send_isready(Uci);
-  adapter_init();
+  adapter_init(&channels_);
   if (ready) {
     write_all(pipefd_e2a[1], "readyok\n");
     adapter_step(false);

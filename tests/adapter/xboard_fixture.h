@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "adapter/io.h"
+
 namespace adapter_test {
 
 // A fake engine's answer to "uci": a name, the options our engine declares that the adapter
@@ -38,6 +40,13 @@ class AdapterTest : public ::testing::Test {
 
   std::string dir_;
   std::string old_dir_;
+  // The pipes the front end would create (index 0 reads, index 1 writes), and the adapter's
+  // record of its ends.
+  int pipefd_f2a[2] = {-1, -1};
+  int pipefd_a2f[2] = {-1, -1};
+  int pipefd_a2e[2] = {-1, -1};
+  int pipefd_e2a[2] = {-1, -1};
+  adapter::channels_t channels_{};
 };
 
 // Writes a book file of (FEN, coordinate move, count) entries, sorted as books are.
