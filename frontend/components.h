@@ -7,15 +7,14 @@
 
 #include <atomic>
 
-// The five pipes: index 0 reads, index 1 writes. Global, outside
-// the namespace: the adapter and the engine still name theirs directly.
+namespace frontend {
+
+// The five pipes: index 0 reads, index 1 writes.
 extern int pipefd_i2f[2];
 extern int pipefd_f2a[2];
 extern int pipefd_a2f[2];
 extern int pipefd_a2e[2];
 extern int pipefd_e2a[2];
-
-namespace frontend {
 
 // Bits of the mode word `flags`.
 constexpr int QUIT = 0x1;

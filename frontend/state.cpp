@@ -3,14 +3,13 @@
 #include "frontend/components.h"
 #include "frontend/debug.h"
 
-// Outside the namespace: the adapter and the engine still name their pipes directly.
+namespace frontend {
+
 int pipefd_i2f[2] = {-1, -1};
 int pipefd_f2a[2] = {-1, -1};
 int pipefd_a2f[2] = {-1, -1};
 int pipefd_a2e[2] = {-1, -1};
 int pipefd_e2a[2] = {-1, -1};
-
-namespace frontend {
 
 std::atomic<int> flags{0};
 int preanalyze_flags = 0;
