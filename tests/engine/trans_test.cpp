@@ -78,10 +78,10 @@ TEST(Trans, FreshTableMissesExceptForALockOfZero) {
 
   // The first store into a cluster takes its first slot.
   trans_store(table, key_of(0xABCD, 41), 796, 5, -VALUE_INF, 120);
-  EXPECT_EQ(table->table[41 & table->mask].lock, 0xABCDu);
-  EXPECT_EQ(table->table[41 & table->mask].move, 796);
-  EXPECT_EQ(table->table[41 & table->mask].min_depth, TRANS_DEPTH_NONE);
-  EXPECT_EQ(table->table[41 & table->mask].max_depth, 5);
+  EXPECT_EQ(trans_entry_fields(&table->table[41 & table->mask]).lock, 0xABCDu);
+  EXPECT_EQ(trans_entry_fields(&table->table[41 & table->mask]).move, 796);
+  EXPECT_EQ(trans_entry_fields(&table->table[41 & table->mask]).min_depth, TRANS_DEPTH_NONE);
+  EXPECT_EQ(trans_entry_fields(&table->table[41 & table->mask]).max_depth, 5);
 }
 
 TEST(Trans, BoundsAndMovesAreKeptByDepth) {
@@ -102,7 +102,7 @@ TEST(Trans, BoundsAndMovesAreKeptByDepth) {
   EXPECT_EQ(probe(table, key).move, 100) << "a shallower move is dropped";
   trans_store(table, key, 200, 6, -VALUE_INF, VALUE_INF);
   EXPECT_EQ(probe(table, key).move, 200);
-  EXPECT_EQ(table->table[1000 & table->mask].depth, 6);
+  EXPECT_EQ(trans_entry_fields(&table->table[1000 & table->mask]).depth, 6);
 }
 
 TEST(Trans, ReplacementTakesTheOldestThenTheShallowest) {
