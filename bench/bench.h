@@ -8,4 +8,4 @@ int bench_perft_engine(const char* fen, int depth);
 // Compiles a book from a PGN file, with games per second and peak memory.
 int bench_bookmake(const char* pgn_file);
 // Searches a fixed set of positions to a fixed depth: node signature and speed.
-int bench_search(int depth);
+int bench_search(int depth, int threads);

@@ -9,7 +9,7 @@ static int usage() {
   fprintf(stderr,
           "usage: zelvanchess-bench perft frontend|adapter|engine FEN DEPTH\n"
           "       zelvanchess-bench bookmake PGN\n"
-          "       zelvanchess-bench search [DEPTH]\n");
+          "       zelvanchess-bench search [DEPTH [THREADS]]\n");
   return 2;
 }
 
@@ -25,7 +25,7 @@ int main(int argc, char* argv[]) {
     return usage();
   }
   if (argc == 3 && strcmp(argv[1], "bookmake") == 0) return bench_bookmake(argv[2]);
-  if ((argc == 2 || argc == 3) && strcmp(argv[1], "search") == 0)
-    return bench_search(argc == 3 ? atoi(argv[2]) : 8);
+  if (argc >= 2 && argc <= 4 && strcmp(argv[1], "search") == 0)
+    return bench_search(argc >= 3 ? atoi(argv[2]) : 8, argc == 4 ? atoi(argv[3]) : 1);
   return usage();
 }

@@ -90,7 +90,7 @@ int64_t bench_one(const char* fen, int depth, double* seconds) {
   engine::search();
   std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   *seconds += elapsed.count();
-  return engine::SearchCurrent->nodes;
+  return engine::SearchCurrent->nodes_all;
 }
 
 // Glaurung on the same positions: total nodes and seconds from its last info lines.
@@ -165,8 +165,12 @@ bool bench_glaurung(int depth, int64_t* nodes, double* seconds) {
 
 }  // namespace
 
-int bench_search(int depth) {
+int bench_search(int depth, int threads) {
   bench_engine_init();
+  // With several threads the count is no signature: it varies from run to run.
+  char threads_text[16];
+  snprintf(threads_text, sizeof threads_text, "%d", threads);
+  engine::option_set("Threads", threads_text);
   FILE* null = fopen("/dev/null", "w");
   engine::EngineOutput = null;  // the search's info lines are not part of the figures
 
@@ -180,8 +184,13 @@ int bench_search(int depth) {
   if (null != nullptr) fclose(null);
 
   double nps = seconds > 0.0 ? (double)total / seconds : 0.0;
-  printf("search: %d positions, depth %d\n", BENCH_POSITION_NB, depth);
-  printf("nodes %lld (signature)\n", (long long)total);
+  if (threads == 1) {
+    printf("search: %d positions, depth %d\n", BENCH_POSITION_NB, depth);
+    printf("nodes %lld (signature)\n", (long long)total);
+  } else {
+    printf("search: %d positions, depth %d, %d threads\n", BENCH_POSITION_NB, depth, threads);
+    printf("nodes %lld\n", (long long)total);
+  }
   printf("time %.3f s\n", seconds);
   printf("nps %.0f\n", nps);
 

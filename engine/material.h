@@ -65,7 +65,7 @@ struct material_t {
   uint32_t mask;
 };
 
-extern material_t Material;
+extern constinit thread_local material_t Material;  // one cache per search thread
 extern int MaterialWeight;
 
 void material_init();

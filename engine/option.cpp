@@ -44,6 +44,7 @@ static option_t Option[] = {
     {"UCI_AnalyseMode", true, "false", "check", "", nullptr},
     {"Clear Hash", true, "", "button", "", nullptr},
     {"MultiPV", true, "1", "spin", "min 1 max 64", nullptr},
+    {"Threads", true, "1", "spin", "min 1 max 64", nullptr},
 };
 
 constexpr int OPTION_NB = (int)(sizeof Option / sizeof Option[0]);

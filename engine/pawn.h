@@ -27,7 +27,7 @@ struct pawn_t {
   uint32_t mask;
 };
 
-extern pawn_t Pawn;
+extern constinit thread_local pawn_t Pawn;  // one cache per search thread
 extern int PawnStructureWeight;
 
 // Rank sets: bit (r - 4) stands for rank index r.

@@ -2,19 +2,23 @@
 // best move.
 #include "engine/search.h"
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/select.h>
 #include <sys/time.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "engine/book.h"
 #include "engine/colour.h"
+#include "engine/material.h"
 #include "engine/move.h"
 #include "engine/move_gen.h"
 #include "engine/option.h"
+#include "engine/pawn.h"
 #include "engine/protocol.h"
 #include "engine/search_full.h"
 #include "engine/sort.h"
@@ -33,14 +37,53 @@ constexpr int CHECK_INTERVAL_LIMITED = 1000;
 // A fixed time per move is never to be exceeded: the search aims this far before its end.
 constexpr double TIME_SAFETY_SHARE = 0.02;
 constexpr double TIME_SAFETY_MIN = 0.003;
+// A helper thread publishes its node count and looks for the end of the search this often.
+constexpr int HELPER_CHECK_INTERVAL = 256;
+// The search recurses deeply: each helper gets the stack of an ordinary thread, named here.
+constexpr size_t HELPER_STACK_SIZE = 16u << 20;
+// Helpers skip iterations by this pattern (depth plus phase, in blocks of size: odd blocks
+// skipped), so that they work ahead of the main thread at spread depths.
+constexpr int SKIP_NB = 20;
+constexpr int SKIP_SIZE[SKIP_NB] = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
+constexpr int SKIP_PHASE[SKIP_NB] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 6, 7};
 
 search_input_t SearchInput[1];
-search_info_t SearchInfo[1];
-search_root_t SearchRoot[1];
-search_current_t SearchCurrent[1];
-search_best_t SearchBest[1];
+constinit thread_local search_info_t SearchInfo[1];
+constinit thread_local search_root_t SearchRoot[1];
+constinit thread_local search_current_t SearchCurrent[1];
+constinit thread_local search_best_t SearchBest[1];
 
 static double GoTime;  // when the "go" line was read, 0 when not known
+
+// Helper threads of the parallel search: they search the same root as the main thread,
+// sharing only the transposition table, and report nothing; the main thread decides.
+struct helper_t {
+  pthread_t thread;
+  int id;                      // 1 and up; the main thread is 0
+  std::atomic<int64_t> nodes;  // published every few hundred nodes
+};
+
+static helper_t Helpers[THREAD_MAX];
+static int HelperStarted;      // helper threads running (waiting or searching)
+static int SearchThreads = 1;  // threads of the current search, the main one included
+// Plain POSIX objects: no destructor runs at exit under the feet of waiting helpers.
+static pthread_mutex_t HelperMutex = PTHREAD_MUTEX_INITIALIZER;
+static pthread_cond_t HelperWake = PTHREAD_COND_INITIALIZER;
+static pthread_cond_t HelperIdle = PTHREAD_COND_INITIALIZER;
+static int HelperGeneration;  // bumped for each search the helpers join
+static int HelperJoining;     // helpers taking part in the current search
+static int HelperBusy;        // helpers still searching
+static std::atomic<bool> HelperStop;
+static std::atomic<int64_t> MainNodes;  // the main thread's count, as last published
+static list_t HelperRootList[1];        // the main thread's ordered root moves
+static constinit thread_local int ThreadId;
+
+static void search_iterate(double go_time);
+static void helpers_start();
+static void helpers_stop();
+static void* helper_loop(void* arg);
+static void helper_search(helper_t* helper);
+static int64_t helper_nodes();
 
 static double now_real();
 static double now_cpu();
@@ -80,6 +123,7 @@ void search_clear() {
   my_timer_reset(SearchCurrent->timer);
   SearchCurrent->seldepth = 0;
   SearchCurrent->nodes = 0;
+  SearchCurrent->nodes_all = 0;
   SearchCurrent->time = 0.0;
   SearchCurrent->nps = 0.0;
   SearchCurrent->cpu_load = 0.0;
@@ -149,6 +193,7 @@ void search_set_limits(const go_param_t* param) {
 void search() {
   double go_time = GoTime;
   GoTime = 0.0;
+  SearchThreads = 1;  // no helper counts before they are started
 
   // No book move when the client analyses, nor one outside the moves it asked for.
   list_t* search_moves = SearchInput->search_moves;
@@ -180,14 +225,27 @@ void search() {
       if (!list_contain(search_moves, list_move(list, pos))) list_remove(list, pos);
     }
   }
+  int threads = option_get_int("Threads");
+  SearchThreads = threads < 1 ? 1 : (threads > THREAD_MAX ? THREAD_MAX : threads);
   if (SearchInput->time_limited || SearchInput->node_limited) {
     SearchInfo->check_interval = CHECK_INTERVAL_LIMITED;
+    // The other threads search meanwhile: a node limit is looked at as much more often.
+    if (SearchInput->node_limited) SearchInfo->check_interval /= SearchThreads;
     SearchInfo->check_countdown = SearchInfo->check_interval;
     if (SearchInput->node_limited && SearchInput->node_limit < SearchInfo->check_countdown) {
       SearchInfo->check_countdown = SearchInput->node_limit > 0 ? (int)SearchInput->node_limit : 1;
     }
   }
 
+  search_iterate(go_time);
+  if (SearchThreads > 1) {
+    helpers_stop();
+    search_update_current();
+  }
+}
+
+// The main thread's iterative deepening; the helpers are started once the root is ordered.
+static void search_iterate(double go_time) {
   // A stop inside the search jumps back here; the best move so far stays in SearchBest.
   if (setjmp(SearchInfo->buf) != 0) {
     search_update_current();
@@ -205,6 +263,7 @@ void search() {
   trans_inc_date(Trans);
   sort_init();
   search_full_init(SearchRoot->list, SearchCurrent->board);
+  if (SearchThreads > 1) helpers_start();
 
   for (int depth = 1; depth < DEPTH_MAX; depth++) {
     send("info depth %d", depth);
@@ -217,7 +276,7 @@ void search() {
 
     search_update_current();
     send("info depth %d seldepth %d time %.0f nodes %lld nps %.0f", depth, SearchCurrent->seldepth,
-         SearchCurrent->time * 1000.0, (long long)SearchCurrent->nodes, SearchCurrent->nps);
+         SearchCurrent->time * 1000.0, (long long)SearchCurrent->nodes_all, SearchCurrent->nps);
     SearchInfo->can_stop = true;
 
     list_t* list = SearchRoot->list;
@@ -234,7 +293,7 @@ void search() {
     if (SearchInput->depth_limited && depth >= SearchInput->depth_limit) {
       SearchRoot->stop_due = true;
     }
-    if (SearchInput->node_limited && SearchCurrent->nodes >= SearchInput->node_limit) {
+    if (SearchInput->node_limited && SearchCurrent->nodes_all >= SearchInput->node_limit) {
       SearchRoot->stop_due = true;
     }
     if (SearchInput->time_limited) {
@@ -255,7 +314,106 @@ void search() {
   }
 }
 
+// Wakes the helpers this search needs, starting the missing ones.
+static void helpers_start() {
+  int wanted = SearchThreads - 1;
+  pthread_mutex_lock(&HelperMutex);
+  while (HelperStarted < wanted) {
+    helper_t* helper = &Helpers[HelperStarted];
+    helper->id = HelperStarted + 1;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, HELPER_STACK_SIZE);
+    int error = pthread_create(&helper->thread, &attr, helper_loop, helper);
+    pthread_attr_destroy(&attr);
+    if (error != 0) my_fatal("helpers_start(): pthread_create(): %s\n", strerror(error));
+    HelperStarted++;
+  }
+  for (int i = 0; i < wanted; i++) Helpers[i].nodes.store(0, std::memory_order_relaxed);
+  MainNodes.store(0, std::memory_order_relaxed);
+  list_copy(HelperRootList, SearchRoot->list);
+  HelperStop.store(false, std::memory_order_relaxed);
+  HelperJoining = wanted;
+  HelperBusy = wanted;
+  HelperGeneration++;
+  pthread_cond_broadcast(&HelperWake);
+  pthread_mutex_unlock(&HelperMutex);
+}
+
+// Ends the helpers' search and waits until none of them touches the table any more.
+static void helpers_stop() {
+  HelperStop.store(true, std::memory_order_relaxed);
+  pthread_mutex_lock(&HelperMutex);
+  while (HelperBusy > 0) pthread_cond_wait(&HelperIdle, &HelperMutex);
+  pthread_mutex_unlock(&HelperMutex);
+}
+
+static void* helper_loop(void* arg) {
+  helper_t* helper = (helper_t*)arg;
+  ThreadId = helper->id;
+  pawn_alloc();
+  material_alloc();
+  int seen = 0;
+  for (;;) {
+    pthread_mutex_lock(&HelperMutex);
+    while (HelperGeneration == seen) pthread_cond_wait(&HelperWake, &HelperMutex);
+    seen = HelperGeneration;
+    bool joins = helper->id <= HelperJoining;
+    pthread_mutex_unlock(&HelperMutex);
+    if (!joins) continue;
+    helper_search(helper);
+    pthread_mutex_lock(&HelperMutex);
+    if (--HelperBusy == 0) pthread_cond_signal(&HelperIdle);
+    pthread_mutex_unlock(&HelperMutex);
+  }
+  return nullptr;
+}
+
+// One helper's search: its own board, root list, ordering tables and caches; only the table is
+// shared. It deepens until the main thread ends the search.
+static void helper_search(helper_t* helper) {
+  search_info_t* info = SearchInfo;
+  info->can_stop = true;
+  info->stop = false;
+  info->quit = false;
+  info->check_interval = HELPER_CHECK_INTERVAL;
+  info->check_countdown = info->check_interval;
+  info->last_report_time = 0.0;
+  SearchCurrent->nodes = 0;
+  SearchCurrent->seldepth = 0;
+  my_timer_reset(SearchCurrent->timer);
+  list_copy(SearchRoot->list, HelperRootList);
+  SearchRoot->score_drop = false;
+  SearchRoot->prev_score_drop = false;
+  SearchRoot->easy = false;
+  SearchRoot->stop_due = false;
+  SearchBest->move = 0;
+  SearchBest->depth = 0;
+  pv_clear(SearchBest->pv);
+  sort_init();
+
+  if (setjmp(info->buf) == 0) {
+    int skip = (helper->id - 1) % SKIP_NB;
+    for (int depth = 1; depth < DEPTH_MAX; depth++) {
+      if ((depth + SKIP_PHASE[skip]) / SKIP_SIZE[skip] % 2 != 0) continue;
+      board_copy(SearchCurrent->board, SearchInput->board);
+      search_full_root(SearchRoot->list, SearchCurrent->board, depth,
+                       depth == 1 ? SEARCH_FULL_WINDOW : SEARCH_NORMAL);
+      if (HelperStop.load(std::memory_order_relaxed)) break;
+    }
+  }
+  helper->nodes.store(SearchCurrent->nodes, std::memory_order_relaxed);
+}
+
+static int64_t helper_nodes() {
+  int64_t nodes = 0;
+  for (int i = 0; i < SearchThreads - 1; i++)
+    nodes += Helpers[i].nodes.load(std::memory_order_relaxed);
+  return nodes;
+}
+
 void search_update_best() {
+  if (ThreadId != 0) return;  // a helper's root reports nothing and steers no clock
   // Several lines are sent together at the end of each iteration.
   if (MultiPv <= 1) {
     search_send_line(0, SearchBest->depth, SearchBest->value, SearchBest->flags, SearchBest->pv);
@@ -275,6 +433,7 @@ void search_update_best() {
 }
 
 void search_send_line(int multipv, int depth, int value, int flags, const uint16_t pv[]) {
+  if (ThreadId != 0) return;
   search_update_current();
   int mate = value_to_mate(value);
   char pv_string[PV_STRING_SIZE];
@@ -298,10 +457,11 @@ void search_send_line(int multipv, int depth, int value, int flags, const uint16
   if (multipv > 0) snprintf(line_field, sizeof line_field, " multipv %d", multipv);
   send("info depth %d seldepth %d%s score %s %d%s time %.0f nodes %lld pv %s", depth,
        SearchCurrent->seldepth, line_field, mate != 0 ? "mate" : "cp", mate != 0 ? mate : value,
-       bound, SearchCurrent->time * 1000.0, (long long)SearchCurrent->nodes, pv_string);
+       bound, SearchCurrent->time * 1000.0, (long long)SearchCurrent->nodes_all, pv_string);
 }
 
 void search_update_root() {
+  if (ThreadId != 0) return;
   search_update_current();
   if (SearchCurrent->time >= 1.0) {
     char move_string[MOVE_STRING_SIZE];
@@ -314,16 +474,32 @@ void search_update_current() {
   my_timer_t* timer = SearchCurrent->timer;
   double time = my_timer_elapsed_real(timer);
   SearchCurrent->time = time;
-  SearchCurrent->nps = time >= 1.0 ? (double)SearchCurrent->nodes / time : 0.0;
+  int64_t nodes = SearchCurrent->nodes;
+  if (SearchThreads > 1) {
+    MainNodes.store(nodes, std::memory_order_relaxed);
+    nodes += helper_nodes();
+  }
+  SearchCurrent->nodes_all = nodes;
+  SearchCurrent->nps = time >= 1.0 ? (double)nodes / time : 0.0;
   SearchCurrent->cpu_load = my_timer_cpu_usage(timer);
 }
 
 void search_check() {
+  if (ThreadId != 0) {
+    Helpers[ThreadId - 1].nodes.store(SearchCurrent->nodes, std::memory_order_relaxed);
+    if (HelperStop.load(std::memory_order_relaxed)) longjmp(SearchInfo->buf, 1);
+    // A node limit holds even while the main thread waits for a processor.
+    if (SearchInput->node_limited &&
+        MainNodes.load(std::memory_order_relaxed) + helper_nodes() >= SearchInput->node_limit) {
+      longjmp(SearchInfo->buf, 1);
+    }
+    return;
+  }
   search_update_current();
   if (SearchCurrent->time >= SearchInfo->last_report_time + 1.0) {
     SearchInfo->last_report_time = SearchCurrent->time;
     send("info time %.0f nodes %lld nps %.0f cpuload %.0f", SearchCurrent->time * 1000.0,
-         (long long)SearchCurrent->nodes, SearchCurrent->nps, SearchCurrent->cpu_load * 1000.0);
+         (long long)SearchCurrent->nodes_all, SearchCurrent->nps, SearchCurrent->cpu_load * 1000.0);
     trans_stats(Trans);
   }
 
@@ -333,11 +509,12 @@ void search_check() {
     SearchRoot->stop_due = true;
   }
   if (SearchInput->node_limited) {
-    int64_t left = SearchInput->node_limit - SearchCurrent->nodes;
+    int64_t left = SearchInput->node_limit - SearchCurrent->nodes_all;
     if (left <= 0) {
       SearchRoot->stop_due = true;
-    } else if (left < SearchInfo->check_countdown) {
-      SearchInfo->check_countdown = (int)left;  // the next check falls on the limit
+    } else if (left / SearchThreads < SearchInfo->check_countdown) {
+      // The next check falls on the limit, the other threads' share of the way counted.
+      SearchInfo->check_countdown = left >= SearchThreads ? (int)(left / SearchThreads) : 1;
     }
   }
   if (SearchInput->time_limited) {
@@ -358,7 +535,7 @@ void search_check() {
 
 void send_best_move() {
   send("info time %.0f nodes %lld nps %.0f cpuload %.0f", SearchCurrent->time * 1000.0,
-       (long long)SearchCurrent->nodes, SearchCurrent->nps, SearchCurrent->cpu_load * 1000.0);
+       (long long)SearchCurrent->nodes_all, SearchCurrent->nps, SearchCurrent->cpu_load * 1000.0);
   trans_stats(Trans);
 
   int move = SearchBest->move;

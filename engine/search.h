@@ -13,6 +13,7 @@ namespace engine {
 
 constexpr int DEPTH_MAX = 64;
 constexpr int CHECK_INTERVAL = 10000;
+constexpr int THREAD_MAX = 64;  // search threads, the main one included
 
 // A wall-clock and CPU-time stopwatch.
 struct my_timer_t {
@@ -65,7 +66,8 @@ struct search_current_t {
   board_t board[1];
   my_timer_t timer[1];
   int seldepth;
-  int64_t nodes;
+  int64_t nodes;      // searched by this thread
+  int64_t nodes_all;  // by all the search threads, as last counted
   double time;
   double nps;
   double cpu_load;
@@ -88,11 +90,13 @@ struct go_param_t {
   list_t search_moves[1];  // the legal moves named after "searchmoves"
 };
 
+// The input is shared; every search thread has the rest to itself. The main thread's (the
+// engine thread's) records decide the move and feed the reports.
 extern search_input_t SearchInput[1];
-extern search_info_t SearchInfo[1];
-extern search_root_t SearchRoot[1];
-extern search_current_t SearchCurrent[1];
-extern search_best_t SearchBest[1];
+extern constinit thread_local search_info_t SearchInfo[1];
+extern constinit thread_local search_root_t SearchRoot[1];
+extern constinit thread_local search_current_t SearchCurrent[1];
+extern constinit thread_local search_best_t SearchBest[1];
 
 void search_clear();
 // Marks the moment the "go" line was read: the search's clock starts there.

@@ -209,7 +209,7 @@ static int full_root_multipv(list_t* list, board_t* board, int depth, int line_n
     int value;
     pv_t pv;
   };
-  static line_t lines[MULTIPV_MAX];
+  static thread_local line_t lines[MULTIPV_MAX];
   int kept = 0;
   int best_value = VALUE_NONE;
 

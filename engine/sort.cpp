@@ -23,10 +23,11 @@ constexpr int HISTORY_SCORE = -24000;
 constexpr int QUIET_QS_SCORE = -24000;
 constexpr int MERIT_NONE = 16384;
 
-int Killer[HEIGHT_MAX][2];
-uint16_t History[HISTORY_SIZE];
-uint16_t HistHit[HISTORY_SIZE];
-uint16_t HistTot[HISTORY_SIZE];
+// Each search thread orders its moves with its own killers and history.
+constinit thread_local int Killer[HEIGHT_MAX][2];
+constinit thread_local uint16_t History[HISTORY_SIZE];
+constinit thread_local uint16_t HistHit[HISTORY_SIZE];
+constinit thread_local uint16_t HistTot[HISTORY_SIZE];
 
 // The stages in order from each entry point; every chain ends with STAGE_END.
 // clang-format off

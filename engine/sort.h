@@ -43,10 +43,11 @@ struct sort_t {
   list_t bad[1];
 };
 
-extern int Killer[HEIGHT_MAX][2];
-extern uint16_t History[HISTORY_SIZE];
-extern uint16_t HistHit[HISTORY_SIZE];
-extern uint16_t HistTot[HISTORY_SIZE];
+// One set per search thread.
+extern constinit thread_local int Killer[HEIGHT_MAX][2];
+extern constinit thread_local uint16_t History[HISTORY_SIZE];
+extern constinit thread_local uint16_t HistHit[HISTORY_SIZE];
+extern constinit thread_local uint16_t HistTot[HISTORY_SIZE];
 
 void sort_init();
 void sort_init(sort_t* sort, board_t* board, const attack_t* attack, int depth, int height,

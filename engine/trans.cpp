@@ -2,6 +2,7 @@
 // position, with generations ("dates") that steer replacement.
 #include "engine/trans.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "engine/option.h"
@@ -17,9 +18,66 @@ constexpr int HASH_MAX = 1024;
 constexpr int ENTRY_BYTES = (int)sizeof(trans_entry_t);
 
 static_assert(sizeof(trans_entry_t) == 16, "a cluster must fit one or two cache lines");
+static_assert(std::atomic_ref<uint64_t>::is_always_lock_free, "table words are read without locks");
 
 static void trans_set_date(trans_t* trans, int date);
 static void trans_clear_entries(trans_t* trans);
+
+// Table words and counters are shared by the search threads: relaxed atomic accesses, plain
+// loads and stores on this hardware. A counter may lose a step when two threads meet.
+static inline uint64_t word_load(const uint64_t* word) {
+  return std::atomic_ref<uint64_t>(*const_cast<uint64_t*>(word)).load(std::memory_order_relaxed);
+}
+
+static inline void word_store(uint64_t* word, uint64_t value) {
+  std::atomic_ref<uint64_t>(*word).store(value, std::memory_order_relaxed);
+}
+
+template <typename T>
+static inline void count_add(T* counter) {
+  std::atomic_ref<T> ref(*counter);
+  ref.store(ref.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+// Every bit of the data word reaches the lock half of the check word.
+static constexpr uint64_t fold(uint64_t data) {
+  return data ^ (data >> 32);
+}
+
+static constexpr uint64_t pack_head(const trans_fields_t& f) {
+  return (uint64_t)f.lock | (uint64_t)f.move << 32 | (uint64_t)(uint8_t)f.depth << 48 |
+         (uint64_t)f.date << 56;
+}
+
+static constexpr uint64_t pack_data(const trans_fields_t& f) {
+  return (uint64_t)(uint8_t)f.move_depth | (uint64_t)f.flags << 8 |
+         (uint64_t)(uint8_t)f.min_depth << 16 | (uint64_t)(uint8_t)f.max_depth << 24 |
+         (uint64_t)(uint16_t)f.min_value << 32 | (uint64_t)(uint16_t)f.max_value << 48;
+}
+
+static constexpr trans_entry_t pack(const trans_fields_t& f) {
+  uint64_t data = pack_data(f);
+  return {pack_head(f) ^ fold(data), data};
+}
+
+static inline void unpack(uint64_t head, uint64_t data, trans_fields_t* f) {
+  f->lock = (uint32_t)head;
+  f->move = (uint16_t)(head >> 32);
+  f->depth = (int8_t)(head >> 48);
+  f->date = (uint8_t)(head >> 56);
+  f->move_depth = (int8_t)data;
+  f->flags = (uint8_t)(data >> 8);
+  f->min_depth = (int8_t)(data >> 16);
+  f->max_depth = (int8_t)(data >> 24);
+  f->min_value = (int16_t)(data >> 32);
+  f->max_value = (int16_t)(data >> 48);
+}
+
+static inline void entry_write(trans_entry_t* entry, const trans_fields_t& f) {
+  trans_entry_t packed = pack(f);
+  word_store(&entry->data, packed.data);
+  word_store(&entry->check, packed.check);
+}
 
 void trans_init(trans_t* trans) {
   trans->table = nullptr;
@@ -53,16 +111,20 @@ void trans_inc_date(trans_t* trans) {
 }
 
 void trans_store(trans_t* trans, uint64_t key, int move, int depth, int min_value, int max_value) {
-  trans->write_nb++;
+  count_add(&trans->write_nb);
   trans_entry_t* cluster = &trans->table[(uint32_t)key & trans->mask];
   uint32_t lock = (uint32_t)(key >> 32);
 
+  trans_fields_t fields[TRANS_CLUSTER];
   for (int i = 0; i < TRANS_CLUSTER; i++) {
-    trans_entry_t* entry = &cluster[i];
+    uint64_t data = word_load(&cluster[i].data);
+    uint64_t head = word_load(&cluster[i].check) ^ fold(data);
+    unpack(head, data, &fields[i]);
+    trans_fields_t* entry = &fields[i];
     if (entry->lock != lock) continue;
-    trans->write_hit++;
+    count_add(&trans->write_hit);
     if (entry->date != trans->date) {
-      trans->used++;
+      count_add(&trans->used);
       entry->date = (uint8_t)trans->date;
     }
     if (depth > entry->depth) entry->depth = (int8_t)depth;
@@ -78,55 +140,73 @@ void trans_store(trans_t* trans, uint64_t key, int move, int depth, int min_valu
       entry->max_depth = (int8_t)depth;
       entry->max_value = (int16_t)max_value;
     }
+    entry_write(&cluster[i], *entry);
     return;
   }
 
   // Oldest generation first, within a generation the shallowest; the earlier entry wins ties.
-  trans_entry_t* best = &cluster[0];
+  // (A torn entry decodes to any date: it is read within the table of ages.)
+  int best = 0;
   int best_score = -1000000;
   for (int i = 0; i < TRANS_CLUSTER; i++) {
-    trans_entry_t* entry = &cluster[i];
-    int score = trans->age[entry->date] * 256 - entry->depth;
+    const trans_fields_t* entry = &fields[i];
+    int score = trans->age[entry->date % TRANS_DATE_NB] * 256 - entry->depth;
     if (score > best_score) {
-      best = entry;
+      best = i;
       best_score = score;
     }
   }
-  if (best->date == trans->date) {
-    trans->write_collision++;
+  if (fields[best].date == trans->date) {
+    count_add(&trans->write_collision);
   } else {
-    trans->used++;
+    count_add(&trans->used);
   }
-  best->date = (uint8_t)trans->date;
-  best->lock = lock;
-  best->depth = (int8_t)depth;
-  best->move = (uint16_t)move;
-  best->move_depth = (int8_t)(move != 0 ? depth : TRANS_DEPTH_NONE);
-  best->flags = 0;
-  best->min_value = (int16_t)min_value;
-  best->min_depth = (int8_t)(min_value > -VALUE_INF ? depth : TRANS_DEPTH_NONE);
-  best->max_value = (int16_t)max_value;
-  best->max_depth = (int8_t)(max_value < VALUE_INF ? depth : TRANS_DEPTH_NONE);
+  trans_fields_t entry;
+  entry.date = (uint8_t)trans->date;
+  entry.lock = lock;
+  entry.depth = (int8_t)depth;
+  entry.move = (uint16_t)move;
+  entry.move_depth = (int8_t)(move != 0 ? depth : TRANS_DEPTH_NONE);
+  entry.flags = 0;
+  entry.min_value = (int16_t)min_value;
+  entry.min_depth = (int8_t)(min_value > -VALUE_INF ? depth : TRANS_DEPTH_NONE);
+  entry.max_value = (int16_t)max_value;
+  entry.max_depth = (int8_t)(max_value < VALUE_INF ? depth : TRANS_DEPTH_NONE);
+  entry_write(&cluster[best], entry);
 }
 
 bool trans_retrieve(trans_t* trans, uint64_t key, int* move, int* min_depth, int* max_depth,
                     int* min_value, int* max_value) {
-  trans->read_nb++;
+  count_add(&trans->read_nb);
   trans_entry_t* cluster = &trans->table[(uint32_t)key & trans->mask];
   uint32_t lock = (uint32_t)(key >> 32);
   for (int i = 0; i < TRANS_CLUSTER; i++) {
     trans_entry_t* entry = &cluster[i];
-    if (entry->lock != lock) continue;
-    trans->read_hit++;
-    if (entry->date != trans->date) entry->date = (uint8_t)trans->date;
-    *move = entry->move;
-    *min_depth = entry->min_depth;
-    *max_depth = entry->max_depth;
-    *min_value = entry->min_value;
-    *max_value = entry->max_value;
+    uint64_t data = word_load(&entry->data);
+    uint64_t head = word_load(&entry->check) ^ fold(data);
+    if ((uint32_t)head != lock) continue;
+    count_add(&trans->read_hit);
+    trans_fields_t fields;
+    unpack(head, data, &fields);
+    if (fields.date != trans->date) {
+      fields.date = (uint8_t)trans->date;
+      word_store(&entry->check, pack_head(fields) ^ fold(data));
+    }
+    *move = fields.move;
+    *min_depth = fields.min_depth;
+    *max_depth = fields.max_depth;
+    *min_value = fields.min_value;
+    *max_value = fields.max_value;
     return true;
   }
   return false;
+}
+
+trans_fields_t trans_entry_fields(const trans_entry_t* entry) {
+  uint64_t data = word_load(&entry->data);
+  trans_fields_t fields;
+  unpack(word_load(&entry->check) ^ fold(data), data, &fields);
+  return fields;
 }
 
 void trans_stats(const trans_t* trans) {
@@ -135,7 +215,9 @@ void trans_stats(const trans_t* trans) {
 
 double trans_hashfull(const trans_t* trans) {
   if (trans->size <= 0) return 0.0;
-  return (double)trans->used * 1000.0 / (double)trans->size;
+  int used =
+      std::atomic_ref<int>(const_cast<trans_t*>(trans)->used).load(std::memory_order_relaxed);
+  return (double)used * 1000.0 / (double)trans->size;
 }
 
 int trans_hash_megabytes() {
@@ -180,16 +262,9 @@ static void trans_set_date(trans_t* trans, int date) {
 
 static void trans_clear_entries(trans_t* trans) {
   // One 16-byte copy per entry: far quicker than field by field on a large table.
-  static constexpr trans_entry_t BLANK = {0,
-                                          0,
-                                          (int8_t)TRANS_DEPTH_NONE,
-                                          0,
-                                          (int8_t)TRANS_DEPTH_NONE,
-                                          0,
-                                          (int8_t)TRANS_DEPTH_NONE,
-                                          (int8_t)TRANS_DEPTH_NONE,
-                                          (int16_t)-VALUE_INF,
-                                          (int16_t)VALUE_INF};
+  static constexpr trans_entry_t BLANK = pack(
+      {0, 0, (int8_t)TRANS_DEPTH_NONE, 0, (int8_t)TRANS_DEPTH_NONE, 0, (int8_t)TRANS_DEPTH_NONE,
+       (int8_t)TRANS_DEPTH_NONE, (int16_t)-VALUE_INF, (int16_t)VALUE_INF});
   trans_entry_t* table = trans->table;
   int size = trans->size;
   for (int i = 0; i < size; i++) memcpy(&table[i], &BLANK, sizeof BLANK);

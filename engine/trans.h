@@ -11,7 +11,8 @@ constexpr int TRANS_DATE_NB = 16;
 constexpr int TRANS_DEPTH_NONE = -128;
 constexpr int TRANS_DEPTH_PV = -127;  // move-only entries written back from the root's PV
 
-struct trans_entry_t {
+// The fields of one entry.
+struct trans_fields_t {
   uint32_t lock;
   uint16_t move;
   int8_t depth;
@@ -22,6 +23,15 @@ struct trans_entry_t {
   int8_t max_depth;
   int16_t min_value;
   int16_t max_value;
+};
+
+// One entry as stored: two words, read and written with relaxed atomics so that several
+// search threads share the table without locks. The first word holds the lock, move, depth
+// and date xor-ed with a fold of the second (the bounds), so an entry torn by two threads
+// storing at once fails its lock check and is never taken for a match.
+struct trans_entry_t {
+  uint64_t check;
+  uint64_t data;
 };
 
 struct trans_t {
@@ -49,6 +59,8 @@ void trans_store(trans_t* trans, uint64_t key, int move, int depth, int min_valu
 bool trans_retrieve(trans_t* trans, uint64_t key, int* move, int* min_depth, int* max_depth,
                     int* min_value, int* max_value);
 void trans_stats(const trans_t* trans);
+// The fields of a stored entry, as a probe sees them.
+trans_fields_t trans_entry_fields(const trans_entry_t* entry);
 
 // Starts loading the cluster of `key` into the cache, so that the probe of the next node
 // does not wait for memory. Its four entries may span two cache lines: both are asked for.

@@ -4,8 +4,10 @@
 // report counts games, results, illegal moves, losses on time, crashes and hangs.
 //
 // Usage: selfplay PROGRAM [-m uci|xboard] [-g GAMES] [-t BASE_MS] [-i INC_MS] [-d DEPTH]
-//                 [-s SEED] [-p MAX_PLIES] [-v]
-// With -d the games are played at a fixed depth instead of under the clock.
+//                 [-s SEED] [-p MAX_PLIES] [-a LINE] [-v]
+// With -d the games are played at a fixed depth instead of under the clock. With -a the first
+// process is sent LINE after its hand-shake (say "setoption name Threads value 4"), and its
+// score against the second is reported.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -48,6 +50,7 @@ struct settings_t {
   int depth = 0;  // > 0: fixed depth, no clock
   unsigned seed = 1;
   int max_plies = 400;
+  const char* first_line = nullptr;  // sent to the first process only
   bool verbose = false;
 };
 
@@ -57,10 +60,12 @@ struct player_t {
   int out = -1;  // we read here
   std::string buf;
   std::string dir;
+  int index = 0;  // 0 for the first process, 1 for the second
 };
 
 struct report_t {
   int games = 0, white = 0, black = 0, draws = 0;
+  int first_wins = 0, first_losses = 0;  // the first process's games, by result
   int mates = 0, stalemates = 0, material = 0, fifty = 0, repetition = 0, ply_limit = 0;
   int resigns = 0;
   int illegal = 0, refused = 0, time_losses = 0, crashes = 0, hangs = 0;
@@ -208,6 +213,9 @@ bool handshake(player_t* p) {
           return l.find("feature done=1") != std::string::npos;
         }) != 0)
       return false;
+  }
+  if (S.first_line != nullptr && p->index == 0) {
+    if (!send_text(p, std::string(S.first_line) + "\n")) return false;
   }
   return true;
 }
@@ -476,6 +484,12 @@ void play_game(player_t players[2], int number, unsigned* seed) {
   if (result == RESULT_WHITE) R.white++;
   if (result == RESULT_BLACK) R.black++;
   if (result == RESULT_DRAW) R.draws++;
+  // The first process played White in the even games.
+  if ((result == RESULT_WHITE && white == 0) || (result == RESULT_BLACK && white == 1)) {
+    R.first_wins++;
+  } else if (result != RESULT_DRAW) {
+    R.first_losses++;
+  }
   if (S.verbose || number % 50 == 49) {
     fprintf(stderr, "game %d: %s (%s), %d plies\n", number + 1,
             result == RESULT_WHITE   ? "1-0"
@@ -488,7 +502,7 @@ void play_game(player_t players[2], int number, unsigned* seed) {
 void usage() {
   fprintf(stderr,
           "usage: selfplay PROGRAM [-m uci|xboard] [-g GAMES] [-t BASE_MS] [-i INC_MS] [-d DEPTH]"
-          " [-s SEED] [-p MAX_PLIES] [-v]\n");
+          " [-s SEED] [-p MAX_PLIES] [-a LINE] [-v]\n");
   exit(2);
 }
 
@@ -505,7 +519,7 @@ int main(int argc, char* argv[]) {
   S.program = program;
   int c;
   optind = 2;
-  while ((c = getopt(argc, argv, "m:g:t:i:d:s:p:v")) != -1) {
+  while ((c = getopt(argc, argv, "m:g:t:i:d:s:p:a:v")) != -1) {
     switch (c) {
       case 'm':
         if (strcmp(optarg, "uci") == 0)
@@ -533,6 +547,9 @@ int main(int argc, char* argv[]) {
       case 'p':
         S.max_plies = atoi(optarg);
         break;
+      case 'a':
+        S.first_line = optarg;
+        break;
       case 'v':
         S.verbose = true;
         break;
@@ -549,6 +566,7 @@ int main(int argc, char* argv[]) {
   hash_init();
 
   player_t players[2];
+  players[1].index = 1;
   for (auto& p : players) {
     if (!start_player(&p) || !handshake(&p)) {
       fprintf(stderr, "selfplay: cannot start %s\n", S.program);
@@ -571,6 +589,10 @@ int main(int argc, char* argv[]) {
              ? ("depth " + std::to_string(S.depth)).c_str()
              : (std::to_string(S.base_ms) + " ms + " + std::to_string(S.inc_ms) + " ms").c_str());
   printf("games %d: white %d, black %d, draws %d\n", R.games, R.white, R.black, R.draws);
+  if (S.first_line != nullptr) {
+    printf("first process (%s): wins %d, losses %d, draws %d\n", S.first_line, R.first_wins,
+           R.first_losses, R.games - R.first_wins - R.first_losses);
+  }
   printf(
       "  mates %d, stalemates %d, material %d, fifty moves %d, repetitions %d, ply limit %d, "
       "resignations %d\n",

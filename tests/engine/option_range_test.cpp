@@ -69,8 +69,9 @@ TEST(EngineOptionRange, CraftedValuesBuildTablesAndSearch) {
   std::vector<std::string> saved;
   for (const auto& spin : spins) saved.push_back(option_get(spin.name.c_str()));
   for (const char* value : {"2147483647", "-2147483648", "99999999999999999999"}) {
+    // Hash and Threads would only make the test slow: a large table, 64 search threads.
     for (const auto& spin : spins) {
-      if (spin.name != "Hash") option_set(spin.name.c_str(), value);
+      if (spin.name != "Hash" && spin.name != "Threads") option_set(spin.name.c_str(), value);
     }
     pawn_init();
     material_init();

@@ -224,6 +224,9 @@ int64_t nodes_with(const char* option, const char* value) {
 }
 
 TEST(Search, SwitchesAreReadAtEverySearch) {
+  search_test::init_engine();
+  std::string threads = option_get("Threads");
+  option_set("Threads", "1");  // exact counts: one search thread
   int64_t base = nodes_with("Hash", "4");
   EXPECT_EQ(nodes_with("Hash", "4"), base) << "a fixed search is deterministic";
   struct {
@@ -238,6 +241,7 @@ TEST(Search, SwitchesAreReadAtEverySearch) {
     EXPECT_NE(nodes_with(c.option, c.value), base) << c.option << " " << c.value;
   }
   EXPECT_EQ(nodes_with("Hash", "4"), base);
+  option_set("Threads", threads.c_str());
 }
 
 TEST(Search, HashOffSearchesWithoutTheTable) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "engine/fen.h"
@@ -24,6 +25,8 @@ inline void init_engine() {
   engine::engine_init();
   engine::option_set("OwnBook", "false");
   engine::option_set("Hash", "4");
+  // ZELVAN_TEST_THREADS=N runs these searches with N threads (for the thread sanitizer).
+  if (const char* threads = getenv("ZELVAN_TEST_THREADS")) engine::option_set("Threads", threads);
   engine::init_deferred();
   engine::protocol_set_input(-1);  // no input: the search's input check finds nothing
 }

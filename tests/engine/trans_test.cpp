@@ -78,10 +78,10 @@ TEST(Trans, FreshTableMissesExceptForALockOfZero) {
 
   // The first store into a cluster takes its first slot.
   trans_store(table, key_of(0xABCD, 41), 796, 5, -VALUE_INF, 120);
-  EXPECT_EQ(table->table[41 & table->mask].lock, 0xABCDu);
-  EXPECT_EQ(table->table[41 & table->mask].move, 796);
-  EXPECT_EQ(table->table[41 & table->mask].min_depth, TRANS_DEPTH_NONE);
-  EXPECT_EQ(table->table[41 & table->mask].max_depth, 5);
+  EXPECT_EQ(trans_entry_fields(&table->table[41 & table->mask]).lock, 0xABCDu);
+  EXPECT_EQ(trans_entry_fields(&table->table[41 & table->mask]).move, 796);
+  EXPECT_EQ(trans_entry_fields(&table->table[41 & table->mask]).min_depth, TRANS_DEPTH_NONE);
+  EXPECT_EQ(trans_entry_fields(&table->table[41 & table->mask]).max_depth, 5);
 }
 
 TEST(Trans, BoundsAndMovesAreKeptByDepth) {
@@ -102,7 +102,7 @@ TEST(Trans, BoundsAndMovesAreKeptByDepth) {
   EXPECT_EQ(probe(table, key).move, 100) << "a shallower move is dropped";
   trans_store(table, key, 200, 6, -VALUE_INF, VALUE_INF);
   EXPECT_EQ(probe(table, key).move, 200);
-  EXPECT_EQ(table->table[1000 & table->mask].depth, 6);
+  EXPECT_EQ(trans_entry_fields(&table->table[1000 & table->mask]).depth, 6);
 }
 
 TEST(Trans, ReplacementTakesTheOldestThenTheShallowest) {
@@ -167,3 +167,31 @@ TEST(Trans, HashfullIsThePermilleWrittenInThisSearch) {
 }
 
 }  // namespace
+
+// Two threads storing into one slot at once can leave the check word of one entry beside the
+// data word of another: such an entry matches neither position.
+TEST(Trans, TornEntryMatchesNeitherPosition) {
+  trans_t* table = small_table();
+  uint32_t index = 3000;
+  uint64_t a = key_of(0x1111, index), b = key_of(0x2222, index);
+  trans_store(table, a, 300, 6, 40, 90);
+  trans_entry_t first = table->table[index & table->mask];
+  trans_clear(table);
+  trans_store(table, b, 500, 2, -VALUE_INF, -30);
+  trans_entry_t second = table->table[index & table->mask];
+  ASSERT_TRUE(probe(table, b).found);
+
+  table->table[index & table->mask].check = first.check;  // a's check, b's data
+  EXPECT_FALSE(probe(table, a).found);
+  EXPECT_FALSE(probe(table, b).found);
+  table->table[index & table->mask] = {second.check, first.data};  // b's check, a's data
+  EXPECT_FALSE(probe(table, a).found);
+  EXPECT_FALSE(probe(table, b).found);
+  // Whole entries are found again as they were stored.
+  table->table[index & table->mask] = first;
+  probe_t p = probe(table, a);
+  ASSERT_TRUE(p.found);
+  EXPECT_EQ(p.move, 300);
+  EXPECT_EQ(p.min_value, 40);
+  EXPECT_EQ(p.max_value, 90);
+}

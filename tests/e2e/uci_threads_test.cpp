@@ -1,0 +1,161 @@
+// "zelvanchess -u" with several search threads: every limit, stop, isready and ponderhit work
+// as with one, the lines and moves asked for still hold, and the counts sum the threads.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness/harness.h"
+
+namespace {
+
+// An engine without a book (a fresh data directory), set to four threads and ready.
+proc_t start_threaded_engine() {
+  std::string dir = harness_tempdir();
+  proc_t p = harness_start({"-u"}, false, dir, {"ZELVANCHESS_PKGDATADIR=" + dir});
+  EXPECT_TRUE(harness_expect(p, "Zelvan Chess " ZELVAN_VERSION "\n"));
+  harness_send(p, "uci\nsetoption name Threads value 4\nisready\n");
+  EXPECT_TRUE(harness_expect(p, "readyok\n")) << p.out;
+  return p;
+}
+
+// Sends `lines` and returns everything up to and including the line that begins with `last`.
+std::string exchange(proc_t& p, const std::string& lines, const std::string& last) {
+  harness_send(p, lines);
+  size_t from = p.seen;
+  if (!harness_expect(p, last, 60000) || !harness_expect(p, "\n", 60000)) return "";
+  return p.out.substr(from, p.seen - from);
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+std::string bestmove_of(const std::string& text) {
+  static const std::regex best("(^|\n)bestmove ([a-h][1-8][a-h][1-8][nbrq]?)");
+  std::smatch m;
+  return std::regex_search(text, m, best) ? m[2].str() : "";
+}
+
+long long field_of(const std::string& line, const char* name) {
+  std::smatch m;
+  std::regex field(std::string(" ") + name + " (-?[0-9]+)( |$)");
+  return std::regex_search(line, m, field) ? std::stoll(m[1]) : -1;
+}
+
+// The last line that begins with `prefix`.
+std::string last_line(const std::string& text, const std::string& prefix) {
+  std::string last;
+  for (const auto& line : lines_of(text)) {
+    if (line.rfind(prefix, 0) == 0) last = line;
+  }
+  return last;
+}
+
+int count_prefix(const std::string& text, const std::string& prefix) {
+  int n = 0;
+  for (const auto& line : lines_of(text)) n += line.rfind(prefix, 0) == 0;
+  return n;
+}
+
+void finish(proc_t& p) {
+  harness_send(p, "quit\n");
+  EXPECT_EQ(harness_wait(p), 0) << p.out;
+}
+
+TEST(UciThreads, DepthLimitReportsEachIterationAndAMove) {
+  proc_t p = start_threaded_engine();
+  std::string text = exchange(
+      p,
+      "position fen r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3\ngo depth 8\n",
+      "bestmove");
+  ASSERT_FALSE(text.empty()) << p.out;
+  EXPECT_NE(bestmove_of(text), "") << text;
+  // Iterations 1 to 8 each end with their summary line, and the counts only grow.
+  long long nodes = 0;
+  for (int depth = 1; depth <= 8; depth++) {
+    std::string summary = last_line(text, "info depth " + std::to_string(depth) + " seldepth");
+    ASSERT_NE(summary, "") << depth << "\n" << text;
+    long long now = field_of(summary, "nodes");
+    EXPECT_GE(now, nodes) << summary;
+    nodes = now;
+  }
+  EXPECT_EQ(text.find("info depth 9 "), std::string::npos) << text;
+  EXPECT_GE(field_of(last_line(text, "info time "), "nodes"), nodes);
+  finish(p);
+}
+
+TEST(UciThreads, NodeLimitEndsCloseToIt) {
+  proc_t p = start_threaded_engine();
+  for (long long limit : {3000LL, 30000LL, 300000LL}) {
+    std::string text =
+        exchange(p, "position startpos\ngo nodes " + std::to_string(limit) + "\n", "bestmove");
+    ASSERT_FALSE(text.empty()) << p.out;
+    EXPECT_NE(bestmove_of(text), "") << text;
+    long long nodes = field_of(last_line(text, "info time "), "nodes");
+    EXPECT_GE(nodes, limit) << text;
+    EXPECT_LE(nodes, limit + 5000) << text;
+  }
+  finish(p);
+}
+
+TEST(UciThreads, MovetimeInfiniteStopAndIsreadyDuringTheSearch) {
+  proc_t p = start_threaded_engine();
+  std::string text = exchange(p, "position startpos moves e2e4\ngo movetime 200\n", "bestmove");
+  ASSERT_FALSE(text.empty()) << p.out;
+  EXPECT_NE(bestmove_of(text), "");
+
+  // An infinite search answers isready at once and gives its move only after stop.
+  harness_send(p, "position startpos\ngo infinite\n");
+  ASSERT_TRUE(harness_expect(p, "info depth 3 seldepth")) << p.out;
+  text = exchange(p, "isready\n", "readyok");
+  EXPECT_EQ(text.find("bestmove"), std::string::npos) << text;
+  text = exchange(p, "stop\n", "bestmove");
+  EXPECT_NE(bestmove_of(text), "") << text;
+  text = exchange(p, "isready\n", "readyok");
+  EXPECT_EQ(text.find("bestmove"), std::string::npos) << "one bestmove per go\n" << text;
+
+  // Pondering: ponderhit turns the search into one under the clock, which then ends.
+  text = exchange(p,
+                  "position startpos moves d2d4 d7d5\ngo ponder wtime 2000 btime 2000\n"
+                  "ponderhit\n",
+                  "bestmove");
+  EXPECT_NE(bestmove_of(text), "") << text;
+  finish(p);
+}
+
+TEST(UciThreads, SearchmovesAndMultiPvHold) {
+  proc_t p = start_threaded_engine();
+  std::string text =
+      exchange(p, "position startpos\ngo depth 6 searchmoves a2a3 h2h3\n", "bestmove");
+  std::string move = bestmove_of(text);
+  EXPECT_TRUE(move == "a2a3" || move == "h2h3") << text;
+
+  text = exchange(p, "setoption name MultiPV value 3\nposition startpos\ngo depth 6\n", "bestmove");
+  std::vector<std::string> moves;
+  for (int k = 1; k <= 3; k++) {
+    std::string tagged;
+    for (const auto& l : lines_of(text)) {
+      if (l.rfind("info depth 6 ", 0) == 0 &&
+          l.find(" multipv " + std::to_string(k) + " ") != std::string::npos) {
+        tagged = l;
+      }
+    }
+    ASSERT_NE(tagged, "") << k << "\n" << text;
+    moves.push_back(tagged.substr(tagged.find(" pv ") + 4, 4));
+  }
+  EXPECT_EQ(moves[0], bestmove_of(text)) << text;
+  EXPECT_NE(moves[0], moves[1]);
+  EXPECT_NE(moves[1], moves[2]);
+  EXPECT_NE(moves[0], moves[2]);
+  EXPECT_EQ(count_prefix(text, "bestmove"), 1);
+  finish(p);
+}
+
+}  // namespace
