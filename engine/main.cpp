@@ -1,6 +1,8 @@
 // Entry of the engine thread: its streams, its tables, then the UCI loop.
 #include "engine/main.h"
 
+#include "engine/material.h"
+#include "engine/pawn.h"
 #include "engine/protocol.h"
 #include "engine/util.h"
 
@@ -15,6 +17,9 @@ int main_engine(const channels_t* channels) {
 
   engine_init();
   loop();
+  // The caches are the engine thread's own: they would be lost with it.
+  pawn_free();
+  material_free();
   output_close();
   return 0;
 }

@@ -48,6 +48,13 @@ void material_alloc() {
   memset(Material.table, 0, MATERIAL_SIZE * sizeof(material_info_t));
 }
 
+void material_free() {
+  if (Material.table != nullptr) my_free(Material.table);
+  Material.table = nullptr;
+  Material.size = 0;
+  Material.mask = 0;
+}
+
 void material_get_info(material_info_t* info, const board_t* board) {
   uint64_t key = board->material_key;
   uint32_t lock = (uint32_t)(key >> 32);

@@ -70,6 +70,7 @@ extern int MaterialWeight;
 
 void material_init();
 void material_alloc();
+void material_free();  // the calling thread's cache
 void material_get_info(material_info_t* info, const board_t* board);
 
 }  // namespace engine

@@ -102,6 +102,13 @@ void pawn_alloc() {
   memset(Pawn.table, 0, Pawn.size * sizeof(pawn_info_t));
 }
 
+void pawn_free() {
+  if (Pawn.table != nullptr) my_free(Pawn.table);
+  Pawn.table = nullptr;
+  Pawn.size = 0;
+  Pawn.mask = 0;
+}
+
 void pawn_get_info(pawn_info_t* info, const board_t* board) {
   if (Pawn.table == nullptr) {  // before the deferred initialisation: no cache yet
     pawn_comp_info(info, board);

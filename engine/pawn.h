@@ -49,6 +49,7 @@ extern int Bonus[16];
 void pawn_init_bit();
 void pawn_init();
 void pawn_alloc();
+void pawn_free();  // the calling thread's cache
 void pawn_get_info(pawn_info_t* info, const board_t* board);
 void pawn_comp_info(pawn_info_t* info, const board_t* board);
 
