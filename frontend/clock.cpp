@@ -36,18 +36,12 @@ static clock_view_t Clock = {.mps = 0,
                              .since = 0.0,
                              .started = false};
 
-static double now_seconds() {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec + ts.tv_nsec / 1e9;
-}
-
 static void restart() {
   Clock.started = true;
   Clock.left[0] = Clock.left[1] = Clock.base;
   Clock.moves[0] = Clock.moves[1] = 0;
   Clock.running = 0;
-  Clock.since = now_seconds();
+  Clock.since = MonotonicSeconds();
 }
 
 void ClockLevel(const char* args) {
@@ -81,7 +75,7 @@ void ClockNewGame() {
 
 void ClockMoveMade(int mover) {
   if (!Clock.started) restart();
-  double now = now_seconds();
+  double now = MonotonicSeconds();
   if (mover == Clock.running) Clock.left[mover] -= now - Clock.since;
   Clock.moves[mover]++;
   if (Clock.mps > 0 && Clock.moves[mover] % Clock.mps == 0) Clock.left[mover] += Clock.base;
@@ -111,7 +105,7 @@ void ClockShow() {
   }
   if (Clock.depth > 0) printf("Depth limit: %d plies\n", Clock.depth);
   if (Clock.fixed > 0) return;
-  double now = now_seconds();
+  double now = MonotonicSeconds();
   for (int side = 0; side < 2; side++) {
     double t = Clock.left[side] - (side == Clock.running ? now - Clock.since : 0.0);
     printf(side == 0 ? "White: " : "   Black: ");
@@ -119,6 +113,18 @@ void ClockShow() {
     if (side == Clock.running) printf(" (running)");
   }
   printf("\n");
+}
+
+double MonotonicSeconds() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+long MonotonicMs() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
 }
 
 }  // namespace frontend

@@ -19,4 +19,8 @@ void ClockMoveMade(int mover);
 // Prints the time control and both clocks.
 void ClockShow();
 
+// The monotonic clock, read by every time-out and clock of the front end.
+double MonotonicSeconds();
+long MonotonicMs();
+
 }  // namespace frontend

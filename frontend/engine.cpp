@@ -339,21 +339,15 @@ bool FenceAnswered(int id) {
   return Channels.fence_answered >= id;
 }
 
-static long now_ms() {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
-}
-
 void AwaitAdapterAnswers(int timeout_ms) {
   int id = SendFence();
-  long deadline = now_ms() + timeout_ms;
+  long deadline = MonotonicMs() + timeout_ms;
   while (!FenceAnswered(id)) {
     if (strchr(engineinputbuf, '\n') != nullptr) {
       NextEngineCmd();
       continue;
     }
-    long left = deadline - now_ms();
+    long left = deadline - MonotonicMs();
     if (left <= 0) break;
     fd_set set;
     FD_ZERO(&set);

@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "frontend/clock.h"
 #include "frontend/cmd.h"
 #include "frontend/common.h"
 #include "frontend/components.h"
@@ -27,13 +28,12 @@ namespace frontend {
 constexpr useconds_t SOLVE_POLL_US = 1000;
 
 static int search_seconds();
-static long now_ms();
 static bool take_pending_line(char* line, size_t size);
 static bool is_result_line(const char* line);
 static bool is_refusal_line(const char* line);
 static size_t judged_length(const char* text, size_t len);
 
-long (*SolveClock)() = now_ms;
+long (*SolveClock)() = MonotonicMs;
 
 void Solve(const char* file) {
   SET(SOLVE);
@@ -177,12 +177,6 @@ long SolveWaitLimit(int seconds) {
 static int search_seconds() {
   long s = lroundf(SearchTime);
   return s < 0 ? 0 : (int)s;
-}
-
-static long now_ms() {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
 }
 
 // Moves the first complete line of the adapter's pending text into `line`.
