@@ -49,6 +49,11 @@ static bool move_is_real(int move);
 static bool pawn_reaches_seventh(int move, const board_t* board);
 static bool bare_king_in_corner_stalemate(const board_t* board);
 static int mate_distance_lower(board_t* board, int height, int alpha);
+static int full_verification(board_t* board, int alpha, int beta, int depth, int height,
+                             int trans_move, uint16_t pv[], int* best_move);
+static void full_cut_history(int best_move, board_t* board, const uint16_t played[], int played_nb);
+static int full_store(board_t* board, int best_move, int depth, int height, int best, int old_alpha,
+                      int beta);
 
 void search_full_init(list_t* list, board_t* board) {
   const char* string = option_get_string("NullMove Pruning");
@@ -379,51 +384,23 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
       // Step 8. Verification search: in the endgame (or always, by option) the cut is
       // trusted only when a reduced search of the real moves also fails high
       if (verify) {
-        // The same node searched again without a null move, at a reduced depth.
-        int ver_depth = depth - VerReduction;
-        search_full_bookkeeping(height);
-        attack_t ver_attack[1];
-        attack_set(ver_attack, board);
-        sort_init(sort, board, ver_attack, ver_depth, height, trans_move);
-        int ver_best = VALUE_NONE;
-        int ver_alpha = alpha;
-        int ver_move = 0;
         pv_t ver_pv;
-        pv_clear(ver_pv);
-        int move;
-        while ((move = sort_next(sort)) != 0) {
-          int child_depth = move_is_check(move, board) ? ver_depth : ver_depth - 1;
-          move_do(board, move, undo);
-          if (UseTrans) trans_prefetch(Trans, board->key);
-          int child =
-              -full_search(board, -beta, -ver_alpha, child_depth, height + 1, new_pv, NODE_ALL);
-          move_undo(board, move, undo);
-          if (child > ver_best) {
-            ver_best = child;
-            pv_cat(ver_pv, new_pv, move);
-          }
-          if (child > ver_alpha) {
-            ver_alpha = child;
-            ver_move = move;
-          }
-          if (child >= beta) break;
-        }
-        if (ver_best == VALUE_NONE) ver_best = 0;
+        int ver_move;
+        int ver_best =
+            full_verification(board, alpha, beta, depth, height, trans_move, ver_pv, &ver_move);
         if (ver_best >= beta) {
-          best = ver_best;
-          best_move = ver_move;
           pv_copy(pv, ver_pv);
           played_nb = 0;
-          if (best_move != 0) played[played_nb++] = (uint16_t)best_move;
-          if (best_move != 0) good_move(best_move, board, depth, height);
-          goto cut;
+          if (ver_move != 0) played[played_nb++] = (uint16_t)ver_move;
+          if (ver_move != 0) good_move(ver_move, board, depth, height);
+          full_cut_history(ver_move, board, played, played_nb);
+          return full_store(board, ver_move, depth, height, ver_best, old_alpha, beta);
         }
         skip_iid = true;
       } else if (value >= beta) {
         // An unproven mate is not returned.
-        best = value < VALUE_EVAL_INF ? value : VALUE_EVAL_INF;
-        best_move = 0;
-        goto store;
+        int cut = value < VALUE_EVAL_INF ? value : VALUE_EVAL_INF;
+        return full_store(board, 0, depth, height, cut, old_alpha, beta);
       }
     }
   }
@@ -504,7 +481,8 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
           best_move = move;
           if (value >= beta) {
             good_move(move, board, depth, height);
-            goto cut;
+            full_cut_history(best_move, board, played, played_nb);
+            return full_store(board, best_move, depth, height, best, old_alpha, beta);
           }
         }
       }
@@ -516,19 +494,57 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
   // Step 15. No legal move: mate or stalemate
   if (best == VALUE_NONE) return in_check ? -VALUE_MATE + height : VALUE_DRAW;
   if (best_move != 0) good_move(best_move, board, depth, height);
-  goto store;
+  return full_store(board, best_move, depth, height, best, old_alpha, beta);
+}
 
-cut:
-  // Step 16. History update: the quiet move that cut is rewarded, the quiet moves tried
-  // before it are penalised
-  if (best_move != 0 && !move_is_tactical(best_move, board)) {
-    for (int i = 0; i < played_nb - 1; i++) history_bad(played[i], board);
-    history_good(best_move, board);
+// The node searched again without a null move, at a depth reduced by VerReduction, with
+// the window (alpha, beta): returns its value (0 with no legal move), its best move and PV.
+static int full_verification(board_t* board, int alpha, int beta, int depth, int height,
+                             int trans_move, uint16_t pv[], int* best_move) {
+  int ver_depth = depth - VerReduction;
+  search_full_bookkeeping(height);
+  attack_t attack[1];
+  attack_set(attack, board);
+  sort_t sort[1];
+  sort_init(sort, board, attack, ver_depth, height, trans_move);
+  int best = VALUE_NONE;
+  *best_move = 0;
+  pv_clear(pv);
+  pv_t new_pv;
+  undo_t undo[1];
+  int move;
+  while ((move = sort_next(sort)) != 0) {
+    int child_depth = move_is_check(move, board) ? ver_depth : ver_depth - 1;
+    move_do(board, move, undo);
+    if (UseTrans) trans_prefetch(Trans, board->key);
+    int value = -full_search(board, -beta, -alpha, child_depth, height + 1, new_pv, NODE_ALL);
+    move_undo(board, move, undo);
+    if (value > best) {
+      best = value;
+      pv_cat(pv, new_pv, move);
+    }
+    if (value > alpha) {
+      alpha = value;
+      *best_move = move;
+    }
+    if (value >= beta) break;
   }
+  return best == VALUE_NONE ? 0 : best;
+}
 
-store:
-  // Step 17. Transposition table store: a lower bound when the result rose above alpha, an
-  // upper bound when it stayed below beta (both: an exact value)
+// Step 16. History update after a fail high: the quiet move that cut is rewarded, the quiet
+// moves tried before it are penalised.
+static void full_cut_history(int best_move, board_t* board, const uint16_t played[],
+                             int played_nb) {
+  if (best_move == 0 || move_is_tactical(best_move, board)) return;
+  for (int i = 0; i < played_nb - 1; i++) history_bad(played[i], board);
+  history_good(best_move, board);
+}
+
+// Step 17. Transposition table store: a lower bound when the result rose above alpha, an
+// upper bound when it stayed below beta (both: an exact value). Returns the result.
+static int full_store(board_t* board, int best_move, int depth, int height, int best, int old_alpha,
+                      int beta) {
   if (UseTrans) {
     int min_value = best > old_alpha ? value_to_trans(best, height) : -VALUE_INF;
     int max_value = best < beta ? value_to_trans(best, height) : VALUE_INF;
