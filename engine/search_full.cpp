@@ -171,11 +171,11 @@ int search_full_root(list_t* list, board_t* board, int depth, int search_type) {
         SearchBest->move = move;
         SearchBest->value = value;
         if (value <= alpha) {
-          SearchBest->flags = 1;  // upper bound: the first move failed low
+          SearchBest->flags = BOUND_UPPER;  // the first move failed low
         } else if (value < VALUE_INF) {
-          SearchBest->flags = 3;
+          SearchBest->flags = BOUND_EXACT;
         } else {
-          SearchBest->flags = 2;
+          SearchBest->flags = BOUND_LOWER;
         }
         SearchBest->depth = depth;
         pv_cat(SearchBest->pv, new_pv, move);
@@ -271,7 +271,7 @@ static int full_root_multipv(list_t* list, board_t* board, int depth, int line_n
       }
       SearchBest->move = move;
       SearchBest->value = value;
-      SearchBest->flags = 3;
+      SearchBest->flags = BOUND_EXACT;
       SearchBest->depth = depth;
       pv_copy(SearchBest->pv, lines[at].pv);
       search_update_best();
@@ -279,7 +279,8 @@ static int full_root_multipv(list_t* list, board_t* board, int depth, int line_n
   }
 
   list_sort(list);
-  for (int i = 0; i < kept; i++) search_send_line(i + 1, depth, lines[i].value, 3, lines[i].pv);
+  for (int i = 0; i < kept; i++)
+    search_send_line(i + 1, depth, lines[i].value, BOUND_EXACT, lines[i].pv);
 
   if (UseTrans && best_value > -VALUE_MATE && best_value < VALUE_MATE &&
       move_is_real(lines[0].pv[0])) {
