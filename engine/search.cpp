@@ -203,6 +203,10 @@ void search() {
   }
 
   // A stop inside the search jumps back here; the best move so far stays in SearchBest.
+  // longjmp runs no destructor and releases nothing: no object with a destructor, no lock
+  // and no heap allocation may live on any frame between here and search_check (the search
+  // functions and what they call). The board left half-moved is copied afresh by the next
+  // search; the tables must be consistent wherever search_check is called.
   if (setjmp(SearchInfo->buf) != 0) {
     search_update_current();
     return;
@@ -363,6 +367,8 @@ void search_check() {
     }
   }
 
+  // The jumps below unwind every search frame back to the setjmp in search(): nothing with
+  // a destructor, lock or allocation may be alive on them (see there).
   // "quit" ends the thread: the search is abandoned even before its first iteration.
   if (SearchInfo->quit) longjmp(SearchInfo->buf, 1);
   if (SearchInfo->can_stop &&

@@ -665,6 +665,8 @@ int value_to_mate(int value) {
   return 0;
 }
 
+// search_check may longjmp out of every search frame: keep them free of objects with
+// destructors, locks and allocations.
 static void search_full_bookkeeping(int height) {
   SearchCurrent->nodes++;
   if (--SearchInfo->check_countdown <= 0) {
