@@ -47,6 +47,20 @@ constexpr int SKIP_NB = 20;
 constexpr int SKIP_SIZE[SKIP_NB] = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
 constexpr int SKIP_PHASE[SKIP_NB] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 6, 7};
 
+// Time allocation: with "movetime" t the hard limit is t and the soft one MOVETIME_SOFT_FACTOR
+// times it; with a clock of T seconds at most TIME_MAX_SHARE * T - TIME_MAX_RESERVE is spent
+// on one move, the share of one move grows by PONDER_TIME_FACTOR when pondering, and the hard
+// limit is at least HARD_TIME_SHARE of the time left for the moves to go.
+constexpr double MOVETIME_SOFT_FACTOR = 5.0;
+constexpr double TIME_MAX_SHARE = 0.95;
+constexpr double TIME_MAX_RESERVE = 1.0;
+constexpr double PONDER_TIME_FACTOR = 1.25;
+constexpr double HARD_TIME_SHARE = 0.5;
+// No new iteration after these shares of the soft limit: an easy move, and a best move that
+// neither changed nor dropped in score during the last iteration.
+constexpr double EASY_TIME_FACTOR = 0.2;
+constexpr double NO_CHANGE_TIME_FACTOR = 0.6;
+
 search_input_t SearchInput[1];
 constinit thread_local search_info_t SearchInfo[1];
 constinit thread_local search_root_t SearchRoot[1];
@@ -130,7 +144,7 @@ void search_clear() {
 
   SearchBest->move = 0;
   SearchBest->value = 0;
-  SearchBest->flags = 0;
+  SearchBest->flags = BOUND_NONE;
   SearchBest->depth = 0;
   pv_clear(SearchBest->pv);
 }
@@ -174,16 +188,16 @@ void search_set_limits(const go_param_t* param) {
     double margin = param->movetime * TIME_SAFETY_SHARE;
     if (margin < TIME_SAFETY_MIN) margin = TIME_SAFETY_MIN;
     SearchInput->hard_time = time_minus(param->movetime, overhead + margin);
-    SearchInput->soft_time = param->movetime * 5.0;
+    SearchInput->soft_time = param->movetime * MOVETIME_SOFT_FACTOR;
   } else if (time >= 0.0) {
     SearchInput->time_limited = true;
-    double max = time * 0.95 - 1.0;
+    double max = time * TIME_MAX_SHARE - TIME_MAX_RESERVE;
     if (max < 0.0) max = 0.0;
     double total = max + inc * (moves_to_go - 1);
     double alloc = total / moves_to_go;
-    if (option_get_bool("Ponder")) alloc *= 1.25;
+    if (option_get_bool("Ponder")) alloc *= PONDER_TIME_FACTOR;
     SearchInput->soft_time = alloc < max ? alloc : max;
-    double hard = alloc > total / 2.0 ? alloc : total / 2.0;
+    double hard = alloc > total * HARD_TIME_SHARE ? alloc : total * HARD_TIME_SHARE;
     SearchInput->hard_time = hard < max ? hard : max;
     SearchInput->soft_time = time_minus(SearchInput->soft_time, overhead);
     SearchInput->hard_time = time_minus(SearchInput->hard_time, overhead);
@@ -203,7 +217,7 @@ void search() {
     if (move != 0) {
       SearchBest->move = move;
       SearchBest->value = 1;
-      SearchBest->flags = 3;
+      SearchBest->flags = BOUND_EXACT;
       SearchBest->depth = 1;
       SearchBest->pv[0] = (uint16_t)move;
       SearchBest->pv[1] = 0;
@@ -247,6 +261,10 @@ void search() {
 // The main thread's iterative deepening; the helpers are started once the root is ordered.
 static void search_iterate(double go_time) {
   // A stop inside the search jumps back here; the best move so far stays in SearchBest.
+  // longjmp runs no destructor and releases nothing: no object with a destructor, no lock
+  // and no heap allocation may live on any frame between here and search_check (the search
+  // functions and what they call). The board left half-moved is copied afresh by the next
+  // search; the tables must be consistent wherever search_check is called.
   if (setjmp(SearchInfo->buf) != 0) {
     search_update_current();
     return;
@@ -300,8 +318,9 @@ static void search_iterate(double go_time) {
       double time = SearchCurrent->time;
       double soft = SearchInput->soft_time;
       if (time >= soft && !SearchRoot->prev_score_drop) SearchRoot->stop_due = true;
-      if (time >= soft * 0.2 && SearchRoot->easy) SearchRoot->stop_due = true;
-      if (time >= soft * 0.6 && !SearchRoot->prev_score_drop && !SearchRoot->changed) {
+      if (time >= soft * EASY_TIME_FACTOR && SearchRoot->easy) SearchRoot->stop_due = true;
+      if (time >= soft * NO_CHANGE_TIME_FACTOR && !SearchRoot->prev_score_drop &&
+          !SearchRoot->changed) {
         SearchRoot->stop_due = true;
       }
     }
@@ -441,13 +460,13 @@ void search_send_line(int multipv, int depth, int value, int flags, const uint16
 
   const char* bound;
   switch (flags) {
-    case 3:
+    case BOUND_EXACT:
       bound = "";
       break;
-    case 2:
+    case BOUND_LOWER:
       bound = " lowerbound";
       break;
-    case 1:
+    case BOUND_UPPER:
       bound = " upperbound";
       break;
     default:
@@ -525,6 +544,8 @@ void search_check() {
     }
   }
 
+  // The jumps below unwind every search frame back to the setjmp in search(): nothing with
+  // a destructor, lock or allocation may be alive on them (see there).
   // "quit" ends the thread: the search is abandoned even before its first iteration.
   if (SearchInfo->quit) longjmp(SearchInfo->buf, 1);
   if (SearchInfo->can_stop &&

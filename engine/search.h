@@ -73,6 +73,12 @@ struct search_current_t {
   double cpu_load;
 };
 
+// Bound flags of a reported value: the true value is at most, at least or exactly it.
+constexpr int BOUND_NONE = 0;  // nothing to report
+constexpr int BOUND_UPPER = 1;
+constexpr int BOUND_LOWER = 2;
+constexpr int BOUND_EXACT = 3;
+
 struct search_best_t {
   int move;
   int value;

@@ -49,6 +49,11 @@ static bool move_is_real(int move);
 static bool pawn_reaches_seventh(int move, const board_t* board);
 static bool bare_king_in_corner_stalemate(const board_t* board);
 static int mate_distance_lower(board_t* board, int height, int alpha);
+static int full_verification(board_t* board, int alpha, int beta, int depth, int height,
+                             int trans_move, uint16_t pv[], int* best_move);
+static void full_cut_history(int best_move, board_t* board, const uint16_t played[], int played_nb);
+static int full_store(board_t* board, int best_move, int depth, int height, int best, int old_alpha,
+                      int beta);
 
 void search_full_init(list_t* list, board_t* board) {
   const char* string = option_get_string("NullMove Pruning");
@@ -106,9 +111,11 @@ void search_full_init(list_t* list, board_t* board) {
 }
 
 int search_full_root(list_t* list, board_t* board, int depth, int search_type) {
+  // Step 1. Several lines asked for: the root that keeps them all exact
   int line_nb = MultiPv < list_size(list) ? MultiPv : list_size(list);
   if (line_nb > 1) return full_root_multipv(list, board, depth, line_nb);
 
+  // Step 2. Node count (the root itself does not check the clock)
   SearchCurrent->nodes++;
   SearchInfo->check_countdown--;
 
@@ -116,6 +123,7 @@ int search_full_root(list_t* list, board_t* board, int depth, int search_type) {
   if (size == 0) return VALUE_NONE;
   for (int pos = 0; pos < size; pos++) list->values[pos] = (int16_t)VALUE_NONE;
 
+  // Step 3. A single evasion is searched at full depth
   attack_t attack[1];
   attack_set(attack, board);
   bool single_reply = attack_is_check(attack) && size == 1;
@@ -126,6 +134,7 @@ int search_full_root(list_t* list, board_t* board, int depth, int search_type) {
   pv_t best_pv;
   pv_clear(best_pv);
 
+  // Step 4. Loop over the root moves
   for (int pos = 0; pos < size; pos++) {
     int move = list_move(list, pos);
     root_enter_move(depth, move, pos, size);
@@ -136,6 +145,8 @@ int search_full_root(list_t* list, board_t* board, int depth, int search_type) {
     int value;
     move_do(board, move, undo);
     if (UseTrans) trans_prefetch(Trans, board->key);
+    // Step 5. Principal-variation search: the first move with the full window, the others
+    // with a null window and, when one beats alpha, again with the full one
     if (search_type == SEARCH_FULL_WINDOW || pos == 0) {
       value = -full_search(board, -beta, -alpha, new_depth, 1, new_pv, NODE_PV);
     } else {
@@ -150,6 +161,7 @@ int search_full_root(list_t* list, board_t* board, int depth, int search_type) {
     }
     move_undo(board, move, undo);
 
+    // Step 6. The move's value for the next iteration's order; a new best is reported
     list->values[pos] =
         (int16_t)(value <= alpha ? -VALUE_INF : (value < VALUE_INF ? value : VALUE_INF));
 
@@ -159,11 +171,11 @@ int search_full_root(list_t* list, board_t* board, int depth, int search_type) {
         SearchBest->move = move;
         SearchBest->value = value;
         if (value <= alpha) {
-          SearchBest->flags = 1;  // upper bound: the first move failed low
+          SearchBest->flags = BOUND_UPPER;  // the first move failed low
         } else if (value < VALUE_INF) {
-          SearchBest->flags = 3;
+          SearchBest->flags = BOUND_EXACT;
         } else {
-          SearchBest->flags = 2;
+          SearchBest->flags = BOUND_LOWER;
         }
         SearchBest->depth = depth;
         pv_cat(SearchBest->pv, new_pv, move);
@@ -174,6 +186,7 @@ int search_full_root(list_t* list, board_t* board, int depth, int search_type) {
     }
   }
 
+  // Step 7. Best first for the next iteration, and the PV written back into the table
   list_sort(list);
 
   if (UseTrans && best_value > -VALUE_MATE && best_value < VALUE_MATE && move_is_real(best_pv[0])) {
@@ -258,7 +271,7 @@ static int full_root_multipv(list_t* list, board_t* board, int depth, int line_n
       }
       SearchBest->move = move;
       SearchBest->value = value;
-      SearchBest->flags = 3;
+      SearchBest->flags = BOUND_EXACT;
       SearchBest->depth = depth;
       pv_copy(SearchBest->pv, lines[at].pv);
       search_update_best();
@@ -266,7 +279,8 @@ static int full_root_multipv(list_t* list, board_t* board, int depth, int line_n
   }
 
   list_sort(list);
-  for (int i = 0; i < kept; i++) search_send_line(i + 1, depth, lines[i].value, 3, lines[i].pv);
+  for (int i = 0; i < kept; i++)
+    search_send_line(i + 1, depth, lines[i].value, BOUND_EXACT, lines[i].pv);
 
   if (UseTrans && best_value > -VALUE_MATE && best_value < VALUE_MATE &&
       move_is_real(lines[0].pv[0])) {
@@ -300,18 +314,23 @@ static inline bool mate_distance_prune(board_t* board, int height, int* alpha, i
 
 int full_search(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[],
                 int node_type) {
+  // Step 1. At the horizon the quiescence search takes over
   if (depth <= 0) return full_quiescence(board, alpha, beta, 0, height, pv);
 
+  // Step 2. Node count, time and input check, selective depth
   search_full_bookkeeping(height);
   pv_clear(pv);
 
+  // Step 3. Draws by repetition or by recognised material
   if (board_is_repetition(board) || recog_draw(board)) return VALUE_DRAW;
 
-  // Mate-distance pruning.
+  // Step 4. Mate distance pruning
   int bound;
   if (mate_distance_prune(board, height, &alpha, &beta, &bound)) return bound;
   int old_alpha = alpha;
 
+  // Step 5. Transposition table lookup: the move always orders, the bounds cut only outside
+  // the PV, so that the PV is never cut short by an entry
   int trans_move = 0;
   if (UseTrans) {
     int move, min_depth, max_depth, min_value, max_value;
@@ -330,6 +349,7 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
     }
   }
 
+  // Step 6. Too deep to go on: the static evaluation
   if (height > HEIGHT_LAST) return eval(board);
 
   attack_t attack[1];
@@ -346,6 +366,9 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
   bool skip_iid = false;
   int me = board->turn;
 
+  // Step 7. Null move pruning: passing and still failing high shows the node is good enough;
+  // not in check, not against a mate bound, and not with king and pawns alone, where
+  // zugzwang is likely
   if (UseNull && depth >= 2 && node_type != NODE_PV && !in_check && !value_is_mate(beta) &&
       board->piece_count[me] >= 2) {
     bool try_null = true;
@@ -359,56 +382,32 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
 
       bool verify = UseVer && value >= beta && depth > VerReduction &&
                     !(UseVerEndgame && board->piece_count[me] > 2);
+      // Step 8. Verification search: in the endgame (or always, by option) the cut is
+      // trusted only when a reduced search of the real moves also fails high
       if (verify) {
-        // The same node searched again without a null move, at a reduced depth.
-        int ver_depth = depth - VerReduction;
-        search_full_bookkeeping(height);
-        attack_t ver_attack[1];
-        attack_set(ver_attack, board);
-        sort_init(sort, board, ver_attack, ver_depth, height, trans_move);
-        int ver_best = VALUE_NONE;
-        int ver_alpha = alpha;
-        int ver_move = 0;
         pv_t ver_pv;
-        pv_clear(ver_pv);
-        int move;
-        while ((move = sort_next(sort)) != 0) {
-          int child_depth = move_is_check(move, board) ? ver_depth : ver_depth - 1;
-          move_do(board, move, undo);
-          if (UseTrans) trans_prefetch(Trans, board->key);
-          int child =
-              -full_search(board, -beta, -ver_alpha, child_depth, height + 1, new_pv, NODE_ALL);
-          move_undo(board, move, undo);
-          if (child > ver_best) {
-            ver_best = child;
-            pv_cat(ver_pv, new_pv, move);
-          }
-          if (child > ver_alpha) {
-            ver_alpha = child;
-            ver_move = move;
-          }
-          if (child >= beta) break;
-        }
-        if (ver_best == VALUE_NONE) ver_best = 0;
+        int ver_move;
+        int ver_best =
+            full_verification(board, alpha, beta, depth, height, trans_move, ver_pv, &ver_move);
         if (ver_best >= beta) {
-          best = ver_best;
-          best_move = ver_move;
           pv_copy(pv, ver_pv);
           played_nb = 0;
-          if (best_move != 0) played[played_nb++] = (uint16_t)best_move;
-          if (best_move != 0) good_move(best_move, board, depth, height);
-          goto cut;
+          if (ver_move != 0) played[played_nb++] = (uint16_t)ver_move;
+          if (ver_move != 0) good_move(ver_move, board, depth, height);
+          full_cut_history(ver_move, board, played, played_nb);
+          return full_store(board, ver_move, depth, height, ver_best, old_alpha, beta);
         }
         skip_iid = true;
       } else if (value >= beta) {
         // An unproven mate is not returned.
-        best = value < VALUE_EVAL_INF ? value : VALUE_EVAL_INF;
-        best_move = 0;
-        goto store;
+        int cut = value < VALUE_EVAL_INF ? value : VALUE_EVAL_INF;
+        return full_store(board, 0, depth, height, cut, old_alpha, beta);
       }
     }
   }
 
+  // Step 9. Internal iterative deepening: a PV node with no table move finds one by a
+  // shallower search, widened when it fails low
   if (!skip_iid && node_type == NODE_PV && depth >= 3 && trans_move == 0) {
     int value = full_search(board, alpha, beta, depth - 2, height, new_pv, NODE_PV);
     if (value <= alpha) {
@@ -417,6 +416,7 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
     trans_move = new_pv[0];
   }
 
+  // Step 10. Loop over the moves, in the order of the move picker
   {
     sort_init(sort, board, attack, depth, height, trans_move);
     bool single_reply = in_check && list_size(sort->list) == 1;
@@ -424,6 +424,7 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
     int futility_value = 0;
     int move;
     while ((move = sort_next(sort)) != 0) {
+      // Step 11. Extensions, then the history reduction of late quiet moves outside the PV
       int new_depth = full_new_depth(depth, move, board, single_reply, node_type == NODE_PV);
       bool reduced = false;
       if (node_type != NODE_PV && new_depth == depth - 1 && UseHistory && depth > 2 && !in_check &&
@@ -432,6 +433,8 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
         reduced = true;
       }
 
+      // Step 12. Futility pruning at the last ply: a quiet move that cannot lift the
+      // evaluation plus a margin to alpha is skipped, its bound kept as the best
       if (node_type != NODE_PV && depth == 1 && UseFutility && new_depth == 0 && !in_check &&
           !move_is_tactical(move, board) && !pawn_reaches_seventh(move, board)) {
         if (!futility_known) {
@@ -447,6 +450,8 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
         }
       }
 
+      // Step 13. Principal-variation search; a reduced move that fails high is searched again
+      // at its full depth
       int value;
       move_do(board, move, undo);
       if (UseTrans) trans_prefetch(Trans, board->key);
@@ -468,6 +473,7 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
       move_undo(board, move, undo);
       played[played_nb++] = (uint16_t)move;
 
+      // Step 14. New best move; a fail high ends the loop
       if (value > best) {
         best = value;
         pv_cat(pv, new_pv, move);
@@ -476,25 +482,70 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
           best_move = move;
           if (value >= beta) {
             good_move(move, board, depth, height);
-            goto cut;
+            full_cut_history(best_move, board, played, played_nb);
+            return full_store(board, best_move, depth, height, best, old_alpha, beta);
           }
         }
       }
+      // An expected cut node that did not cut on its first move is an all node
       if (node_type == NODE_CUT) node_type = NODE_ALL;
     }
   }
 
+  // Step 15. No legal move: mate or stalemate
   if (best == VALUE_NONE) return in_check ? -VALUE_MATE + height : VALUE_DRAW;
   if (best_move != 0) good_move(best_move, board, depth, height);
-  goto store;
+  return full_store(board, best_move, depth, height, best, old_alpha, beta);
+}
 
-cut:
-  if (best_move != 0 && !move_is_tactical(best_move, board)) {
-    for (int i = 0; i < played_nb - 1; i++) history_bad(played[i], board);
-    history_good(best_move, board);
+// The node searched again without a null move, at a depth reduced by VerReduction, with
+// the window (alpha, beta): returns its value (0 with no legal move), its best move and PV.
+static int full_verification(board_t* board, int alpha, int beta, int depth, int height,
+                             int trans_move, uint16_t pv[], int* best_move) {
+  int ver_depth = depth - VerReduction;
+  search_full_bookkeeping(height);
+  attack_t attack[1];
+  attack_set(attack, board);
+  sort_t sort[1];
+  sort_init(sort, board, attack, ver_depth, height, trans_move);
+  int best = VALUE_NONE;
+  *best_move = 0;
+  pv_clear(pv);
+  pv_t new_pv;
+  undo_t undo[1];
+  int move;
+  while ((move = sort_next(sort)) != 0) {
+    int child_depth = move_is_check(move, board) ? ver_depth : ver_depth - 1;
+    move_do(board, move, undo);
+    if (UseTrans) trans_prefetch(Trans, board->key);
+    int value = -full_search(board, -beta, -alpha, child_depth, height + 1, new_pv, NODE_ALL);
+    move_undo(board, move, undo);
+    if (value > best) {
+      best = value;
+      pv_cat(pv, new_pv, move);
+    }
+    if (value > alpha) {
+      alpha = value;
+      *best_move = move;
+    }
+    if (value >= beta) break;
   }
+  return best == VALUE_NONE ? 0 : best;
+}
 
-store:
+// Step 16. History update after a fail high: the quiet move that cut is rewarded, the quiet
+// moves tried before it are penalised.
+static void full_cut_history(int best_move, board_t* board, const uint16_t played[],
+                             int played_nb) {
+  if (best_move == 0 || move_is_tactical(best_move, board)) return;
+  for (int i = 0; i < played_nb - 1; i++) history_bad(played[i], board);
+  history_good(best_move, board);
+}
+
+// Step 17. Transposition table store: a lower bound when the result rose above alpha, an
+// upper bound when it stayed below beta (both: an exact value). Returns the result.
+static int full_store(board_t* board, int best_move, int depth, int height, int best, int old_alpha,
+                      int beta) {
   if (UseTrans) {
     int min_value = best > old_alpha ? value_to_trans(best, height) : -VALUE_INF;
     int max_value = best < beta ? value_to_trans(best, height) : VALUE_INF;
@@ -504,11 +555,14 @@ store:
 }
 
 int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[]) {
+  // Step 1. Node count, time and input check, selective depth
   search_full_bookkeeping(height);
   pv_clear(pv);
 
+  // Step 2. Draws by repetition or by recognised material
   if (board_is_repetition(board) || recog_draw(board)) return VALUE_DRAW;
 
+  // Step 3. Mate distance pruning
   int bound;
   if (mate_distance_prune(board, height, &alpha, &beta, &bound)) return bound;
   int old_alpha = alpha;
@@ -517,6 +571,8 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
   attack_set(attack, board);
   bool in_check = attack_is_check(attack);
 
+  // Step 4. Stand pat: out of check the static evaluation is a lower bound, since the side
+  // need not capture; in check every evasion is searched
   int best;
   int delta_value;
   if (in_check) {
@@ -535,6 +591,7 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
     delta_value = UseDelta ? best + DeltaMargin : VALUE_INF;
   }
 
+  // Step 5. Loop over captures and promotions (and checks in the first plies)
   sort_t sort[1];
   sort_init_qs(sort, board, attack, depth >= CheckDepth);
   int me = board->turn;
@@ -542,6 +599,8 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
   undo_t undo[1];
   int move;
   while ((move = sort_next_qs(sort)) != 0) {
+    // Step 6. Delta pruning in null-window nodes: a capture whose gain cannot reach alpha is
+    // skipped; capturing a queen or a pawn about to promote is always tried
     if (UseDelta && beta == old_alpha + 1 && !in_check && !move_is_check(move, board) &&
         !pawn_reaches_seventh(move, board)) {
       int captured = move_capture(move, board);
@@ -566,6 +625,7 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
       }
     }
 
+    // Step 7. Search the move; a fail high returns at once
     move_do(board, move, undo);
     int value = -full_quiescence(board, -beta, -alpha, depth - 1, height + 1, new_pv);
     move_undo(board, move, undo);
@@ -580,6 +640,7 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
     }
   }
 
+  // Step 8. In check with no evasion: mated
   if (best == VALUE_NONE) return -VALUE_MATE + height;
   return best;
 }
@@ -604,6 +665,8 @@ int value_to_mate(int value) {
   return 0;
 }
 
+// search_check may longjmp out of every search frame: keep them free of objects with
+// destructors, locks and allocations.
 static void search_full_bookkeeping(int height) {
   SearchCurrent->nodes++;
   if (--SearchInfo->check_countdown <= 0) {

@@ -415,7 +415,9 @@ int ref_root(list_t* list, board_t* board, int depth, int type) {
       if (value > alpha || i == 0) {
         RefBest.move = move;
         RefBest.value = value;
-        RefBest.flags = value <= alpha ? 1 : value < VALUE_INF ? 3 : 2;
+        RefBest.flags = value <= alpha      ? BOUND_UPPER
+                        : value < VALUE_INF ? BOUND_EXACT
+                                            : BOUND_LOWER;
         RefBest.depth = depth;
         pv_cat(RefBest.pv, child, move);
       }
