@@ -424,7 +424,7 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
     int futility_value = 0;
     int move;
     while ((move = sort_next(sort)) != 0) {
-      // Step 11. Extensions, then the history reduction of late quiet moves outside the PV
+      // Step 11. Extensions, then the reduction of late moves with a poor history outside the PV
       int new_depth = full_new_depth(depth, move, board, single_reply, node_type == NODE_PV);
       bool reduced = false;
       if (node_type != NODE_PV && new_depth == depth - 1 && UseHistory && depth > 2 && !in_check &&
