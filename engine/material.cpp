@@ -11,7 +11,7 @@
 
 namespace engine {
 
-constinit thread_local material_t Material;
+constinit thread_local material_t Material{};
 int MaterialWeight = 256;
 
 constexpr int PAWN_OPENING = 80;

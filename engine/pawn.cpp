@@ -11,7 +11,7 @@
 
 namespace engine {
 
-constinit thread_local pawn_t Pawn;
+constinit thread_local pawn_t Pawn{};
 int PawnStructureWeight;
 
 int BitEQ[16];

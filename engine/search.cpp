@@ -62,10 +62,10 @@ constexpr double EASY_TIME_FACTOR = 0.2;
 constexpr double NO_CHANGE_TIME_FACTOR = 0.6;
 
 search_input_t SearchInput[1];
-constinit thread_local search_info_t SearchInfo[1];
-constinit thread_local search_root_t SearchRoot[1];
-constinit thread_local search_current_t SearchCurrent[1];
-constinit thread_local search_best_t SearchBest[1];
+constinit thread_local search_info_t SearchInfo[1]{};
+constinit thread_local search_root_t SearchRoot[1]{};
+constinit thread_local search_current_t SearchCurrent[1]{};
+constinit thread_local search_best_t SearchBest[1]{};
 
 static double GoTime;  // when the "go" line was read, 0 when not known
 
@@ -90,7 +90,7 @@ static int HelperBusy;        // helpers still searching
 static std::atomic<bool> HelperStop;
 static std::atomic<int64_t> MainNodes;  // the main thread's count, as last published
 static list_t HelperRootList[1];        // the main thread's ordered root moves
-static constinit thread_local int ThreadId;
+static constinit thread_local int ThreadId{};
 
 static void search_iterate(double go_time);
 static void helpers_start();

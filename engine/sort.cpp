@@ -24,10 +24,10 @@ constexpr int QUIET_QS_SCORE = -24000;
 constexpr int MERIT_NONE = 16384;
 
 // Each search thread orders its moves with its own killers and history.
-constinit thread_local int Killer[HEIGHT_MAX][2];
-constinit thread_local uint16_t History[HISTORY_SIZE];
-constinit thread_local uint16_t HistHit[HISTORY_SIZE];
-constinit thread_local uint16_t HistTot[HISTORY_SIZE];
+constinit thread_local int Killer[HEIGHT_MAX][2]{};
+constinit thread_local uint16_t History[HISTORY_SIZE]{};
+constinit thread_local uint16_t HistHit[HISTORY_SIZE]{};
+constinit thread_local uint16_t HistTot[HISTORY_SIZE]{};
 
 // The stages in order from each entry point; every chain ends with STAGE_END.
 // clang-format off
