@@ -24,7 +24,7 @@ namespace engine {
 constexpr int HEIGHT_LAST = 254;  // deeper nodes return the static evaluation
 constexpr int PROMOTION_BONUS = 900;
 
-bool UseTrans = true;
+std::atomic<bool> UseTrans{true};
 int MultiPv = 1;
 
 static bool UseNull;

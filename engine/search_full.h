@@ -2,6 +2,7 @@
 // search.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "engine/board.h"
@@ -18,7 +19,8 @@ constexpr int SEARCH_FULL_WINDOW = 1;  // every root move with an open window (f
 
 constexpr int MULTIPV_MAX = 64;
 
-extern bool UseTrans;
+// Switched by "hashon"/"hashoff", which may come while helper threads search.
+extern std::atomic<bool> UseTrans;
 extern int MultiPv;  // root lines reported per iteration, from the option "MultiPV"
 
 void search_full_init(list_t* list, board_t* board);
