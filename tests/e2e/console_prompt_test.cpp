@@ -61,9 +61,14 @@ TEST(AuditConsole, GoWhileAnalysingGivesThePromptBack) {
   harness_send(p, "analyze\n");
   EXPECT_TRUE(harness_expect(p, PROMPT, 5000)) << harness_rest(p);
   harness_send(p, "go\n");
-  // The prompt and the notice come from two threads, in either order.
+  // The prompt and the notice come from two threads, in either order (and a prompt shown
+  // again after the analysis's own output may come before both): wait for the notice too.
   EXPECT_TRUE(harness_expect(p, PROMPT, 5000)) << harness_rest(p);
-  EXPECT_NE(p.out.find("Thinking...\n"), std::string::npos);
+  for (int waited = 0; p.out.find("Thinking...\n") == std::string::npos && waited < 5000;
+       waited += 20) {
+    harness_drain(p, 20);
+  }
+  EXPECT_NE(p.out.find("Thinking...\n"), std::string::npos) << p.out;
   harness_send(p, "exit\n");
   harness_send(p, "version\n");
   EXPECT_TRUE(harness_expect(p, VERSION_LINE, 5000)) << harness_rest(p);
