@@ -23,7 +23,7 @@ bool send_burst(proc_t& p, const std::string& text, int stall_ms = 20000) {
   size_t done = 0;
   while (done < text.size()) {
     struct pollfd fds[2] = {{p.in_fd, POLLOUT, 0}, {p.out_fd, POLLIN, 0}};
-    int ready = poll(fds, 2, stall_ms);
+    int ready = poll(fds, 2, harness_scaled(stall_ms));
     if (ready <= 0) return false;
     if (fds[1].revents & (POLLIN | POLLHUP)) {
       char chunk[65536];
@@ -82,10 +82,11 @@ proc_t start_xboard() {
   return p;
 }
 
-// Checks that the pongs of `ping 1` .. `ping n`, sent earlier, come back in order.
-void expect_pongs_in_order(proc_t& p, int n, int timeout_ms) {
+// Checks that the pongs of `ping 1` .. `ping n`, sent earlier, come back in order. How long
+// the whole takes depends on the machine's load; a stall of `stall_ms` is the failure.
+void expect_pongs_in_order(proc_t& p, int n, int stall_ms) {
   for (int i = 1; i <= n; i++)
-    ASSERT_TRUE(harness_expect(p, "pong " + std::to_string(i) + "\n", timeout_ms))
+    ASSERT_TRUE(harness_expect_progress(p, "pong " + std::to_string(i) + "\n", stall_ms))
         << "pong " << i << " missing; rest: " << harness_rest(p).substr(0, 2000);
 }
 
@@ -160,7 +161,7 @@ TEST(Burst, UciSteppingThroughAGameWithInfiniteSearches) {
     }
   burst += "stop\nisready\n";
   ASSERT_TRUE(send_burst(p, burst)) << "the program stopped reading its input";
-  ASSERT_TRUE(harness_expect(p, "readyok\n", 30000)) << harness_rest(p).substr(0, 2000);
+  ASSERT_TRUE(harness_expect_progress(p, "readyok\n", 30000)) << harness_rest(p).substr(0, 2000);
   harness_drain(p, 200);
   // Every search ends with exactly one bestmove; none is lost.
   EXPECT_EQ(count(p.out, "bestmove "), (size_t)searches);
@@ -177,7 +178,7 @@ TEST(Burst, UciThousandsOfInfiniteSearchesAndStops) {
   for (int i = 0; i < N; i++) burst += "go infinite\nstop\n";
   burst += "isready\n";
   ASSERT_TRUE(send_burst(p, burst)) << "the program stopped reading its input";
-  ASSERT_TRUE(harness_expect(p, "readyok\n", 30000)) << harness_rest(p).substr(0, 2000);
+  ASSERT_TRUE(harness_expect_progress(p, "readyok\n", 30000)) << harness_rest(p).substr(0, 2000);
   EXPECT_EQ(count(p.out, "bestmove "), (size_t)N);
   quit_cleanly(p);
 }

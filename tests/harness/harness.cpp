@@ -225,8 +225,17 @@ static bool read_some(proc_t& p, int ms) {
   return true;
 }
 
+int harness_scaled(int timeout_ms) {
+  static const double scale = [] {
+    const char* text = getenv("ZELVAN_TEST_TIME_SCALE");
+    double value = text != nullptr ? atof(text) : 1.0;
+    return value >= 1.0 && value <= 100.0 ? value : 1.0;
+  }();
+  return (int)(timeout_ms * scale);
+}
+
 bool harness_expect(proc_t& p, const std::string& text, int timeout_ms) {
-  long deadline = now_ms() + timeout_ms;
+  long deadline = now_ms() + harness_scaled(timeout_ms);
   for (;;) {
     size_t at = p.out.find(text, p.seen);
     if (at != std::string::npos) {
@@ -253,8 +262,16 @@ void harness_drain(proc_t& p, int ms) {
   }
 }
 
+bool harness_expect_progress(proc_t& p, const std::string& text, int stall_ms) {
+  for (;;) {
+    size_t before = p.out.size();
+    if (harness_expect(p, text, stall_ms)) return true;
+    if (p.out.size() == before || p.out_fd < 0) return false;
+  }
+}
+
 int harness_wait(proc_t& p, int timeout_ms) {
-  long deadline = now_ms() + timeout_ms;
+  long deadline = now_ms() + harness_scaled(timeout_ms);
   while (!p.exited) {
     bool open = read_some(p, 20);
     reap(p, false);

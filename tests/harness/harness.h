@@ -39,6 +39,13 @@ void harness_close_input(proc_t& p);
 // Waits until the output after the last expectation contains `text`; on success consumes
 // the output up to and including it and returns true.
 bool harness_expect(proc_t& p, const std::string& text, int timeout_ms = 10000);
+// As harness_expect, for output that takes long but keeps coming (the answers to a long
+// burst): fails only when nothing at all arrives for `stall_ms`.
+bool harness_expect_progress(proc_t& p, const std::string& text, int stall_ms = 30000);
+// A time-out for a wait on the program, stretched by ZELVAN_TEST_TIME_SCALE (set for the
+// sanitizer builds, whose programs run several times slower). harness_expect, harness_wait
+// and harness_run apply it themselves.
+int harness_scaled(int timeout_ms);
 // Reads whatever arrives within `ms` milliseconds.
 void harness_drain(proc_t& p, int ms);
 // Waits for the program to end, reading its output; returns its exit status, or -1 on
