@@ -9,3 +9,5 @@ int bench_perft_engine(const char* fen, int depth);
 int bench_bookmake(const char* pgn_file);
 // Searches a fixed set of positions to a fixed depth: node signature and speed.
 int bench_search(int depth, int threads);
+// Searches the same positions for a fixed time each: the node rate with THREADS threads.
+int bench_speed(int milliseconds, int threads);

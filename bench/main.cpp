@@ -9,7 +9,8 @@ static int usage() {
   fprintf(stderr,
           "usage: zelvanchess-bench perft frontend|adapter|engine FEN DEPTH\n"
           "       zelvanchess-bench bookmake PGN\n"
-          "       zelvanchess-bench search [DEPTH [THREADS]]\n");
+          "       zelvanchess-bench search [DEPTH [THREADS]]\n"
+          "       zelvanchess-bench speed MILLISECONDS [THREADS]\n");
   return 2;
 }
 
@@ -27,5 +28,7 @@ int main(int argc, char* argv[]) {
   if (argc == 3 && strcmp(argv[1], "bookmake") == 0) return bench_bookmake(argv[2]);
   if (argc >= 2 && argc <= 4 && strcmp(argv[1], "search") == 0)
     return bench_search(argc >= 3 ? atoi(argv[2]) : 8, argc == 4 ? atoi(argv[3]) : 1);
+  if ((argc == 3 || argc == 4) && strcmp(argv[1], "speed") == 0)
+    return bench_speed(atoi(argv[2]), argc == 4 ? atoi(argv[3]) : 1);
   return usage();
 }

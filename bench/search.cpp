@@ -208,3 +208,40 @@ int bench_search(int depth, int threads) {
   fflush(stdout);
   return 0;
 }
+
+int bench_speed(int milliseconds, int threads) {
+  bench_engine_init();
+  char threads_text[16];
+  snprintf(threads_text, sizeof threads_text, "%d", threads);
+  engine::option_set("Threads", threads_text);
+  FILE* null = fopen("/dev/null", "w");
+  engine::EngineOutput = null;
+
+  // Every position for the same time: the node rate of a long search, where the helpers'
+  // start-up is a small part of the whole.
+  int64_t total = 0;
+  double seconds = 0.0;
+  for (int i = 0; i < BENCH_POSITION_NB; i++) {
+    engine::board_from_fen(engine::SearchInput->board, BENCH_POSITIONS[i]);
+    engine::go_param_t param;
+    char go[32];
+    snprintf(go, sizeof go, "go movetime %d", milliseconds);
+    engine::parse_go(go, &param);
+    engine::search_set_limits(&param);
+    engine::trans_clear(engine::Trans);
+    auto start = std::chrono::steady_clock::now();
+    engine::search();
+    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    seconds += elapsed.count();
+    total += engine::SearchCurrent->nodes_all;
+  }
+
+  engine::EngineOutput = nullptr;
+  if (null != nullptr) fclose(null);
+  printf("speed: %d positions, %d ms each, %d threads\n", BENCH_POSITION_NB, milliseconds, threads);
+  printf("nodes %lld\n", (long long)total);
+  printf("time %.3f s\n", seconds);
+  printf("nps %.0f\n", seconds > 0.0 ? (double)total / seconds : 0.0);
+  fflush(stdout);
+  return 0;
+}

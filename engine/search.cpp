@@ -71,7 +71,7 @@ static double GoTime;  // when the "go" line was read, 0 when not known
 
 // Helper threads of the parallel search: they search the same root as the main thread,
 // sharing only the transposition table, and report nothing; the main thread decides.
-struct helper_t {
+struct alignas(64) helper_t {  // one cache line each: the counts are written often
   pthread_t thread;
   int id;                      // 1 and up; the main thread is 0
   std::atomic<int64_t> nodes;  // published every few hundred nodes
@@ -256,6 +256,7 @@ void search() {
     helpers_stop();
     search_update_current();
   }
+  trans_flush_counts(Trans);
 }
 
 // The main thread's iterative deepening; the helpers are started once the root is ordered.
@@ -422,6 +423,7 @@ static void helper_search(helper_t* helper) {
     }
   }
   helper->nodes.store(SearchCurrent->nodes, std::memory_order_relaxed);
+  trans_flush_counts(Trans);
 }
 
 static int64_t helper_nodes() {
@@ -506,6 +508,7 @@ void search_update_current() {
 void search_check() {
   if (ThreadId != 0) {
     Helpers[ThreadId - 1].nodes.store(SearchCurrent->nodes, std::memory_order_relaxed);
+    trans_flush_counts(Trans);  // keeps the main thread's "hashfull" close to the truth
     if (HelperStop.load(std::memory_order_relaxed)) longjmp(SearchInfo->buf, 1);
     // A node limit holds even while the main thread waits for a processor.
     if (SearchInput->node_limited &&

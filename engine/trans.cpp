@@ -33,10 +33,26 @@ static inline void word_store(uint64_t* word, uint64_t value) {
   std::atomic_ref<uint64_t>(*word).store(value, std::memory_order_relaxed);
 }
 
+// Each thread counts into a record of its own, added to the table's counters when a figure
+// is read and when its search ends: counters shared by all threads, written at every probe,
+// would keep their cache line (and the table's size and date beside them) moving between
+// the cores.
+struct trans_counts_t {
+  int used;
+  int64_t read_nb;
+  int64_t read_hit;
+  int64_t write_nb;
+  int64_t write_hit;
+  int64_t write_collision;
+};
+
+static constinit thread_local trans_counts_t Counts{};
+
 template <typename T>
-static inline void count_add(T* counter) {
-  std::atomic_ref<T> ref(*counter);
-  ref.store(ref.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+static inline void count_move(T* total, T* count) {
+  if (*count == 0) return;
+  std::atomic_ref<T>(*total).fetch_add(*count, std::memory_order_relaxed);
+  *count = 0;
 }
 
 // Every bit of the data word reaches the lock half of the check word.
@@ -111,7 +127,7 @@ void trans_inc_date(trans_t* trans) {
 }
 
 void trans_store(trans_t* trans, uint64_t key, int move, int depth, int min_value, int max_value) {
-  count_add(&trans->write_nb);
+  Counts.write_nb++;
   trans_entry_t* cluster = &trans->table[(uint32_t)key & trans->mask];
   uint32_t lock = (uint32_t)(key >> 32);
 
@@ -122,9 +138,9 @@ void trans_store(trans_t* trans, uint64_t key, int move, int depth, int min_valu
     unpack(head, data, &fields[i]);
     trans_fields_t* entry = &fields[i];
     if (entry->lock != lock) continue;
-    count_add(&trans->write_hit);
+    Counts.write_hit++;
     if (entry->date != trans->date) {
-      count_add(&trans->used);
+      Counts.used++;
       entry->date = (uint8_t)trans->date;
     }
     if (depth > entry->depth) entry->depth = (int8_t)depth;
@@ -157,9 +173,9 @@ void trans_store(trans_t* trans, uint64_t key, int move, int depth, int min_valu
     }
   }
   if (fields[best].date == trans->date) {
-    count_add(&trans->write_collision);
+    Counts.write_collision++;
   } else {
-    count_add(&trans->used);
+    Counts.used++;
   }
   trans_fields_t entry;
   entry.date = (uint8_t)trans->date;
@@ -177,7 +193,7 @@ void trans_store(trans_t* trans, uint64_t key, int move, int depth, int min_valu
 
 bool trans_retrieve(trans_t* trans, uint64_t key, int* move, int* min_depth, int* max_depth,
                     int* min_value, int* max_value) {
-  count_add(&trans->read_nb);
+  Counts.read_nb++;
   trans_entry_t* cluster = &trans->table[(uint32_t)key & trans->mask];
   uint32_t lock = (uint32_t)(key >> 32);
   for (int i = 0; i < TRANS_CLUSTER; i++) {
@@ -185,7 +201,7 @@ bool trans_retrieve(trans_t* trans, uint64_t key, int* move, int* min_depth, int
     uint64_t data = word_load(&entry->data);
     uint64_t head = word_load(&entry->check) ^ fold(data);
     if ((uint32_t)head != lock) continue;
-    count_add(&trans->read_hit);
+    Counts.read_hit++;
     trans_fields_t fields;
     unpack(head, data, &fields);
     if (fields.date != trans->date) {
@@ -209,14 +225,23 @@ trans_fields_t trans_entry_fields(const trans_entry_t* entry) {
   return fields;
 }
 
-void trans_stats(const trans_t* trans) {
+void trans_stats(trans_t* trans) {
   send("info hashfull %.0f", trans_hashfull(trans));
 }
 
-double trans_hashfull(const trans_t* trans) {
+void trans_flush_counts(trans_t* trans) {
+  count_move(&trans->used, &Counts.used);
+  count_move(&trans->read_nb, &Counts.read_nb);
+  count_move(&trans->read_hit, &Counts.read_hit);
+  count_move(&trans->write_nb, &Counts.write_nb);
+  count_move(&trans->write_hit, &Counts.write_hit);
+  count_move(&trans->write_collision, &Counts.write_collision);
+}
+
+double trans_hashfull(trans_t* trans) {
+  trans_flush_counts(trans);
   if (trans->size <= 0) return 0.0;
-  int used =
-      std::atomic_ref<int>(const_cast<trans_t*>(trans)->used).load(std::memory_order_relaxed);
+  int used = std::atomic_ref<int>(trans->used).load(std::memory_order_relaxed);
   return (double)used * 1000.0 / (double)trans->size;
 }
 
@@ -252,6 +277,7 @@ static void trans_set_date(trans_t* trans, int date) {
   for (int d = 0; d < TRANS_DATE_NB; d++) {
     trans->age[d] = (date - d + TRANS_DATE_NB) % TRANS_DATE_NB;
   }
+  Counts = trans_counts_t{};  // what this thread counted belongs to the previous date
   trans->used = 0;
   trans->read_nb = 0;
   trans->read_hit = 0;

@@ -58,7 +58,10 @@ void trans_inc_date(trans_t* trans);
 void trans_store(trans_t* trans, uint64_t key, int move, int depth, int min_value, int max_value);
 bool trans_retrieve(trans_t* trans, uint64_t key, int* move, int* min_depth, int* max_depth,
                     int* min_value, int* max_value);
-void trans_stats(const trans_t* trans);
+void trans_stats(trans_t* trans);
+// Adds what the calling thread has counted (probes, stores, entries used) to the table's
+// counters, which are otherwise behind by that much; the figures below do it themselves.
+void trans_flush_counts(trans_t* trans);
 // The fields of a stored entry, as a probe sees them.
 trans_fields_t trans_entry_fields(const trans_entry_t* entry);
 
@@ -70,7 +73,8 @@ inline void trans_prefetch(const trans_t* trans, uint64_t key) {
   __builtin_prefetch(cluster);
   __builtin_prefetch(cluster + TRANS_CLUSTER - 1);
 }
-double trans_hashfull(const trans_t* trans);
+// Entries used in this search, per thousand.
+double trans_hashfull(trans_t* trans);
 
 // The "Hash" option in megabytes, clamped to its declared range.
 int trans_hash_megabytes();

@@ -3,6 +3,8 @@
 #include "engine/trans.h"
 
 #include <cstdint>
+#include <thread>
+#include <vector>
 
 #include "engine/option.h"
 #include "engine/value.h"
@@ -121,6 +123,7 @@ TEST(Trans, ReplacementTakesTheOldestThenTheShallowest) {
   // The probe of 1 made it current: now all are current and 5 (depth 1) is the shallowest.
   trans_store(table, key_of(6, index), 6, 2, -VALUE_INF, VALUE_INF);
   EXPECT_FALSE(probe(table, key_of(5, index)).found);
+  trans_flush_counts(table);
   EXPECT_GT(table->write_collision, 0);
   for (uint32_t lock : {1u, 3u, 4u, 6u}) EXPECT_TRUE(probe(table, key_of(lock, index)).found);
 }
@@ -156,11 +159,12 @@ TEST(Trans, HashfullIsThePermilleWrittenInThisSearch) {
   for (int i = 0; i < count; i++) {
     trans_store(table, key_of(0x1000 + i, (uint32_t)i * 4), 0, 1, 0, VALUE_INF);
   }
-  EXPECT_EQ(table->used, count);
+  // The figure takes in what this thread has counted; the field alone may be behind.
   search_test::capture_t capture;
   search_test::capture_begin(&capture);
   trans_stats(table);
   EXPECT_EQ(search_test::capture_end(&capture), "info hashfull 100\n");
+  EXPECT_EQ(table->used, count);
   // A new search starts counting again.
   trans_inc_date(table);
   EXPECT_EQ(table->used, 0);
@@ -194,4 +198,26 @@ TEST(Trans, TornEntryMatchesNeitherPosition) {
   EXPECT_EQ(p.move, 300);
   EXPECT_EQ(p.min_value, 40);
   EXPECT_EQ(p.max_value, 90);
+}
+
+// Each search thread counts on its own and adds its counts when it ends: none is lost, as
+// one shared counter written by all threads at once would lose them.
+TEST(Trans, CountsOfEveryThreadReachTheTable) {
+  trans_t* table = small_table();
+  trans_inc_date(table);
+  const int THREADS = 4, STORES = 5000;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < THREADS; t++) {
+    threads.emplace_back([table, t] {
+      for (int i = 0; i < STORES; i++) {
+        uint32_t index = (uint32_t)(t * STORES + i) * TRANS_CLUSTER;
+        trans_store(table, key_of(0x5000 + (uint32_t)i, index), 0, 1, 0, VALUE_INF);
+      }
+      trans_flush_counts(table);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(table->write_nb, THREADS * STORES);
+  EXPECT_EQ(table->used, THREADS * STORES);
+  EXPECT_EQ(trans_hashfull(table), THREADS * STORES * 1000.0 / table->size);
 }
