@@ -2,10 +2,13 @@
 // hash table, filtered by frequency, sorted by key and saved through a temporary file.
 #include "adapter/book_make.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdarg>
@@ -582,8 +585,45 @@ static int temp_create(const char target[], const char kind[], std::string* name
   return -1;
 }
 
+// Whether `name` is "<base>.new.<pid>.<n>.tmp", a book being written by process <pid>.
+static bool temp_book_name(const char name[], const std::string& base, long* pid) {
+  std::string prefix = base + ".new.";
+  if (strncmp(name, prefix.c_str(), prefix.size()) != 0) return false;
+  const char* p = name + prefix.size();
+  if (!isdigit((unsigned char)*p)) return false;
+  char* end = nullptr;
+  errno = 0;
+  long value = strtol(p, &end, 10);
+  if (errno != 0 || value <= 0 || (pid_t)value != value || *end != '.') return false;
+  p = end + 1;
+  if (!isdigit((unsigned char)*p)) return false;
+  while (isdigit((unsigned char)*p)) p++;
+  if (strcmp(p, ".tmp") != 0) return false;
+  *pid = value;
+  return true;
+}
+
+// Removes the books left half-written beside `file_name` by builds that were killed: those
+// of processes that no longer run. A build still running elsewhere keeps its file.
+static void temp_remove_stale(const char file_name[]) {
+  std::string path = file_name;
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return;
+  long self = (long)getpid();
+  while (struct dirent* e = readdir(d)) {
+    long pid = 0;
+    if (!temp_book_name(e->d_name, base, &pid) || pid == self) continue;
+    if (kill((pid_t)pid, 0) != 0 && errno == ESRCH) unlink((dir + "/" + e->d_name).c_str());
+  }
+  closedir(d);
+}
+
 // Opens a temporary file of its own beside the book, for writing and reading back.
 static FILE* book_temp_open(const char file_name[], std::string* temp_name) {
+  temp_remove_stale(file_name);
   int fd = temp_create(file_name, "new", temp_name);
   FILE* file = fd >= 0 ? fdopen(fd, "w+b") : nullptr;
   if (file == nullptr) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -112,5 +114,29 @@ TEST(Addbook, FailedBuildReportsOnceOnStandardErrorAndKeepsTheOldBook) {
   EXPECT_EQ(out, "inserting games ...\n");
   EXPECT_EQ(err, "pgn_open(): can't open file \"missing.pgn\": No such file or directory\n");
   EXPECT_EQ(read_all(dir + "/book.bin"), "earlier book");
+  std::filesystem::remove_all(dir);
+}
+
+// A build killed while it wrote its book leaves its temporary file; the next build in the
+// directory removes it, and only it: not the file of a build still running, nor names of
+// another shape or of another book.
+TEST(Addbook, BookLeftHalfWrittenByAKilledBuildIsRemoved) {
+  std::string dir = book_dir();
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  waitpid(child, nullptr, 0);  // its process id now names no process
+  std::string dead = std::to_string((long)child), live = std::to_string((long)getpid());
+  const std::vector<std::string> kept = {"book.bin.new." + live + ".3.tmp", "book.bin.new.x.tmp",
+                                         "other.bin.new." + dead + ".0.tmp",
+                                         "book.bin.new." + dead + ".0.tmp.keep"};
+  for (const auto& name : kept) write_all(dir + "/" + name, "partial");
+  write_all(dir + "/book.bin.new." + dead + ".0.tmp", "partial");
+  std::string out;
+  ASSERT_EQ(harness_run({"-q", "-a", "games.pgn"}, "", out, 60000, dir), 0) << out;
+  std::vector<std::string> expected = kept;
+  expected.insert(expected.end(), {"book.bin", "games.pgn", "zelvanchess.ini"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names_in(dir), expected);
   std::filesystem::remove_all(dir);
 }
