@@ -76,13 +76,11 @@ void bench_engine_init() {
   engine::protocol_set_input(-1);  // no commands arrive during the bench
 }
 
-// Searches one position to `depth` with a fresh table; returns its node count and adds the
-// time of the search alone (not of clearing the table) to `seconds`.
-int64_t bench_one(const char* fen, int depth, double* seconds) {
+// Searches one position under the limits of a `go` line with a fresh table; returns its node
+// count and adds the time of the search alone (not of clearing the table) to `seconds`.
+int64_t bench_one(const char* fen, const char* go, double* seconds) {
   engine::board_from_fen(engine::SearchInput->board, fen);
   engine::go_param_t param;
-  char go[32];
-  snprintf(go, sizeof go, "go depth %d", depth);
   engine::parse_go(go, &param);
   engine::search_set_limits(&param);
   engine::trans_clear(engine::Trans);
@@ -163,25 +161,31 @@ bool bench_glaurung(int depth, int64_t* nodes, double* seconds) {
   return ok;
 }
 
-}  // namespace
-
-int bench_search(int depth, int threads) {
+// Searches every bench position under the limits of `go` with `threads` threads, its info
+// lines thrown away; returns the total node count and the seconds of the searches.
+int64_t bench_all(const char* go, int threads, double* seconds) {
   bench_engine_init();
-  // With several threads the count is no signature: it varies from run to run.
   char threads_text[16];
   snprintf(threads_text, sizeof threads_text, "%d", threads);
   engine::option_set("Threads", threads_text);
   FILE* null = fopen("/dev/null", "w");
   engine::EngineOutput = null;  // the search's info lines are not part of the figures
-
   int64_t total = 0;
-  double seconds = 0.0;
-  for (int i = 0; i < BENCH_POSITION_NB; i++) {
-    total += bench_one(BENCH_POSITIONS[i], depth, &seconds);
-  }
-
+  *seconds = 0.0;
+  for (int i = 0; i < BENCH_POSITION_NB; i++) total += bench_one(BENCH_POSITIONS[i], go, seconds);
   engine::EngineOutput = nullptr;
   if (null != nullptr) fclose(null);
+  return total;
+}
+
+}  // namespace
+
+int bench_search(int depth, int threads) {
+  char go[32];
+  snprintf(go, sizeof go, "go depth %d", depth);
+  double seconds;
+  // With several threads the count is no signature: it varies from run to run.
+  int64_t total = bench_all(go, threads, &seconds);
 
   double nps = seconds > 0.0 ? (double)total / seconds : 0.0;
   if (threads == 1) {
@@ -210,34 +214,12 @@ int bench_search(int depth, int threads) {
 }
 
 int bench_speed(int milliseconds, int threads) {
-  bench_engine_init();
-  char threads_text[16];
-  snprintf(threads_text, sizeof threads_text, "%d", threads);
-  engine::option_set("Threads", threads_text);
-  FILE* null = fopen("/dev/null", "w");
-  engine::EngineOutput = null;
-
   // Every position for the same time: the node rate of a long search, where the helpers'
   // start-up is a small part of the whole.
-  int64_t total = 0;
-  double seconds = 0.0;
-  for (int i = 0; i < BENCH_POSITION_NB; i++) {
-    engine::board_from_fen(engine::SearchInput->board, BENCH_POSITIONS[i]);
-    engine::go_param_t param;
-    char go[32];
-    snprintf(go, sizeof go, "go movetime %d", milliseconds);
-    engine::parse_go(go, &param);
-    engine::search_set_limits(&param);
-    engine::trans_clear(engine::Trans);
-    auto start = std::chrono::steady_clock::now();
-    engine::search();
-    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    seconds += elapsed.count();
-    total += engine::SearchCurrent->nodes_all;
-  }
-
-  engine::EngineOutput = nullptr;
-  if (null != nullptr) fclose(null);
+  char go[32];
+  snprintf(go, sizeof go, "go movetime %d", milliseconds);
+  double seconds;
+  int64_t total = bench_all(go, threads, &seconds);
   printf("speed: %d positions, %d ms each, %d threads\n", BENCH_POSITION_NB, milliseconds, threads);
   printf("nodes %lld\n", (long long)total);
   printf("time %.3f s\n", seconds);

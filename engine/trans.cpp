@@ -33,19 +33,10 @@ static inline void word_store(uint64_t* word, uint64_t value) {
   std::atomic_ref<uint64_t>(*word).store(value, std::memory_order_relaxed);
 }
 
-// Each thread counts into a record of its own, added to the table's counters when a figure
-// is read and when its search ends: counters shared by all threads, written at every probe,
+// Each thread counts into a record of its own, added to the table's counts when a figure is
+// read and when its search ends: counters shared by all threads, written at every probe,
 // would keep their cache line (and the table's size and date beside them) moving between
 // the cores.
-struct trans_counts_t {
-  int used;
-  int64_t read_nb;
-  int64_t read_hit;
-  int64_t write_nb;
-  int64_t write_hit;
-  int64_t write_collision;
-};
-
 static constinit thread_local trans_counts_t Counts{};
 
 template <typename T>
@@ -230,18 +221,18 @@ void trans_stats(trans_t* trans) {
 }
 
 void trans_flush_counts(trans_t* trans) {
-  count_move(&trans->used, &Counts.used);
-  count_move(&trans->read_nb, &Counts.read_nb);
-  count_move(&trans->read_hit, &Counts.read_hit);
-  count_move(&trans->write_nb, &Counts.write_nb);
-  count_move(&trans->write_hit, &Counts.write_hit);
-  count_move(&trans->write_collision, &Counts.write_collision);
+  count_move(&trans->counts.used, &Counts.used);
+  count_move(&trans->counts.read_nb, &Counts.read_nb);
+  count_move(&trans->counts.read_hit, &Counts.read_hit);
+  count_move(&trans->counts.write_nb, &Counts.write_nb);
+  count_move(&trans->counts.write_hit, &Counts.write_hit);
+  count_move(&trans->counts.write_collision, &Counts.write_collision);
 }
 
 double trans_hashfull(trans_t* trans) {
   trans_flush_counts(trans);
   if (trans->size <= 0) return 0.0;
-  int used = std::atomic_ref<int>(trans->used).load(std::memory_order_relaxed);
+  int used = std::atomic_ref<int>(trans->counts.used).load(std::memory_order_relaxed);
   return (double)used * 1000.0 / (double)trans->size;
 }
 
@@ -278,12 +269,7 @@ static void trans_set_date(trans_t* trans, int date) {
     trans->age[d] = (date - d + TRANS_DATE_NB) % TRANS_DATE_NB;
   }
   Counts = trans_counts_t{};  // what this thread counted belongs to the previous date
-  trans->used = 0;
-  trans->read_nb = 0;
-  trans->read_hit = 0;
-  trans->write_nb = 0;
-  trans->write_hit = 0;
-  trans->write_collision = 0;
+  trans->counts = trans_counts_t{};
 }
 
 static void trans_clear_entries(trans_t* trans) {

@@ -34,18 +34,23 @@ struct trans_entry_t {
   uint64_t data;
 };
 
+// What the probes and stores of one search have done.
+struct trans_counts_t {
+  int used;  // entries written or refreshed in this search (the "hashfull" figure)
+  int64_t read_nb;
+  int64_t read_hit;
+  int64_t write_nb;
+  int64_t write_hit;
+  int64_t write_collision;
+};
+
 struct trans_t {
   trans_entry_t* table;
   int size;
   uint32_t mask;
   int date;
   int age[TRANS_DATE_NB];
-  int used;
-  int64_t read_nb;
-  int64_t read_hit;
-  int64_t write_nb;
-  int64_t write_hit;
-  int64_t write_collision;
+  trans_counts_t counts;  // of every thread, each behind by what it has not yet added
 };
 
 extern trans_t Trans[1];

@@ -247,12 +247,12 @@ TEST(Search, SwitchesAreReadAtEverySearch) {
 TEST(Search, HashOffSearchesWithoutTheTable) {
   search_test::search_depth(MIDDLEGAME, 5);
   int64_t with = SearchCurrent->nodes;
-  int64_t writes = Trans->write_nb;
+  int64_t writes = Trans->counts.write_nb;
   UseTrans = false;
   search_test::search_depth(MIDDLEGAME, 5);
   int64_t without = SearchCurrent->nodes;
-  EXPECT_EQ(Trans->write_nb, 0);
-  EXPECT_EQ(Trans->read_nb, 0);
+  EXPECT_EQ(Trans->counts.write_nb, 0);
+  EXPECT_EQ(Trans->counts.read_nb, 0);
   UseTrans = true;
   EXPECT_GT(writes, 0);
   EXPECT_NE(with, without);

@@ -124,7 +124,7 @@ TEST(Trans, ReplacementTakesTheOldestThenTheShallowest) {
   trans_store(table, key_of(6, index), 6, 2, -VALUE_INF, VALUE_INF);
   EXPECT_FALSE(probe(table, key_of(5, index)).found);
   trans_flush_counts(table);
-  EXPECT_GT(table->write_collision, 0);
+  EXPECT_GT(table->counts.write_collision, 0);
   for (uint32_t lock : {1u, 3u, 4u, 6u}) EXPECT_TRUE(probe(table, key_of(lock, index)).found);
 }
 
@@ -164,10 +164,10 @@ TEST(Trans, HashfullIsThePermilleWrittenInThisSearch) {
   search_test::capture_begin(&capture);
   trans_stats(table);
   EXPECT_EQ(search_test::capture_end(&capture), "info hashfull 100\n");
-  EXPECT_EQ(table->used, count);
+  EXPECT_EQ(table->counts.used, count);
   // A new search starts counting again.
   trans_inc_date(table);
-  EXPECT_EQ(table->used, 0);
+  EXPECT_EQ(table->counts.used, 0);
 }
 
 }  // namespace
@@ -217,7 +217,7 @@ TEST(Trans, CountsOfEveryThreadReachTheTable) {
     });
   }
   for (auto& thread : threads) thread.join();
-  EXPECT_EQ(table->write_nb, THREADS * STORES);
-  EXPECT_EQ(table->used, THREADS * STORES);
+  EXPECT_EQ(table->counts.write_nb, THREADS * STORES);
+  EXPECT_EQ(table->counts.used, THREADS * STORES);
   EXPECT_EQ(trans_hashfull(table), THREADS * STORES * 1000.0 / table->size);
 }
