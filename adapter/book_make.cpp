@@ -262,18 +262,28 @@ bool book_make(const char file_name[], const char book_name[], book_print_t prin
   return true;
 }
 
-// The memory budget of the build from the environment, in megabytes, else the default.
-static bool memory_setting(size_t* memory) {
-  *memory = MEMORY_DEFAULT;
-  const char* text = getenv(BookMakeMemoryVariable);
+// A whole number from 1 to `max` in the environment variable `name`; `*value` is left as it
+// is when the variable is unset or empty. False for any other text.
+static bool env_number(const char name[], unsigned long long max, unsigned long long* value) {
+  const char* text = getenv(name);
   if (text == nullptr || text[0] == '\0') return true;
   char* end = nullptr;
   errno = 0;
-  unsigned long long megabytes = strtoull(text, &end, 10);
-  if (errno != 0 || *end != '\0' || text[0] == '-' || megabytes < 1 ||
-      megabytes > (unsigned long long)(SIZE_MAX / MIB)) {
+  unsigned long long number = strtoull(text, &end, 10);
+  // strtoull takes "-1" for a huge number: a sign of minus is refused outright.
+  if (errno != 0 || *end != '\0' || strchr(text, '-') != nullptr || number < 1 || number > max) {
+    return false;
+  }
+  *value = number;
+  return true;
+}
+
+// The memory budget of the build from the environment, in megabytes, else the default.
+static bool memory_setting(size_t* memory) {
+  unsigned long long megabytes = MEMORY_DEFAULT / MIB;
+  if (!env_number(BookMakeMemoryVariable, SIZE_MAX / MIB, &megabytes)) {
     return fail("book_make(): %s must be a number of megabytes, at least 1, not \"%s\"",
-                BookMakeMemoryVariable, text);
+                BookMakeMemoryVariable, getenv(BookMakeMemoryVariable));
   }
   *memory = (size_t)megabytes * MIB;
   return true;
@@ -281,15 +291,10 @@ static bool memory_setting(size_t* memory) {
 
 // The number of replay threads from the environment, else 1.
 static bool threads_setting(int* threads) {
-  *threads = 1;
-  const char* text = getenv(BookMakeThreadsVariable);
-  if (text == nullptr || text[0] == '\0') return true;
-  char* end = nullptr;
-  errno = 0;
-  long count = strtol(text, &end, 10);
-  if (errno != 0 || *end != '\0' || count < 1 || count > THREADS_MAX) {
+  unsigned long long count = 1;
+  if (!env_number(BookMakeThreadsVariable, THREADS_MAX, &count)) {
     return fail("book_make(): %s must be a number of threads from 1 to %d, not \"%s\"",
-                BookMakeThreadsVariable, THREADS_MAX, text);
+                BookMakeThreadsVariable, THREADS_MAX, getenv(BookMakeThreadsVariable));
   }
   *threads = (int)count;
   return true;

@@ -24,6 +24,7 @@
 #include "adapter/piece.h"
 #include "adapter/san.h"
 #include "adapter/square.h"
+#include "book_dir_fixture.h"
 
 using namespace adapter;
 
@@ -78,21 +79,8 @@ std::string random_games(int count, int plies, double bias, int first, unsigned 
   return text;
 }
 
-class BookMakeRuns : public ::testing::Test {
+class BookMakeRuns : public adapter_test::BookDir {
  protected:
-  // The tables are built once for the whole program (support.cpp); the options start from
-  // their defaults.
-  static void SetUpTestSuite() { option_init(); }
-
-  void SetUp() override {
-    char dir_template[] = "/tmp/zelvan-book-runs-XXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    dir = dir_template;
-    pgn = dir + "/games.pgn";
-  }
-
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
   // Builds `input` in memory and with each budget; every book must equal the first.
   void expect_same_books(const std::string& input, const std::vector<size_t>& budgets) {
     std::string reference = dir + "/reference.bin";
@@ -116,18 +104,6 @@ class BookMakeRuns : public ::testing::Test {
     EXPECT_EQ(leftovers(), std::vector<std::string>{}) << "temporary files left";
   }
 
-  std::vector<std::string> leftovers() {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-      std::string name = entry.path().filename();
-      if (name != "games.pgn") names.push_back(name);
-    }
-    return names;
-  }
-
-  void write_pgn(const std::string& text) { std::ofstream(pgn, std::ios::binary) << text; }
-
-  std::string dir, pgn;
   book_make_info_t info;
   std::vector<int> runs, recounted;
 };

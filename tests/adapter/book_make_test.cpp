@@ -28,6 +28,7 @@
 #include "adapter/piece.h"
 #include "adapter/san.h"
 #include "adapter/square.h"
+#include "book_dir_fixture.h"
 
 using namespace adapter;
 
@@ -93,40 +94,17 @@ std::string games(const std::string& moves, const char* result, int count) {
   return text;
 }
 
-class BookMake : public ::testing::Test {
+class BookMake : public adapter_test::BookDir {
  protected:
-  // The tables are built once for the whole program (support.cpp); the options start from
-  // their defaults.
-  static void SetUpTestSuite() { option_init(); }
-
   void SetUp() override {
-    char dir_template[] = "/tmp/zelvan-book-make-XXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    dir = dir_template;
-    pgn = dir + "/games.pgn";
+    BookDir::SetUp();
     book = dir + "/book.bin";
     Lines.clear();
   }
 
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
-  void write_pgn(const std::string& text) {
-    std::ofstream out(pgn, std::ios::binary);
-    out << text;
-  }
-
   bool make() { return book_make(pgn.c_str(), book.c_str(), collect, &info); }
 
-  std::vector<std::string> leftovers() {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-      std::string name = entry.path().filename();
-      if (name != "games.pgn") names.push_back(name);
-    }
-    return names;
-  }
-
-  std::string dir, pgn, book;
+  std::string book;
   book_make_info_t info;
 };
 

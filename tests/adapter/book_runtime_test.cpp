@@ -21,15 +21,13 @@ using strings = std::vector<std::string>;
 
 namespace {
 
-const char* const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
 class BookRuntime : public AdapterTest {};
 
 // Cut to nothing while the program runs: no book move, one message, the engine plays; a
 // book copied over it afterwards is used as it now is.
 TEST_F(BookRuntime, BookCutOrReplacedDuringPlay) {
   start();
-  write_book("book.bin", {{START, "d2d4", 5}});
+  write_book("book.bin", {{adapter_test::START_FEN, "d2d4", 5}});
   xb("book on");
   xb("easy");
   ASSERT_EQ(to_xboard(), strings{});
@@ -71,7 +69,7 @@ TEST_F(BookRuntime, BookCutOrReplacedDuringPlay) {
 // int, and the random choice still weighs them right.
 TEST_F(BookRuntime, CountSumBeyondAnInt) {
   start();
-  board_t start_board = adapter_test::board_of(START);
+  board_t start_board = adapter_test::board_of(adapter_test::START_FEN);
   {
     FILE* file = fopen("book.bin", "wb");
     ASSERT_NE(file, nullptr);
@@ -100,7 +98,7 @@ TEST_F(BookRuntime, BookOfMoreThanTwoToTheThirtyOneEntries) {
     close(fd);
     FILE* file = fopen("book.bin", "r+b");
     ASSERT_NE(file, nullptr);
-    board_t board = adapter_test::board_of(START);
+    board_t board = adapter_test::board_of(adapter_test::START_FEN);
     unsigned char bytes[ENTRY_SIZE] = {};
     for (int i = 0; i < 8; i++) bytes[i] = (unsigned char)(board.key >> (56 - 8 * i));
     int move = move_from_can("e2e4", &board);

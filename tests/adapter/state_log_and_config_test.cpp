@@ -12,6 +12,7 @@
 #include "adapter/option.h"
 #include "adapter/uci.h"
 #include "adapter/util.h"
+#include "support.h"
 #include "xboard_fixture.h"
 
 using namespace adapter;
@@ -150,7 +151,7 @@ TEST_F(AdapterAuditTest, UnplayableBestmoveIsFatal) {
 // A take-back right after the first half-move returns to the start on the adapter's side,
 // the search for the reply is void, and the log shows the position after every command.
 TEST_F(AdapterAuditTest, RemoveAfterTheFirstHalfMoveAndThePositionAfterEachCommand) {
-  const std::string start_fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+  const std::string start_fen = adapter_test::START_FEN;
   const std::string after_e4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
   start();
   open_log();

@@ -9,6 +9,9 @@
 
 namespace adapter_test {
 
+// The FEN of the initial position.
+constexpr const char START_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
 // Empty when the derived fields (piece lists, positions, counts, key) agree with the cells,
 // else a description of the first disagreement.
 std::string board_fault(const adapter::board_t* board);

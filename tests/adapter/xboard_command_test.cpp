@@ -30,7 +30,6 @@ using strings = std::vector<std::string>;
 
 namespace {
 
-const char* const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 const char* const AFTER_E4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
 const char* const AFTER_E4_E5 = "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2";
 
@@ -48,9 +47,9 @@ class CommandTest : public AdapterTest {
   // A small book: the start position (e4 10, d4 10, Nf3 0), after 1. e4 (e5 5), and after
   // 1. e4 e5 (Nf3 3).
   void make_book() {
-    write_book("book.bin", {{START, "e2e4", 10},
-                            {START, "d2d4", 10},
-                            {START, "g1f3", 0},
+    write_book("book.bin", {{adapter_test::START_FEN, "e2e4", 10},
+                            {adapter_test::START_FEN, "d2d4", 10},
+                            {adapter_test::START_FEN, "g1f3", 0},
                             {AFTER_E4, "e7e5", 5},
                             {AFTER_E4_E5, "g1f3", 3}});
   }
@@ -120,7 +119,7 @@ TEST_F(CommandTest, MovesInEveryFormAndTheirErrors) {
   xb("e2e5");
   EXPECT_EQ(to_xboard(), (strings{"Illegal move: e5", "Illegal move: e7e5",
                                   "Error (unknown command): foo", "Illegal move: e2e5"}));
-  EXPECT_EQ(fen(), START);
+  EXPECT_EQ(fen(), adapter_test::START_FEN);
   // Lines the adapter knows but refuses.
   for (const char* line : {"edit", "pause", "reset", "resume"}) {
     xb(line);
@@ -181,17 +180,17 @@ TEST_F(CommandTest, UndoAndRemove) {
   xb("force");
   xb("undo");
   xb("remove");
-  EXPECT_EQ(fen(), START);
+  EXPECT_EQ(fen(), adapter_test::START_FEN);
   xb("e2e4");
   xb("remove");  // a single move is taken back, as the front end does
-  EXPECT_EQ(fen(), START);
+  EXPECT_EQ(fen(), adapter_test::START_FEN);
   xb("e2e4");
   xb("e7e5");
   xb("g1f3");
   xb("remove");
   EXPECT_EQ(fen(), AFTER_E4);
   xb("undo");
-  EXPECT_EQ(fen(), START);
+  EXPECT_EQ(fen(), adapter_test::START_FEN);
   EXPECT_EQ(to_xboard(), strings{});
   EXPECT_EQ(to_engine(), strings{});
 }
@@ -204,7 +203,7 @@ TEST_F(CommandTest, UndoOfTheUsersMoveStopsTheSearch) {
   xb("force");
   xb("undo");
   EXPECT_EQ(to_engine(), strings{"stop"});
-  EXPECT_EQ(fen(), START);
+  EXPECT_EQ(fen(), adapter_test::START_FEN);
 }
 
 TEST_F(CommandTest, WhiteBlackAndPlayother) {
@@ -273,7 +272,7 @@ TEST_F(CommandTest, NewGameStopsAndResets) {
   xb("sd 3");
   xb("new");
   EXPECT_EQ(to_engine(), (strings{"stop", "ucinewgame"}));
-  EXPECT_EQ(fen(), START);
+  EXPECT_EQ(fen(), adapter_test::START_FEN);
   EXPECT_TRUE(State->computer[Black]);
   EXPECT_FALSE(State->computer[White]);
   EXPECT_FALSE(XB->depth_limit);
@@ -390,7 +389,7 @@ TEST_F(CommandTest, LearningFromTheResult) {
   xb("go");  // engine White again: Nf3 from the book
   to_xboard();
   xb("result 1-0 {White wins}");
-  entry_t e4 = entry_of(START, "e2e4");
+  entry_t e4 = entry_of(adapter_test::START_FEN, "e2e4");
   EXPECT_EQ(e4.n, 1);
   EXPECT_EQ(e4.sum, 2);
   entry_t nf3 = entry_of(AFTER_E4_E5, "g1f3");
@@ -402,7 +401,7 @@ TEST_F(CommandTest, LearningFromTheResult) {
   // With no engine colour nothing is learned, and nothing breaks.
   xb("force");
   xb("result 0-1 {Black wins}");
-  EXPECT_EQ(entry_of(START, "e2e4").n, 1);
+  EXPECT_EQ(entry_of(adapter_test::START_FEN, "e2e4").n, 1);
 }
 
 TEST_F(CommandTest, LearningWhenTheGameStartedWithBlackToMove) {
@@ -553,7 +552,7 @@ TEST_F(CommandTest, LearningALossOfTheEnginePlayingBlack) {
   entry_t e5 = entry_of(AFTER_E4, "e7e5");
   EXPECT_EQ(e5.n, 1);
   EXPECT_EQ(e5.sum, 0);
-  EXPECT_EQ(entry_of(START, "e2e4").n, 0);
+  EXPECT_EQ(entry_of(adapter_test::START_FEN, "e2e4").n, 0);
 }
 
 // Whatever a user or a GUI types, the adapter answers or ignores it and goes on; the game
@@ -622,7 +621,7 @@ TEST_F(CommandTest, OddInputNeverStopsTheAdapter) {
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(out.back(), "pong 9");
   EXPECT_FALSE(adapter_has_quit());
-  EXPECT_EQ(fen(), START);
+  EXPECT_EQ(fen(), adapter_test::START_FEN);
 
   // Only the memory lines reached the engine, inside the declared range.
   EXPECT_EQ(to_engine(),
@@ -742,7 +741,7 @@ TEST_F(CommandTest, DrawOffersAcceptedOnlyWhenTheEngineCannotWin) {
       {"8/8/4k3/8/8/3QK3/8/8 b - - 0 1", false},
       {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", true},   // stalemate
       {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", false},  // mate
-      {START, false},
+      {adapter_test::START_FEN, false},
   };
   for (const auto& c : positions) {
     xb(std::string("setboard ") + c.fen);
