@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,17 +23,7 @@ proc_t start_threaded_engine() {
 // Sends `lines` and returns everything up to and including the line that begins with `last`.
 std::string exchange(proc_t& p, const std::string& lines, const std::string& last) {
   harness_send(p, lines);
-  size_t from = p.seen;
-  if (!harness_expect(p, last, 60000) || !harness_expect(p, "\n", 60000)) return "";
-  return p.out.substr(from, p.seen - from);
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
+  return harness_take_line(p, last, 60000);
 }
 
 std::string bestmove_of(const std::string& text) {
@@ -52,7 +41,7 @@ long long field_of(const std::string& line, const char* name) {
 // The last line that begins with `prefix`.
 std::string last_line(const std::string& text, const std::string& prefix) {
   std::string last;
-  for (const auto& line : lines_of(text)) {
+  for (const auto& line : harness_lines(text)) {
     if (line.rfind(prefix, 0) == 0) last = line;
   }
   return last;
@@ -60,7 +49,7 @@ std::string last_line(const std::string& text, const std::string& prefix) {
 
 int count_prefix(const std::string& text, const std::string& prefix) {
   int n = 0;
-  for (const auto& line : lines_of(text)) n += line.rfind(prefix, 0) == 0;
+  for (const auto& line : harness_lines(text)) n += line.rfind(prefix, 0) == 0;
   return n;
 }
 
@@ -141,7 +130,7 @@ TEST(UciThreads, SearchmovesAndMultiPvHold) {
   std::vector<std::string> moves;
   for (int k = 1; k <= 3; k++) {
     std::string tagged;
-    for (const auto& l : lines_of(text)) {
+    for (const auto& l : harness_lines(text)) {
       if (l.rfind("info depth 6 ", 0) == 0 &&
           l.find(" multipv " + std::to_string(k) + " ") != std::string::npos) {
         tagged = l;
