@@ -75,6 +75,9 @@ struct alignas(64) helper_t {  // one cache line each: the counts are written of
   pthread_t thread;
   int id;                      // 1 and up; the main thread is 0
   std::atomic<int64_t> nodes;  // published every few hundred nodes
+  // The last iteration it completed with an exact value (depth 0: none); read by the main
+  // thread only once the helpers have stopped.
+  search_best_t best;
 };
 
 static helper_t Helpers[THREAD_MAX];
@@ -98,6 +101,7 @@ static void helpers_stop();
 static void* helper_loop(void* arg);
 static void helper_search(helper_t* helper);
 static int64_t helper_nodes();
+static void helpers_take_best();
 
 static double now_real();
 static double now_cpu();
@@ -255,6 +259,7 @@ void search() {
   if (SearchThreads > 1) {
     helpers_stop();
     search_update_current();
+    helpers_take_best();
   }
   trans_flush_counts(Trans);
 }
@@ -410,6 +415,7 @@ static void helper_search(helper_t* helper) {
   SearchBest->move = 0;
   SearchBest->depth = 0;
   pv_clear(SearchBest->pv);
+  helper->best.depth = 0;
   sort_init();
 
   if (setjmp(info->buf) == 0) {
@@ -419,11 +425,31 @@ static void helper_search(helper_t* helper) {
       board_copy(SearchCurrent->board, SearchInput->board);
       search_full_root(SearchRoot->list, SearchCurrent->board, depth,
                        depth == 1 ? SEARCH_FULL_WINDOW : SEARCH_NORMAL);
+      if (SearchBest->move != MOVE_NONE && SearchBest->flags == BOUND_EXACT) {
+        helper->best = *SearchBest;
+      }
       if (HelperStop.load(std::memory_order_relaxed)) break;
     }
   }
   helper->nodes.store(SearchCurrent->nodes, std::memory_order_relaxed);
   trans_flush_counts(Trans);
+}
+
+// The move played is the main thread's, unless a helper completed a deeper iteration with a
+// better value: that helper has seen further along a line the main thread rates lower. Several
+// lines, and a depth limit the helper went past, keep the main thread's result.
+static void helpers_take_best() {
+  if (MultiPv > 1 || SearchBest->move == MOVE_NONE) return;
+  const search_best_t* chosen = SearchBest;
+  for (int i = 0; i < SearchThreads - 1; i++) {
+    const search_best_t* best = &Helpers[i].best;
+    if (best->depth == 0) continue;
+    if (SearchInput->depth_limited && best->depth > SearchInput->depth_limit) continue;
+    if (best->depth > chosen->depth && best->value > chosen->value) chosen = best;
+  }
+  if (chosen == SearchBest) return;
+  *SearchBest = *chosen;
+  search_send_line(0, SearchBest->depth, SearchBest->value, SearchBest->flags, SearchBest->pv);
 }
 
 static int64_t helper_nodes() {

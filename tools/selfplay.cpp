@@ -4,10 +4,13 @@
 // report counts games, results, illegal moves, losses on time, crashes and hangs.
 //
 // Usage: selfplay PROGRAM [-m uci|xboard] [-g GAMES] [-t BASE_MS] [-i INC_MS] [-d DEPTH]
-//                 [-s SEED] [-p MAX_PLIES] [-a LINE] [-v]
+//                 [-s SEED] [-p MAX_PLIES] [-a LINE] [-b LINE] [-f PERCENT] [-v]
 // With -d the games are played at a fixed depth instead of under the clock. With -a the first
 // process is sent LINE after its hand-shake (say "setoption name Threads value 4"), and its
-// score against the second is reported.
+// score against the second is reported; -b sends LINE to both (say "setoption name Hash value
+// 64"). -f gives the first process PERCENT of the base time and increment (time odds).
+// Each random opening is played twice, the processes swapping colours, so that an opening
+// that favours one side favours both processes once.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -16,6 +19,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -51,6 +55,8 @@ struct settings_t {
   unsigned seed = 1;
   int max_plies = 400;
   const char* first_line = nullptr;  // sent to the first process only
+  const char* both_line = nullptr;   // sent to both processes
+  int first_percent = 100;           // the first process's share of the clock
   bool verbose = false;
 };
 
@@ -214,6 +220,9 @@ bool handshake(player_t* p) {
         }) != 0)
       return false;
   }
+  if (S.both_line != nullptr) {
+    if (!send_text(p, std::string(S.both_line) + "\n")) return false;
+  }
   if (S.first_line != nullptr && p->index == 0) {
     if (!send_text(p, std::string(S.first_line) + "\n")) return false;
   }
@@ -256,7 +265,8 @@ enum { RESULT_NONE, RESULT_WHITE, RESULT_BLACK, RESULT_DRAW };
 // Asks the player to move; returns the move text, or empty with `how` set (1 hang, 2 crash,
 // 3 resigned).
 std::string ask_move(player_t* p, const std::vector<std::string>& moves, bool to_move_white,
-                     long my_ms, long other_ms, int* how, long* think_ms) {
+                     const long clock_ms[2], const long inc_ms[2], int* how, long* think_ms) {
+  long my_ms = clock_ms[to_move_white ? 0 : 1], other_ms = clock_ms[to_move_white ? 1 : 0];
   std::string line;
   long limit = S.depth > 0 ? 60000 : my_ms + 5000;
   if (S.mode == MODE_UCI) {
@@ -269,9 +279,8 @@ std::string ask_move(player_t* p, const std::vector<std::string>& moves, bool to
     if (S.depth > 0) {
       cmd += "go depth " + std::to_string(S.depth) + "\n";
     } else {
-      long w = to_move_white ? my_ms : other_ms, b = to_move_white ? other_ms : my_ms;
-      cmd += "go wtime " + std::to_string(w) + " btime " + std::to_string(b) + " winc " +
-             std::to_string(S.inc_ms) + " binc " + std::to_string(S.inc_ms) + "\n";
+      cmd += "go wtime " + std::to_string(clock_ms[0]) + " btime " + std::to_string(clock_ms[1]) +
+             " winc " + std::to_string(inc_ms[0]) + " binc " + std::to_string(inc_ms[1]) + "\n";
     }
     long start = now_ms();
     if (!send_text(p, cmd)) {
@@ -330,8 +339,20 @@ void play_game(player_t players[2], int number, unsigned* seed) {
   game_t game[1];
   game_init(game, StartFen);
   Claims.clear();
+  // The even game draws the opening; the odd one replays it with the colours swapped.
+  static std::vector<std::string> opening;
   std::vector<std::string> moves;
-  random_opening(game, seed, &moves);
+  if (number % 2 == 0) {
+    opening.clear();
+    random_opening(game, seed, &opening);
+    moves = opening;
+  } else {
+    for (const auto& text : opening) {
+      int move = move_from_can(text.c_str(), &game->board);
+      moves.push_back(text);
+      game_add_move(game, move);
+    }
+  }
 
   // Which process plays White alternates from game to game.
   int white = number % 2;
@@ -364,7 +385,11 @@ void play_game(player_t players[2], int number, unsigned* seed) {
     }
   }
 
-  long clock_ms[2] = {S.base_ms, S.base_ms};  // by colour: 0 White, 1 Black
+  // By colour: 0 White, 1 Black; the first process plays White in the even games.
+  long base_ms[2] = {S.base_ms, S.base_ms}, inc_ms[2] = {S.inc_ms, S.inc_ms};
+  base_ms[white] = S.base_ms * S.first_percent / 100;
+  inc_ms[white] = S.inc_ms * S.first_percent / 100;
+  long clock_ms[2] = {base_ms[0], base_ms[1]};
   int result = RESULT_NONE;
   const char* why = "";
   size_t told[2] = {moves.size(), moves.size()};  // moves each xboard player has been given
@@ -405,8 +430,7 @@ void play_game(player_t players[2], int number, unsigned* seed) {
 
     int how = 0;
     long think = 0;
-    std::string text =
-        ask_move(p, moves, colour == 0, clock_ms[colour], clock_ms[1 - colour], &how, &think);
+    std::string text = ask_move(p, moves, colour == 0, clock_ms, inc_ms, &how, &think);
     if (think > R.max_think_ms) R.max_think_ms = think;
     if (how == 3) {
       result = colour == 0 ? RESULT_BLACK : RESULT_WHITE;
@@ -432,7 +456,7 @@ void play_game(player_t players[2], int number, unsigned* seed) {
         why = "time";
         break;
       }
-      clock_ms[colour] += S.inc_ms;
+      clock_ms[colour] += inc_ms[colour];
     }
     int move = move_from_can(text.c_str(), &game->board);
     if (move == MoveNone || !move_is_legal(move, &game->board)) {
@@ -502,7 +526,7 @@ void play_game(player_t players[2], int number, unsigned* seed) {
 void usage() {
   fprintf(stderr,
           "usage: selfplay PROGRAM [-m uci|xboard] [-g GAMES] [-t BASE_MS] [-i INC_MS] [-d DEPTH]"
-          " [-s SEED] [-p MAX_PLIES] [-a LINE] [-v]\n");
+          " [-s SEED] [-p MAX_PLIES] [-a LINE] [-b LINE] [-f PERCENT] [-v]\n");
   exit(2);
 }
 
@@ -519,7 +543,7 @@ int main(int argc, char* argv[]) {
   S.program = program;
   int c;
   optind = 2;
-  while ((c = getopt(argc, argv, "m:g:t:i:d:s:p:a:v")) != -1) {
+  while ((c = getopt(argc, argv, "m:g:t:i:d:s:p:a:b:f:v")) != -1) {
     switch (c) {
       case 'm':
         if (strcmp(optarg, "uci") == 0)
@@ -549,6 +573,13 @@ int main(int argc, char* argv[]) {
         break;
       case 'a':
         S.first_line = optarg;
+        break;
+      case 'b':
+        S.both_line = optarg;
+        break;
+      case 'f':
+        S.first_percent = atoi(optarg);
+        if (S.first_percent <= 0) usage();
         break;
       case 'v':
         S.verbose = true;
@@ -592,6 +623,11 @@ int main(int argc, char* argv[]) {
   if (S.first_line != nullptr) {
     printf("first process (%s): wins %d, losses %d, draws %d\n", S.first_line, R.first_wins,
            R.first_losses, R.games - R.first_wins - R.first_losses);
+  }
+  if (R.games > 0 && R.first_wins > 0 && R.first_losses > 0) {
+    double score = (R.first_wins + 0.5 * (R.games - R.first_wins - R.first_losses)) / R.games;
+    printf("first process scores %.1f %%, %+.0f Elo\n", score * 100.0,
+           -400.0 * log10(1.0 / score - 1.0));
   }
   printf(
       "  mates %d, stalemates %d, material %d, fifty moves %d, repetitions %d, ply limit %d, "

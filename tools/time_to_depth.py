@@ -5,7 +5,7 @@ For each position and thread count: "ucinewgame", "position fen ...", "isready",
 "go depth D", timed from the "go" line to "bestmove". The thread counts are taken in turn
 for every position, so that a slow spell of a shared machine hits them alike.
 
-Usage: time_to_depth.py "BIN -u" [--depth 12] [--threads 1,4] [--fen FEN ...]
+Usage: time_to_depth.py "BIN -u" [--depth 12] [--threads 1,4] [--hash MB] [--fen FEN ...]
 """
 import argparse
 import shlex
@@ -26,6 +26,7 @@ def main():
     ap.add_argument("engine")
     ap.add_argument("--depth", type=int, default=12)
     ap.add_argument("--threads", default="1,4")
+    ap.add_argument("--hash", type=int, default=0, help="table size in MB (default: the engine's)")
     ap.add_argument("--fen", nargs="*", default=POSITIONS)
     args = ap.parse_args()
     counts = [int(t) for t in args.threads.split(",")]
@@ -48,6 +49,8 @@ def main():
     say("uci")
     wait_for("uciok")
     say("setoption name OwnBook value false")
+    if args.hash > 0:
+        say(f"setoption name Hash value {args.hash}")
     totals = {t: 0.0 for t in counts}
     for fen in args.fen:
         for t in counts:

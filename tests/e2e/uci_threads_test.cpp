@@ -147,4 +147,38 @@ TEST(UciThreads, SearchmovesAndMultiPvHold) {
   finish(p);
 }
 
+// Whichever thread's result is played, the last line reported is the one played: its first
+// move is the best move and its second the ponder move.
+TEST(UciThreads, TheLastLineReportedIsTheMovePlayed) {
+  proc_t p = start_threaded_engine();
+  const char* fens[] = {
+      "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+      "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+      "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1",
+  };
+  static const std::regex pv_line(
+      "^info depth .* pv ([a-h][1-8][a-h][1-8][nbrq]?)( ([a-h][1-8][a-h][1-8][nbrq]?))?");
+  for (int round = 0; round < 4; round++) {
+    for (const char* fen : fens) {
+      std::string text =
+          exchange(p, std::string("position fen ") + fen + "\ngo movetime 150\n", "bestmove");
+      ASSERT_FALSE(text.empty()) << p.out;
+      std::smatch m;
+      std::string last;
+      for (const auto& line : harness_lines(text)) {
+        if (line.rfind("info depth ", 0) == 0 && line.find(" pv ") != std::string::npos)
+          last = line;
+      }
+      ASSERT_TRUE(std::regex_search(last, m, pv_line)) << text;
+      std::string best = last_line(text, "bestmove ");
+      std::string expected = "bestmove " + m[1].str();
+      if (m[3].matched) expected += " ponder " + m[3].str();
+      EXPECT_EQ(best, expected) << fen << "\n" << text;
+    }
+  }
+  finish(p);
+}
+
 }  // namespace
