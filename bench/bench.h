@@ -11,3 +11,5 @@ int bench_bookmake(const char* pgn_file);
 int bench_search(int depth, int threads);
 // Searches the same positions for a fixed time each: the node rate with THREADS threads.
 int bench_speed(int milliseconds, int threads);
+// Time and main-thread nodes to a depth, one thread against THREADS, over RUNS rounds.
+int bench_depth(int depth, int threads, int runs);

@@ -10,7 +10,8 @@ static int usage() {
           "usage: zelvanchess-bench perft frontend|adapter|engine FEN DEPTH\n"
           "       zelvanchess-bench bookmake PGN\n"
           "       zelvanchess-bench search [DEPTH [THREADS]]\n"
-          "       zelvanchess-bench speed MILLISECONDS [THREADS]\n");
+          "       zelvanchess-bench speed MILLISECONDS [THREADS]\n"
+          "       zelvanchess-bench depth DEPTH THREADS [RUNS]\n");
   return 2;
 }
 
@@ -30,5 +31,7 @@ int main(int argc, char* argv[]) {
     return bench_search(argc >= 3 ? atoi(argv[2]) : 8, argc == 4 ? atoi(argv[3]) : 1);
   if ((argc == 3 || argc == 4) && strcmp(argv[1], "speed") == 0)
     return bench_speed(atoi(argv[2]), argc == 4 ? atoi(argv[3]) : 1);
+  if ((argc == 4 || argc == 5) && strcmp(argv[1], "depth") == 0)
+    return bench_depth(atoi(argv[2]), atoi(argv[3]), argc == 5 ? atoi(argv[4]) : 1);
   return usage();
 }

@@ -227,3 +227,38 @@ int bench_speed(int milliseconds, int threads) {
   fflush(stdout);
   return 0;
 }
+
+int bench_depth(int depth, int threads, int runs) {
+  // Each position to the same depth with one thread and with `threads`, in turn, so that a slow
+  // spell of a shared machine hits both alike. Besides the wall clock, the main thread's own
+  // nodes to the depth: how much of the way the helpers' table entries saved it, a figure
+  // that does not depend on how fast the processors ran.
+  bench_engine_init();
+  char go[32];
+  snprintf(go, sizeof go, "go depth %d", depth);
+  FILE* null = fopen("/dev/null", "w");
+  engine::EngineOutput = null;
+  double seconds[2] = {0.0, 0.0};
+  int64_t main_nodes[2] = {0, 0}, all_nodes[2] = {0, 0};
+  for (int run = 0; run < runs; run++) {
+    for (int i = 0; i < BENCH_POSITION_NB; i++) {
+      for (int k = 0; k < 2; k++) {
+        engine::option_set("Threads", k == 0 ? "1" : std::to_string(threads).c_str());
+        all_nodes[k] += bench_one(BENCH_POSITIONS[i], go, &seconds[k]);
+        main_nodes[k] += engine::SearchCurrent->nodes;
+      }
+    }
+  }
+  engine::EngineOutput = nullptr;
+  if (null != nullptr) fclose(null);
+  printf("depth: %d positions, depth %d, %d runs, 1 and %d threads\n", BENCH_POSITION_NB, depth,
+         runs, threads);
+  printf("time %.3f s and %.3f s: %.2fx\n", seconds[0], seconds[1],
+         seconds[1] > 0.0 ? seconds[0] / seconds[1] : 0.0);
+  printf("main thread nodes %lld and %lld: %.2fx\n", (long long)main_nodes[0],
+         (long long)main_nodes[1],
+         main_nodes[1] > 0 ? (double)main_nodes[0] / (double)main_nodes[1] : 0.0);
+  printf("all nodes %lld and %lld\n", (long long)all_nodes[0], (long long)all_nodes[1]);
+  fflush(stdout);
+  return 0;
+}
