@@ -514,12 +514,13 @@ void play_game(player_t players[2], int number, unsigned* seed) {
   } else if (result != RESULT_DRAW) {
     R.first_losses++;
   }
-  if (S.verbose || number % 50 == 49) {
-    fprintf(stderr, "game %d: %s (%s), %d plies\n", number + 1,
+  if (S.verbose || number % 10 == 9) {
+    fprintf(stderr, "game %d: %s (%s), %d plies; first process +%d -%d =%d\n", number + 1,
             result == RESULT_WHITE   ? "1-0"
             : result == RESULT_BLACK ? "0-1"
                                      : "1/2-1/2",
-            why, (int)moves.size());
+            why, (int)moves.size(), R.first_wins, R.first_losses,
+            R.games - R.first_wins - R.first_losses);
   }
 }
 
