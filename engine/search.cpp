@@ -437,9 +437,10 @@ static void helper_search(helper_t* helper) {
 
 // The move played is the main thread's, unless a helper completed a deeper iteration with a
 // better value: that helper has seen further along a line the main thread rates lower. Several
-// lines, and a depth limit the helper went past, keep the main thread's result.
+// lines, and a depth limit the helper went past, keep the main thread's result; "quit" plays
+// nothing.
 static void helpers_take_best() {
-  if (MultiPv > 1 || SearchBest->move == MOVE_NONE) return;
+  if (MultiPv > 1 || SearchBest->move == MOVE_NONE || SearchInfo->quit) return;
   const search_best_t* chosen = SearchBest;
   for (int i = 0; i < SearchThreads - 1; i++) {
     const search_best_t* best = &Helpers[i].best;
