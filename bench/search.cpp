@@ -161,6 +161,18 @@ bool bench_glaurung(int depth, int64_t* nodes, double* seconds) {
   return ok;
 }
 
+// The search's info lines are not part of the figures: they go to /dev/null until unmuted.
+FILE* bench_mute() {
+  FILE* null = fopen("/dev/null", "w");
+  engine::EngineOutput = null;
+  return null;
+}
+
+void bench_unmute(FILE* null) {
+  engine::EngineOutput = nullptr;
+  if (null != nullptr) fclose(null);
+}
+
 // Searches every bench position under the limits of `go` with `threads` threads, its info
 // lines thrown away; returns the total node count and the seconds of the searches.
 int64_t bench_all(const char* go, int threads, double* seconds) {
@@ -168,13 +180,11 @@ int64_t bench_all(const char* go, int threads, double* seconds) {
   char threads_text[16];
   snprintf(threads_text, sizeof threads_text, "%d", threads);
   engine::option_set("Threads", threads_text);
-  FILE* null = fopen("/dev/null", "w");
-  engine::EngineOutput = null;  // the search's info lines are not part of the figures
+  FILE* null = bench_mute();
   int64_t total = 0;
   *seconds = 0.0;
   for (int i = 0; i < BENCH_POSITION_NB; i++) total += bench_one(BENCH_POSITIONS[i], go, seconds);
-  engine::EngineOutput = nullptr;
-  if (null != nullptr) fclose(null);
+  bench_unmute(null);
   return total;
 }
 
@@ -236,21 +246,20 @@ int bench_depth(int depth, int threads, int runs) {
   bench_engine_init();
   char go[32];
   snprintf(go, sizeof go, "go depth %d", depth);
-  FILE* null = fopen("/dev/null", "w");
-  engine::EngineOutput = null;
+  FILE* null = bench_mute();
   double seconds[2] = {0.0, 0.0};
   int64_t main_nodes[2] = {0, 0}, all_nodes[2] = {0, 0};
+  std::string counts[2] = {"1", std::to_string(threads)};
   for (int run = 0; run < runs; run++) {
     for (int i = 0; i < BENCH_POSITION_NB; i++) {
       for (int k = 0; k < 2; k++) {
-        engine::option_set("Threads", k == 0 ? "1" : std::to_string(threads).c_str());
+        engine::option_set("Threads", counts[k].c_str());
         all_nodes[k] += bench_one(BENCH_POSITIONS[i], go, &seconds[k]);
         main_nodes[k] += engine::SearchCurrent->nodes;
       }
     }
   }
-  engine::EngineOutput = nullptr;
-  if (null != nullptr) fclose(null);
+  bench_unmute(null);
   printf("depth: %d positions, depth %d, %d runs, 1 and %d threads\n", BENCH_POSITION_NB, depth,
          runs, threads);
   printf("time %.3f s and %.3f s: %.2fx\n", seconds[0], seconds[1],

@@ -386,10 +386,9 @@ void play_game(player_t players[2], int number, unsigned* seed) {
   }
 
   // By colour: 0 White, 1 Black; the first process plays White in the even games.
-  long base_ms[2] = {S.base_ms, S.base_ms}, inc_ms[2] = {S.inc_ms, S.inc_ms};
-  base_ms[white] = S.base_ms * S.first_percent / 100;
+  long clock_ms[2] = {S.base_ms, S.base_ms}, inc_ms[2] = {S.inc_ms, S.inc_ms};
+  clock_ms[white] = S.base_ms * S.first_percent / 100;
   inc_ms[white] = S.inc_ms * S.first_percent / 100;
-  long clock_ms[2] = {base_ms[0], base_ms[1]};
   int result = RESULT_NONE;
   const char* why = "";
   size_t told[2] = {moves.size(), moves.size()};  // moves each xboard player has been given
