@@ -134,7 +134,10 @@ static int read_into(pending_t& p, int fd, const char* error) {
     text = nl + 1;
     p.discarding = false;
     // The input thread passed the whole dropped line on and waits for its answer.
-    if (&p == &Channels.user) PromptLineDropped();
+    if (&p == &Channels.user) {
+      input_line_handled();
+      PromptLineDropped();
+    }
   }
   size_t add = strlen(text);
   memcpy(p.buf + used, text, add + 1);
@@ -208,6 +211,7 @@ void NextUserCmd() {
   ThinkingNotice();
   bool expects_answer = !(flags & MANUAL) && answerFromEngineExpected;
   PromptLineHandled(expects_answer, expects_answer && (userInputIsAMove || AsksForMove(line)));
+  if (!automatic_go) input_line_handled();  // the inserted go is no line of the user's
 }
 
 void ThinkingNotice() {

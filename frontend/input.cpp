@@ -19,6 +19,11 @@ void (*get_line)(char* prompt) = nullptr;
 pthread_mutex_t input_mutex = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t input_cond = PTHREAD_COND_INITIALIZER;
 int wait_for_input = 1;
+// Complete lines passed on to the front end, and lines it has finished with (under
+// input_mutex): a wait for one line's handling counts lines, so that the wake-up of an earlier
+// line cannot end it.
+static long LinesPassed;
+static long LinesHandled;
 
 // The console prompt as the player sees it: `reading` while the input thread waits for the
 // line after a prompt, `visible` while that prompt is the last thing shown. The main thread
@@ -57,12 +62,12 @@ static bool first_word_is(const char* line, const char* word) {
   return WordMatch(line, word);
 }
 
-// Waits for the front end to finish with the line just passed on; the wake-up is left in
+// Waits for the front end to finish with the line just passed on; its wake-up is left in
 // place for the next prompt.
 static void wait_until_handled() {
   pthread_mutex_lock(&input_mutex);
   pthread_cleanup_push(unlock_input_mutex, nullptr);
-  while (wait_for_input != 1) pthread_cond_wait(&input_cond, &input_mutex);
+  while (LinesHandled < LinesPassed) pthread_cond_wait(&input_cond, &input_mutex);
   pthread_cleanup_pop(1);
 }
 
@@ -107,11 +112,16 @@ void* input_func(void*) {
     }
     write_to_frontend(userinputstr, strlen(userinputstr));
     at_line_start = Reader.line_complete;
+    if (at_line_start) {
+      pthread_mutex_lock(&input_mutex);
+      LinesPassed++;
+      pthread_mutex_unlock(&input_mutex);
+    }
     // Only the quit command ends the input; "quitting" is just a line like any other.
     if (first_piece && first_word_is(userinputstr, "quit")) break;
     // A line that may leave xboard mode is handled before the next line is read, so that
     // the next read knows whether to show the prompt.
-    if (back_to_back &&
+    if (back_to_back && at_line_start &&
         (first_word_is(userinputstr, "xboard") || first_word_is(userinputstr, "exit")))
       wait_until_handled();
   }
@@ -165,6 +175,13 @@ void PromptShowAgain() {
     View.visible = true;
   }
   pthread_mutex_unlock(&View.mutex);
+}
+
+void input_line_handled() {
+  pthread_mutex_lock(&input_mutex);
+  LinesHandled++;
+  pthread_cond_signal(&input_cond);
+  pthread_mutex_unlock(&input_mutex);
 }
 
 void input_wakeup() {

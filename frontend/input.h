@@ -15,6 +15,8 @@ extern int wait_for_input;
 void* input_func(void* arg);
 void getline_standard(char* prompt);
 void input_wakeup();
+// The front end has finished with one line the input thread passed on.
+void input_line_handled();
 // When the console prompt is the last thing shown: moves output to a line of its own and
 // returns true; PromptShowAgain then shows the prompt again once that output is done.
 bool PromptLeave();
