@@ -148,7 +148,7 @@ short ReadEPDFile(const char* file, short op) {
     return 0;
   }
   if (epd_fp == nullptr) {
-    epd_fp = fopen(file, "r");
+    epd_fp = SafeFileRead(file);
     if (epd_fp == nullptr) {
       printf("Error opening file %s\n", file);
       return 0;
@@ -200,7 +200,7 @@ int LoadEPD(char* p) {
     }
   } else {
     if (epd_fp != nullptr) ReadEPDFile(file, 1);
-    FILE* probe = fopen(file, "r");
+    FILE* probe = SafeFileRead(file);
     if (probe == nullptr) {
       printf("Error opening file %s\n", file);
       if (n > 1)
@@ -227,8 +227,10 @@ int LoadEPD(char* p) {
 int SaveEPD(char* p) {
   char file[128] = "";
   sscanf(p, "%127s ", file);
-  FILE* fp = fopen(file, "a");
+  FILE* fp = SafeFileAppend(file);
   if (fp == nullptr) {
+    // A FIFO or device is left alone; the system has no words for why.
+    if (errno == EINVAL) errno = 0;
     SafeFileCannotWrite(file);
     return 0;
   }

@@ -20,6 +20,7 @@
 #include "frontend/init.h"
 #include "frontend/output.h"
 #include "frontend/prompt.h"
+#include "frontend/safefile.h"
 
 namespace frontend {
 
@@ -40,7 +41,7 @@ void Solve(const char* file) {
   int correct = 0, total = 0;
 
   // An EPD file left open by `load` would otherwise be read on from where it stopped.
-  FILE* probe = fopen(file, "r");
+  FILE* probe = SafeFileRead(file);
   if (probe == nullptr) {
     printf("Error opening file %s\n", file);
     fflush(stdout);
