@@ -18,6 +18,7 @@
 #include "frontend/engine.h"
 #include "frontend/epd.h"
 #include "frontend/init.h"
+#include "frontend/interrupt.h"
 #include "frontend/output.h"
 #include "frontend/prompt.h"
 #include "frontend/safefile.h"
@@ -144,6 +145,8 @@ int SolvePosition(char* move, size_t size, const char* epdline) {
         return 0;
       }
     }
+    // A whole suite can take long: Ctrl-C ends the program from here too.
+    EndIfInterrupted();
     if (SolveClock() - start > limit) {
       // The adapter stops its search, so that no late move is played there.
       printf("No move from the engine within %ld seconds.\n", limit / 1000);
