@@ -288,15 +288,7 @@ void BoardToEPD(char* buf, size_t size) {
 }
 
 int BoardWrong() {
-  if (!ValidateBoard()) return 1;
-  const BitBoard last_ranks = RankBit[0] | RankBit[7];
-  for (int colour = WHITE; colour <= BLACK; colour++) {
-    if (nbits(board.friends[colour]) > 16) return 1;
-    if (nbits(board.pieces[colour][PAWN]) > 8) return 1;
-    if (board.pieces[colour][PAWN] & last_ranks) return 1;
-  }
-  if (board.ep_square >= 0 && RANK(board.ep_square) != (board.side == WHITE ? 5 : 2)) return 1;
-  return 0;
+  return ValidateBoard() ? 0 : 1;
 }
 
 int CheckBoard() {

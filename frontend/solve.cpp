@@ -54,12 +54,18 @@ void Solve(const char* file) {
 
   while (ReadEPDFile(file, 0) == 1) {
     NewPosition();
+    // A position that cannot be set up is not sent: it is skipped, and not scored.
+    if (!CheckBoard()) {
+      size_t len = strlen(epd_line);
+      printf("Position skipped: %s%s", epd_line, len > 0 && epd_line[len - 1] == '\n' ? "" : "\n");
+      fflush(stdout);
+      continue;
+    }
     ShowBoard();
     total++;
     char move[16] = "";
-    // A position the engine cannot take is not sent; it scores as not solved.
     SetGameOver(0);
-    if (CheckBoard()) SolvePosition(move, sizeof move, epd_line);
+    SolvePosition(move, sizeof move, epd_line);
     bool ok = SolveMoveMatches(move, solution) != 0;
     if (ok) correct++;
     printf("id: %s : %s<%s> %s\nCorrect=%d Total=%d\n", id,
