@@ -82,6 +82,7 @@ const file_case_t FILE_CASES[] = {
     {"players.dat", "list\n", "players.dat is not a regular file; it is left as it is.\n"},
     {"game.000", "name Kim\nresult 1-0\n", "Save to game.000\nCannot write to file game.000\n"},
     {"x.pgn", "e4\npgnsave x.pgn\n", "Cannot write to file x.pgn\n"},
+    {"game.log", "e4\ne5\nremove\n", "Cannot write to file game.log\n"},
     {"x.pgn", "pgnload x.pgn\n", "Cannot open file x.pgn\n"},
     {"x.pgn", "pgnreplay x.pgn\n", "Cannot open file x.pgn\n"},
     {"x.epd", "load x.epd\n", "Error opening file x.epd\n"},
