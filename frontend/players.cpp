@@ -9,7 +9,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,9 +42,10 @@ static std::vector<std::string> unparsed;
 static std::vector<std::string> refused;
 
 // The data file held for an update: programs sharing a directory take turns by an advisory
-// lock on players.dat itself.
+// lock on players.dat itself. The lock lasts until the stream is closed; no other
+// descriptor of the file may be closed meanwhile, as that would release it.
 struct players_lock_t {
-  int fd;        // the locked file, -1 when no lock could be had
+  FILE* fp;      // the locked file, open for reading; null when no lock could be had
   bool created;  // the file was made empty here, to have something to lock
 };
 
@@ -66,11 +66,13 @@ int DBReadPlayer() {
     read_players(nullptr);
     return 0;
   }
-  return read_players(fp) ? 1 : 0;
+  bool read = read_players(fp);
+  if (fp != nullptr) fclose(fp);
+  return read ? 1 : 0;
 }
 
-// Fills the table from the open file (none: an empty table) and closes it; false, with the
-// table empty and the reason said, when the file grows past its limit while it is read.
+// Fills the table from the open file (none: an empty table); false, with the table empty
+// and the reason said, when the file grows past its limit while it is read.
 static bool read_players(FILE* fp) {
   playerdb.clear();
   unparsed.clear();
@@ -85,7 +87,6 @@ static bool read_players(FILE* fp) {
     size += len;
     if (size > PLAYERS_MAX_SIZE) {
       free(line);
-      fclose(fp);
       say_unusable(EFBIG);
       read_players(nullptr);
       return false;
@@ -109,7 +110,6 @@ static bool read_players(FILE* fp) {
     }
   }
   free(line);
-  fclose(fp);
   totalplayers = (int)playerdb.size();
   return true;
 }
@@ -128,21 +128,12 @@ int DBUpdatePlayer(const char* player, const char* result) {
   // replaced: what it holds is not lost.
   players_lock_t lock;
   bool usable = false;
-  if (!lock_players(&lock)) {
+  if (!lock_players(&lock))
     say_unusable(errno);
-  } else if (lock.fd < 0) {
+  else if (lock.fp == nullptr)
     usable = DBReadPlayer() != 0;
-  } else {
-    // The table is read through the locked descriptor: the very file the name holds.
-    int copy = dup(lock.fd);
-    FILE* fp = copy >= 0 ? fdopen(copy, "r") : nullptr;
-    if (fp != nullptr) {
-      usable = read_players(fp);
-    } else {
-      if (copy >= 0) close(copy);
-      say_unusable(errno);
-    }
-  }
+  else
+    usable = read_players(lock.fp);  // the very file the name holds
   if (!usable) {
     unlock_players(lock, false);
     printf("The result against %s is not counted.\n", lname);
@@ -283,54 +274,62 @@ static void say_unusable(int err) {
 // renames a new file over the name, so a lock won on a file that has meanwhile been
 // replaced is on the old one: it is then taken again on the file the name now holds. The
 // lock is held until the new file has been renamed into place. False, with errno set, when
-// the file is there but cannot be used; true otherwise, with `fd` -1 when no lock can be
-// had (no file can be made, or the file system gives no locks: the update then goes ahead
-// unlocked, and a directory that cannot be written fails at the write).
+// the file is there but cannot be used; true otherwise, with `fp` null when no lock can be
+// had (a file that cannot be written to cannot be locked, none can be made, or the file
+// system gives no locks): the update then goes ahead unlocked, and a directory that cannot
+// be written fails at the write.
 static bool lock_players(players_lock_t* lk) {
-  lk->fd = -1;
+  lk->fp = nullptr;
   lk->created = false;
   for (int attempt = 0; attempt < LOCK_TRIES; attempt++) {
     bool created = false;
-    int fd = SafeFileOpenRegular(PLAYERS_FILE, O_RDONLY, 0);
+    int fd = SafeFileOpenRegular(PLAYERS_FILE, O_RDWR, 0);
     if (fd < 0 && errno == ENOENT) {
-      fd = SafeFileOpenRegular(PLAYERS_FILE, O_RDONLY | O_CREAT | O_EXCL, 0666);
+      fd = SafeFileOpenRegular(PLAYERS_FILE, O_RDWR | O_CREAT | O_EXCL, 0666);
       if (fd < 0 && errno == EEXIST) continue;  // another program made it just now
       if (fd < 0) return true;
       created = true;
     }
-    if (fd < 0) return false;
+    if (fd < 0) return errno == EACCES || errno == EROFS || errno == EPERM;
     struct stat st;
     if (fstat(fd, &st) == 0 && st.st_size > PLAYERS_MAX_SIZE) {
       close(fd);
       errno = EFBIG;
       return false;
     }
+    struct flock whole;
+    memset(&whole, 0, sizeof whole);
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
     int r;
-    while ((r = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    while ((r = fcntl(fd, F_SETLKW, &whole)) != 0 && errno == EINTR) {
     }
-    if (r != 0) {
+    if (r == 0 && !same_file(fd, PLAYERS_FILE)) {
+      close(fd);
+      continue;
+    }
+    FILE* fp = r == 0 ? fdopen(fd, "r") : nullptr;
+    if (fp == nullptr) {
       close(fd);
       return true;
     }
-    if (same_file(fd, PLAYERS_FILE)) {
-      lk->fd = fd;
-      lk->created = created;
-      return true;
-    }
-    close(fd);
+    lk->fp = fp;
+    lk->created = created;
+    return true;
   }
   return true;
 }
 
-// Closing the descriptor releases the lock. An empty file made only to be locked goes again
+// Closing the stream releases the lock. An empty file made only to be locked goes again
 // when nothing was written into its place.
 static void unlock_players(const players_lock_t& lk, bool written) {
-  if (lk.fd < 0) return;
+  if (lk.fp == nullptr) return;
   struct stat st;
-  if (lk.created && !written && fstat(lk.fd, &st) == 0 && st.st_size == 0 &&
-      same_file(lk.fd, PLAYERS_FILE))
+  int fd = fileno(lk.fp);
+  if (lk.created && !written && fstat(fd, &st) == 0 && st.st_size == 0 &&
+      same_file(fd, PLAYERS_FILE))
     unlink(PLAYERS_FILE);
-  close(lk.fd);
+  fclose(lk.fp);
 }
 
 // Whether `path` still names the file open on `fd`.

@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -154,9 +153,12 @@ TEST_F(Players, TheLockIsOnTheFileAndLeavesNothingBehind) {
 
   // While another holder has the file locked, the update waits for it; once that holder
   // has replaced the file, the update counts on the new one, not the file it waited on.
-  int held = open("players.dat", O_RDONLY);
+  int held = open("players.dat", O_RDWR);
   ASSERT_GE(held, 0);
-  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  struct flock whole = {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(held, F_SETLK, &whole), 0);
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
