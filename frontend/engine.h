@@ -68,7 +68,7 @@ void AwaitAdapterAnswers(int timeout_ms);
 // woken; returns at once while a complete line is pending.
 void WaitForInput();
 // The wake-up of the main loop: a pipe it always waits on. WakeMainLoop may be called from
-// any thread and from a signal handler.
+// any thread.
 void InitWakeup();
 void WakeMainLoop();
 // Shutdown: handles what the adapter (in UCI mode the engine) still writes until its thread

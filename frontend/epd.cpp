@@ -148,7 +148,7 @@ short ReadEPDFile(const char* file, short op) {
     return 0;
   }
   if (epd_fp == nullptr) {
-    epd_fp = fopen(file, "r");
+    epd_fp = SafeFileRead(file);
     if (epd_fp == nullptr) {
       printf("Error opening file %s\n", file);
       return 0;
@@ -200,7 +200,7 @@ int LoadEPD(char* p) {
     }
   } else {
     if (epd_fp != nullptr) ReadEPDFile(file, 1);
-    FILE* probe = fopen(file, "r");
+    FILE* probe = SafeFileRead(file);
     if (probe == nullptr) {
       printf("Error opening file %s\n", file);
       if (n > 1)
@@ -227,8 +227,10 @@ int LoadEPD(char* p) {
 int SaveEPD(char* p) {
   char file[128] = "";
   sscanf(p, "%127s ", file);
-  FILE* fp = fopen(file, "a");
+  FILE* fp = SafeFileAppend(file);
   if (fp == nullptr) {
+    // A FIFO or device is left alone; the system has no words for why.
+    if (errno == EINVAL) errno = 0;
     SafeFileCannotWrite(file);
     return 0;
   }
@@ -286,15 +288,7 @@ void BoardToEPD(char* buf, size_t size) {
 }
 
 int BoardWrong() {
-  if (!ValidateBoard()) return 1;
-  const BitBoard last_ranks = RankBit[0] | RankBit[7];
-  for (int colour = WHITE; colour <= BLACK; colour++) {
-    if (nbits(board.friends[colour]) > 16) return 1;
-    if (nbits(board.pieces[colour][PAWN]) > 8) return 1;
-    if (board.pieces[colour][PAWN] & last_ranks) return 1;
-  }
-  if (board.ep_square >= 0 && RANK(board.ep_square) != (board.side == WHITE ? 5 : 2)) return 1;
-  return 0;
+  return ValidateBoard() ? 0 : 1;
 }
 
 int CheckBoard() {

@@ -30,8 +30,8 @@ int SaveEPD(char* p);
 
 // The four position fields of the current board.
 void BoardToEPD(char* buf, size_t size);
-// 1 when the position fails `ValidateBoard` or lies outside what the adapter and engine
-// can take (men and pawn counts, pawns on the first or last rank, en-passant rank).
+// 1 when the position fails `ValidateBoard`, the rule the adapter and engine hold a set-up
+// position to as well.
 int BoardWrong();
 // The board check of the position commands: 1 when good; otherwise sets BOARD_WRONG, says
 // so and returns 0.

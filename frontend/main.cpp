@@ -7,7 +7,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "frontend/debug.h"
 #include "frontend/engine.h"
 #include "frontend/init.h"
+#include "frontend/interrupt.h"
 #include "frontend/output.h"
 #include "frontend/safefile.h"
 
@@ -26,28 +26,6 @@ namespace frontend {
 static constexpr int MAX_BOOK_NAME = 128;
 // How long the adapter may take at the end to answer the lines sent before quit.
 static constexpr int QUIT_FENCE_MS = 3000;
-
-static volatile sig_atomic_t interrupted = 0;
-// The terminal's settings at start, restored when the program is interrupted.
-struct terminal_t {
-  struct termios settings;
-  bool saved;
-};
-static terminal_t Terminal = {.settings = {}, .saved = false};
-
-// SIGINT: only a flag here; the main loop restores the terminal and ends the process.
-static void EndProg(int) {
-  interrupted = 1;
-  WakeMainLoop();
-}
-
-static void EndOnInterrupt() {
-  if (!interrupted) return;
-  if (Terminal.saved) tcsetattr(0, TCSANOW, &Terminal.settings);
-  fflush(stdout);
-  if (ofp != nullptr && ofp != stdout) fclose(ofp);
-  _exit(0);
-}
 
 static void PrintNotice() {
   printf("Copyright (C) the Zelvan Chess developers.\n");
@@ -256,21 +234,16 @@ static int ApplyOptions(int argc, char* argv[], const options_t& opt) {
   return -1;
 }
 
-// Everything before the first line is read: the data directory, the signal handler, the
-// front end's tables, and the adapter (in UCI mode the engine) ready to read.
+// Everything before the first line is read: the data directory, the interrupt's thread,
+// the front end's tables, and the adapter (in UCI mode the engine) ready to read.
 static void StartUp(const char* argv0, const options_t& opt) {
   FindDataDir(argv0);
   // Temporary files of earlier programs that were killed before they could finish them.
   SafeFileRemoveStale();
   dbg_open(nullptr);
   InitWakeup();
-  if (isatty(0) && tcgetattr(0, &Terminal.settings) == 0) Terminal.saved = true;
-  struct sigaction sa;
-  memset(&sa, 0, sizeof sa);
-  sa.sa_handler = EndProg;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;
-  sigaction(SIGINT, &sa, nullptr);
+  // Before any other thread starts, so that every thread has SIGINT blocked.
+  InterruptStart();
 
   Initialize();
   if (IsAddbookRun(opt)) SET(QUIT);  // the input thread ends before its first prompt
@@ -325,7 +298,7 @@ static void SendStartupCommands(const options_t& opt) {
 
 static void MainLoop() {
   while (!(flags & QUIT)) {
-    EndOnInterrupt();
+    EndIfInterrupted();
     if (flags & UCI) {
       ForwardUserInputToEngine();
       ForwardEngineOutputToUser();

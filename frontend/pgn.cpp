@@ -72,16 +72,21 @@ void PGNClearTags() {
 }
 
 int PGNSaveToFile(const char* file, const char* resultstr) {
-  // A directory cannot be replaced by a game: no question is asked about it.
+  // A directory cannot be replaced by a game: no question is asked about it. Nor is a
+  // FIFO or device: the rename would put the game in its place.
   struct stat st;
-  if (stat(file, &st) == 0 && S_ISDIR(st.st_mode)) {
+  bool exists = stat(file, &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) {
     errno = EISDIR;
     SafeFileCannotWrite(file);
     return 0;
   }
-  FILE* probe = fopen(file, "r");
-  if (probe != nullptr) {
-    fclose(probe);
+  if (exists && !S_ISREG(st.st_mode)) {
+    errno = 0;
+    SafeFileCannotWrite(file);
+    return 0;
+  }
+  if (exists) {
     // A graphical interface cannot answer the question: its next commands would be read
     // as the answer. There the file is overwritten.
     if (!(flags & XBOARD)) {
@@ -112,7 +117,7 @@ int PGNSaveToFile(const char* file, const char* resultstr) {
 }
 
 int PGNReadFromFile(const char* file, int showheading) {
-  FILE* fp = fopen(file, "r");
+  FILE* fp = SafeFileRead(file);
   if (fp == nullptr) {
     printf("Cannot open file %s\n", file);
     return -1;

@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,9 +26,11 @@ std::vector<player_t> playerdb;
 int totalplayers = 0;
 
 static const char PLAYERS_FILE[] = "players.dat";
-// Programs sharing a directory take turns at updating the file by an advisory lock on
-// this file beside it.
-static const char LOCK_FILE[] = "players.dat.lock";
+// A larger file is no database this program wrote (a link to a device, say): it is
+// neither read nor replaced.
+constexpr long long PLAYERS_MAX_SIZE = 16LL * 1024 * 1024;
+// Times the lock is taken again because the file was replaced while it was awaited.
+constexpr int LOCK_TRIES = 100;
 // The key used for a game against an opponent who gave no name.
 static const char NO_NAME[] = "Unknown";
 constexpr int LIST_PAGE = 10;
@@ -38,23 +41,56 @@ static std::vector<std::string> unparsed;
 // Names of the records whose counts are out of range.
 static std::vector<std::string> refused;
 
+// The data file held for an update: programs sharing a directory take turns by an advisory
+// lock on players.dat itself. The lock lasts until the stream is closed; no other
+// descriptor of the file may be closed meanwhile, as that would release it.
+struct players_lock_t {
+  FILE* fp;      // the locked file, open for reading; null when no lock could be had
+  bool created;  // the file was made empty here, to have something to lock
+};
+
 static int parse_record(const char* line, player_t* p);
 static long long games_of(const player_t& p);
 static void sort_by_fraction();
 static bool write_players();
-static int lock_players();
-static void unlock_players(int fd);
+static bool read_players(FILE* fp);
+static void say_unusable(int err);
+static bool lock_players(players_lock_t* lk);
+static void unlock_players(const players_lock_t& lk, bool written);
+static bool same_file(int fd, const char* path);
 
-void DBReadPlayer() {
+int DBReadPlayer() {
+  FILE* fp = SafeFileRead(PLAYERS_FILE, PLAYERS_MAX_SIZE);
+  if (fp == nullptr && errno != ENOENT) {
+    say_unusable(errno);
+    read_players(nullptr);
+    return 0;
+  }
+  bool read = read_players(fp);
+  if (fp != nullptr) fclose(fp);
+  return read ? 1 : 0;
+}
+
+// Fills the table from the open file (none: an empty table); false, with the table empty
+// and the reason said, when the file grows past its limit while it is read.
+static bool read_players(FILE* fp) {
   playerdb.clear();
   unparsed.clear();
   refused.clear();
   totalplayers = 0;
-  FILE* fp = fopen(PLAYERS_FILE, "r");
-  if (fp == nullptr) return;
+  if (fp == nullptr) return true;
   char* line = nullptr;
   size_t cap = 0;
-  while (getline(&line, &cap, fp) > 0) {
+  long long size = 0;
+  ssize_t len;
+  while ((len = getline(&line, &cap, fp)) > 0) {
+    size += len;
+    if (size > PLAYERS_MAX_SIZE) {
+      free(line);
+      say_unusable(EFBIG);
+      read_players(nullptr);
+      return false;
+    }
     player_t p;
     memset(&p, 0, sizeof p);
     int parsed = parse_record(line, &p);
@@ -74,8 +110,8 @@ void DBReadPlayer() {
     }
   }
   free(line);
-  fclose(fp);
   totalplayers = (int)playerdb.size();
+  return true;
 }
 
 int DBUpdatePlayer(const char* player, const char* result) {
@@ -88,9 +124,21 @@ int DBUpdatePlayer(const char* player, const char* result) {
   if (n == 0) snprintf(lname, sizeof lname, "%s", NO_NAME);
 
   // The file is read, changed and replaced under the lock, so that no other program's
-  // result is lost between the read and the rename.
-  int lock = lock_players();
-  DBReadPlayer();
+  // result is lost between the read and the rename. A file that cannot be read is never
+  // replaced: what it holds is not lost.
+  players_lock_t lock;
+  bool usable = false;
+  if (!lock_players(&lock))
+    say_unusable(errno);
+  else if (lock.fp == nullptr)
+    usable = DBReadPlayer() != 0;
+  else
+    usable = read_players(lock.fp);  // the very file the name holds
+  if (!usable) {
+    unlock_players(lock, false);
+    printf("The result against %s is not counted.\n", lname);
+    return 0;
+  }
   // Names match exactly: a prefix match would credit one opponent's games to another.
   size_t i = 0;
   while (i < playerdb.size() && strcmp(playerdb[i].name, lname) != 0) i++;
@@ -104,7 +152,7 @@ int DBUpdatePlayer(const char* player, const char* result) {
   player_t& p = playerdb[i];
   bool out_of_range = std::find(refused.begin(), refused.end(), lname) != refused.end();
   if (out_of_range || games_of(p) == INT_MAX) {
-    unlock_players(lock);
+    unlock_players(lock, false);
     if (out_of_range)
       printf("The result against %s is not counted: the record is out of range.\n", lname);
     else
@@ -123,7 +171,7 @@ int DBUpdatePlayer(const char* player, const char* result) {
   sort_by_fraction();
   bool written = write_players();
   int err = errno;
-  unlock_players(lock);
+  unlock_players(lock, written);
   if (!written) {
     errno = err;
     SafeFileCannotWrite(PLAYERS_FILE);
@@ -211,28 +259,84 @@ static bool write_players() {
   return SafeFileCommit(fp, tmp, PLAYERS_FILE) != 0;
 }
 
-// Waits for the lock on the lock file; -1 when the file system gives none (the update
-// then goes ahead unlocked, as a read-only directory fails at the write anyway).
-static int lock_players() {
-  int fd = open(LOCK_FILE, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return -1;
-  struct flock lk;
-  memset(&lk, 0, sizeof lk);
-  lk.l_type = F_WRLCK;
-  lk.l_whence = SEEK_SET;
-  int r;
-  while ((r = fcntl(fd, F_SETLKW, &lk)) != 0 && errno == EINTR) {
-  }
-  if (r != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
+// Why the file is not used, once.
+static void say_unusable(int err) {
+  if (err == EFBIG)
+    printf("%s is larger than %lld MB; it is left as it is.\n", PLAYERS_FILE,
+           PLAYERS_MAX_SIZE / (1024 * 1024));
+  else if (err == EISDIR || err == EINVAL)
+    printf("%s is not a regular file; it is left as it is.\n", PLAYERS_FILE);
+  else
+    printf("%s cannot be read (%s); it is left as it is.\n", PLAYERS_FILE, strerror(err));
 }
 
-// Closing the descriptor releases the lock.
-static void unlock_players(int fd) {
-  if (fd >= 0) close(fd);
+// Opens players.dat, made empty when missing, and waits for the lock on it. Each update
+// renames a new file over the name, so a lock won on a file that has meanwhile been
+// replaced is on the old one: it is then taken again on the file the name now holds. The
+// lock is held until the new file has been renamed into place. False, with errno set, when
+// the file is there but cannot be used; true otherwise, with `fp` null when no lock can be
+// had (a file that cannot be written to cannot be locked, none can be made, or the file
+// system gives no locks): the update then goes ahead unlocked, and a directory that cannot
+// be written fails at the write.
+static bool lock_players(players_lock_t* lk) {
+  lk->fp = nullptr;
+  lk->created = false;
+  for (int attempt = 0; attempt < LOCK_TRIES; attempt++) {
+    bool created = false;
+    int fd = SafeFileOpenRegular(PLAYERS_FILE, O_RDWR, 0);
+    if (fd < 0 && errno == ENOENT) {
+      fd = SafeFileOpenRegular(PLAYERS_FILE, O_RDWR | O_CREAT | O_EXCL, 0666);
+      if (fd < 0 && errno == EEXIST) continue;  // another program made it just now
+      if (fd < 0) return true;
+      created = true;
+    }
+    if (fd < 0) return errno == EACCES || errno == EROFS || errno == EPERM;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && st.st_size > PLAYERS_MAX_SIZE) {
+      close(fd);
+      errno = EFBIG;
+      return false;
+    }
+    struct flock whole;
+    memset(&whole, 0, sizeof whole);
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    int r;
+    while ((r = fcntl(fd, F_SETLKW, &whole)) != 0 && errno == EINTR) {
+    }
+    if (r == 0 && !same_file(fd, PLAYERS_FILE)) {
+      close(fd);
+      continue;
+    }
+    FILE* fp = r == 0 ? fdopen(fd, "r") : nullptr;
+    if (fp == nullptr) {
+      close(fd);
+      return true;
+    }
+    lk->fp = fp;
+    lk->created = created;
+    return true;
+  }
+  return true;
+}
+
+// Closing the stream releases the lock. An empty file made only to be locked goes again
+// when nothing was written into its place.
+static void unlock_players(const players_lock_t& lk, bool written) {
+  if (lk.fp == nullptr) return;
+  struct stat st;
+  int fd = fileno(lk.fp);
+  if (lk.created && !written && fstat(fd, &st) == 0 && st.st_size == 0 &&
+      same_file(fd, PLAYERS_FILE))
+    unlink(PLAYERS_FILE);
+  fclose(lk.fp);
+}
+
+// Whether `path` still names the file open on `fd`.
+static bool same_file(int fd, const char* path) {
+  struct stat held, named;
+  return fstat(fd, &held) == 0 && stat(path, &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
 }
 
 // A record line: a name of at most 49 characters and three counts. 1 for a record, -1 for

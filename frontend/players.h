@@ -17,8 +17,10 @@ struct player_t {
 extern std::vector<player_t> playerdb;
 extern int totalplayers;
 
-// Reads "players.dat" into `playerdb` (a missing file gives an empty table).
-void DBReadPlayer();
+// Reads "players.dat" into `playerdb` (a missing file gives an empty table); 0, with an
+// empty table and the reason said, when the file is there but is no file to read (not a
+// regular file, larger than 16 MB, unreadable).
+int DBReadPlayer();
 // Counts a game against `player` with `result` from the program's side and rewrites the
 // file; 1 when the file was written.
 int DBUpdatePlayer(const char* player, const char* result);

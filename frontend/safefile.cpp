@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -88,6 +89,68 @@ void SafeFileCannotWrite(const char* path) {
   int err = errno;
   printf("Cannot write to file %s\n", path);
   if (err != 0) printf("Error: %s\n", strerror(err));
+}
+
+// The reason a file that is not regular is refused.
+static int not_regular_error(const struct stat& st) {
+  return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+}
+
+int SafeFileOpenRegular(const char* path, int oflags, mode_t mode) {
+  // Looked at before the open, so that a device or FIFO is not even opened (an open can
+  // have effects of its own there); the open does not block, and what was opened is looked
+  // at again, in case the name changed in between.
+  struct stat st;
+  if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+    errno = not_regular_error(st);
+    return -1;
+  }
+  int fd = open(path, oflags | O_NONBLOCK | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  int err = fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : not_regular_error(st);
+  if (err != 0) {
+    close(fd);
+    errno = err;
+    return -1;
+  }
+  int fl = fcntl(fd, F_GETFL);
+  if (fl != -1) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  return fd;
+}
+
+FILE* SafeFileRead(const char* path, long long max_size) {
+  int fd = SafeFileOpenRegular(path, O_RDONLY, 0);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (max_size >= 0 && fstat(fd, &st) == 0 && st.st_size > max_size) {
+    close(fd);
+    errno = EFBIG;
+    return nullptr;
+  }
+  FILE* fp = fdopen(fd, "r");
+  if (fp == nullptr) {
+    int err = errno;
+    close(fd);
+    errno = err;
+  }
+  return fp;
+}
+
+FILE* SafeFileAppend(const char* path) {
+  int fd = SafeFileOpenRegular(path, O_WRONLY | O_APPEND | O_CREAT, 0666);
+  if (fd < 0) return nullptr;
+  FILE* fp = fdopen(fd, "a");
+  if (fp == nullptr) {
+    int err = errno;
+    close(fd);
+    errno = err;
+  }
+  return fp;
+}
+
+int SafeFileIsSpecial(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0 && !S_ISREG(st.st_mode);
 }
 
 void SafeFileRemoveStale() {

@@ -18,8 +18,10 @@
 #include "frontend/engine.h"
 #include "frontend/epd.h"
 #include "frontend/init.h"
+#include "frontend/interrupt.h"
 #include "frontend/output.h"
 #include "frontend/prompt.h"
+#include "frontend/safefile.h"
 
 namespace frontend {
 
@@ -40,7 +42,7 @@ void Solve(const char* file) {
   int correct = 0, total = 0;
 
   // An EPD file left open by `load` would otherwise be read on from where it stopped.
-  FILE* probe = fopen(file, "r");
+  FILE* probe = SafeFileRead(file);
   if (probe == nullptr) {
     printf("Error opening file %s\n", file);
     fflush(stdout);
@@ -52,12 +54,18 @@ void Solve(const char* file) {
 
   while (ReadEPDFile(file, 0) == 1) {
     NewPosition();
+    // A position that cannot be set up is not sent: it is skipped, and not scored.
+    if (!CheckBoard()) {
+      size_t len = strlen(epd_line);
+      printf("Position skipped: %s%s", epd_line, len > 0 && epd_line[len - 1] == '\n' ? "" : "\n");
+      fflush(stdout);
+      continue;
+    }
     ShowBoard();
     total++;
     char move[16] = "";
-    // A position the engine cannot take is not sent; it scores as not solved.
     SetGameOver(0);
-    if (CheckBoard()) SolvePosition(move, sizeof move, epd_line);
+    SolvePosition(move, sizeof move, epd_line);
     bool ok = SolveMoveMatches(move, solution) != 0;
     if (ok) correct++;
     printf("id: %s : %s<%s> %s\nCorrect=%d Total=%d\n", id,
@@ -143,6 +151,8 @@ int SolvePosition(char* move, size_t size, const char* epdline) {
         return 0;
       }
     }
+    // A whole suite can take long: Ctrl-C ends the program from here too.
+    EndIfInterrupted();
     if (SolveClock() - start > limit) {
       // The adapter stops its search, so that no late move is played there.
       printf("No move from the engine within %ld seconds.\n", limit / 1000);

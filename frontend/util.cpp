@@ -8,6 +8,10 @@
 
 namespace frontend {
 
+constexpr int MAX_MEN = 16;
+constexpr int MAX_PAWNS = 8;
+constexpr int MAX_CHECKERS = 2;
+
 void UpdateFriends() {
   for (int side = WHITE; side <= BLACK; side++) {
     BitBoard b = 0;
@@ -50,13 +54,27 @@ static bool HasKing(int side, int sq) {
 
 int ValidateBoard() {
   assert(BoardFault() == nullptr);
-  if (nbits(board.pieces[WHITE][KING]) != 1 || nbits(board.pieces[BLACK][KING]) != 1) return 0;
+  // The rule the adapter and the engine hold a set-up position to as well, so that what is
+  // accepted here is accepted there: one king and at most 16 men and 8 pawns a side, no
+  // pawn on the first or last rank, the side not to move not in check, and the side to
+  // move checked by at most two men. Promoted pieces beyond the usual set are allowed.
+  const BitBoard last_ranks = RankBit[0] | RankBit[7];
+  for (int colour = WHITE; colour <= BLACK; colour++) {
+    if (nbits(board.pieces[colour][KING]) != 1) return 0;
+    if (nbits(board.friends[colour]) > MAX_MEN) return 0;
+    if (nbits(board.pieces[colour][PAWN]) > MAX_PAWNS) return 0;
+    if (board.pieces[colour][PAWN] & last_ranks) return 0;
+  }
 
-  // The king is found from its bitboard, so that a stale king_square cannot mislead.
+  // The kings are found from their bitboards, so that a stale king_square cannot mislead.
   int side = board.side, xside = 1 ^ side;
   if (SqAtakd(leadz(board.pieces[xside][KING]), side)) return 0;
+  if (nbits(AttackTo(leadz(board.pieces[side][KING]), xside)) > MAX_CHECKERS) return 0;
 
   if (board.ep_square >= 0) {
+    // The square a pawn of the side not to move has just passed: rank 6 with White to
+    // move, rank 3 with Black to move.
+    if (board.ep_square > 63 || RANK(board.ep_square) != (side == WHITE ? 5 : 2)) return 0;
     int sq = side == WHITE ? board.ep_square - 8 : board.ep_square + 8;
     if (board.ep_square > 63 || sq < 0 || sq > 63) return 0;
     if (!(board.pieces[xside][PAWN] & BitPosArray[sq])) return 0;

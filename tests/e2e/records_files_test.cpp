@@ -76,7 +76,7 @@ TEST(RecordsFiles, LongPathSavesAndDeletesNothingElse) {
   EXPECT_EQ(files, 2);
 }
 
-// A name the system refuses, or a device that takes nothing, is reported with the system's reason.
+// A name the system refuses is reported with the system's reason; a device is not written to.
 TEST(RecordsFiles, RefusedPathGetsAClearError) {
   scratch_t scratch;
   std::string too_long_name = std::string(300, 'c');
@@ -88,8 +88,7 @@ TEST(RecordsFiles, RefusedPathGetsAClearError) {
       << out;
   EXPECT_NE(out.find("Cannot write to file f/g.pgn\nError: Not a directory\n"), std::string::npos);
   EXPECT_NE(out.find("Cannot write to file .\nError: Is a directory\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("Cannot write to file /dev/full\nError: No space left on device\n"),
-            std::string::npos);
+  EXPECT_NE(out.find("Cannot write to file /dev/full\nBlack (1) : "), std::string::npos) << out;
   // Only the file made by the test is in the directory.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.dir),
                           std::filesystem::directory_iterator()),
@@ -134,8 +133,10 @@ TEST(RecordsFiles, FullDiskLogFailureIsReportedOnce) {
   EXPECT_EQ(out.find("Cannot write to file log.000", first + 1), std::string::npos) << out;
   EXPECT_NE(out.find("Cannot write to file game.000" + full), std::string::npos) << out;
   EXPECT_NE(out.find("Cannot write to file players.dat" + full), std::string::npos) << out;
-  // Nothing but the empty log, the filler and the lock file is left.
-  EXPECT_NE(out.find("status 0\nfill\nlog.000\nplayers.dat.lock\n"), std::string::npos) << out;
+  // Nothing but the empty log and the filler is left: no lock file, no empty database.
+  size_t status = out.find("status 0\n");
+  ASSERT_NE(status, std::string::npos) << out;
+  EXPECT_EQ(out.substr(status), "status 0\nfill\nlog.000\n") << out;
 }
 
 // Temporary files left by programs that were killed are removed at start-up; those of a

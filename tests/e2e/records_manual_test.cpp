@@ -40,7 +40,7 @@ TEST(RecordsManual, ManPageFilesSectionDescribesEveryFile) {
   std::string files = man_section(page, "FILES");
   for (const char* text : {"info zelvanchess Files", ".I zelvanchess.ini\n", "book.bin",
                            ".I log.nnn\n", ".I game.nnn\n", ".I players.dat\n", ".I EPD files\n",
-                           "bm 1; id 1;", "name wins losses draws", "players.dat.lock"})
+                           "bm 1; id 1;", "name wins losses draws", "lock on the file"})
     EXPECT_NE(files.find(text), std::string::npos) << text << " in\n" << files;
   // The hint comes from the book, else from the engine.
   EXPECT_EQ(page.find("the move the program would play"), std::string::npos);

@@ -112,6 +112,11 @@ TEST_F(Epd, BoardCheckRefusesWhatTheEngineCannotTake) {
       {"4k3/8/8/8/8/8/8/4K3 w K -", 1},                // castling without the rook
       {"4k3/8/8/3pP3/8/8/8/4K3 b - d6", 1},            // en-passant rank of the wrong side
       {"4k3/8/8/4P3/8/8/8/4K3 w - d6", 1},             // no pawn beyond the square
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBNKBNR w KQkq -", 0},  // a third knight
+      {"4k3/8/8/8/8/8/QQQQQQQQ/QQQQKQQQ b - -", 0},                 // sixteen men
+      {"4r2k/8/8/8/8/3n4/8/4K3 w - -", 0},                          // double check
+      {"4r2k/8/8/8/1b6/3n4/8/4K3 w - -", 1},                        // three checkers
+      {"4k3/8/8/8/8/8/8/4K2P b - -", 1},                            // pawn on h1
   };
   for (const auto& c : cases) {
     ASSERT_EQ(parse(c.fen), 0) << c.fen;

@@ -2,9 +2,14 @@
 // orders of `list`, and a file that is replaced whole or not at all.
 #include "frontend/players.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "pgn_fixture.h"
@@ -14,6 +19,15 @@ using namespace frontend;
 namespace {
 
 using Players = RecordsTest;
+
+// A new file of `size` bytes (a sparse one: no disk is used for it).
+int truncate_new(const char* path, off_t size) {
+  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (fd < 0) return -1;
+  int r = ftruncate(fd, size);
+  close(fd);
+  return r;
+}
 
 TEST_F(Players, CountsFromTheProgramsSide) {
   struct {
@@ -83,16 +97,84 @@ TEST_F(Players, LargeFilesAndOddLinesAreKept) {
   EXPECT_EQ(lines[700], "this line is not a record");
 }
 
-TEST_F(Players, FailedWriteIsReportedAndLeavesTheFile) {
-  // A directory in the file's place cannot be replaced by the new file.
-  ASSERT_EQ(mkdir("players.dat", 0700), 0);
-  write_file("players.dat/keep", "kept");
-  std::string out = output_of([] { EXPECT_EQ(DBUpdatePlayer("Kim", "0-1"), 0); });
-  EXPECT_EQ(out, "Cannot write to file players.dat\nError: Is a directory\n");
-  EXPECT_EQ(read_file("players.dat/keep"), "kept");
-  // No temporary file is left behind.
-  std::string tmp = "players.dat." + std::to_string(getpid()) + ".tmp";
-  EXPECT_NE(access(tmp.c_str(), F_OK), 0);
+TEST_F(Players, FileThatIsNoDatabaseIsLeftAsItIs) {
+  // Neither read (a FIFO would block, a device never end) nor replaced by the new table.
+  struct {
+    const char* kind;
+    std::function<void()> make;
+    const char* reason;
+  } cases[] = {
+      {"directory",
+       [] {
+         ASSERT_EQ(mkdir("players.dat", 0700), 0);
+         write_file("players.dat/keep", "kept");
+       },
+       "players.dat is not a regular file; it is left as it is.\n"},
+      {"FIFO", [] { ASSERT_EQ(mkfifo("players.dat", 0600), 0); },
+       "players.dat is not a regular file; it is left as it is.\n"},
+      {"link to /dev/zero", [] { ASSERT_EQ(symlink("/dev/zero", "players.dat"), 0); },
+       "players.dat is not a regular file; it is left as it is.\n"},
+      {"file over 16 MB", [] { ASSERT_EQ(truncate_new("players.dat", (16 << 20) + 1), 0); },
+       "players.dat is larger than 16 MB; it is left as it is.\n"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all("players.dat");
+    c.make();
+    struct stat before;
+    ASSERT_EQ(lstat("players.dat", &before), 0) << c.kind;
+    std::string out = output_of([] { EXPECT_EQ(DBUpdatePlayer("Kim", "0-1"), 0); });
+    EXPECT_EQ(out, std::string(c.reason) + "The result against Kim is not counted.\n") << c.kind;
+    out = output_of([] { DBListPlayer("name"); });
+    EXPECT_EQ(out, c.reason) << c.kind;
+    struct stat after;
+    ASSERT_EQ(lstat("players.dat", &after), 0) << c.kind;
+    EXPECT_EQ(after.st_ino, before.st_ino) << c.kind;
+    EXPECT_EQ(after.st_mode, before.st_mode) << c.kind;
+    EXPECT_EQ(after.st_size, before.st_size) << c.kind;
+    if (S_ISDIR(after.st_mode)) {
+      EXPECT_EQ(read_file("players.dat/keep"), "kept");
+    }
+    // No temporary file is left behind.
+    std::string tmp = "players.dat." + std::to_string(getpid()) + ".tmp";
+    EXPECT_NE(access(tmp.c_str(), F_OK), 0) << c.kind;
+  }
+}
+
+TEST_F(Players, TheLockIsOnTheFileAndLeavesNothingBehind) {
+  // A first result makes the file; no lock file or empty file stays beside it.
+  EXPECT_EQ(DBUpdatePlayer("Kim", "0-1"), 1);
+  EXPECT_EQ(read_file("players.dat"), "Kim 1 0 0\n");
+  size_t entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(".")) {
+    EXPECT_EQ(e.path().filename(), "players.dat");
+    entries++;
+  }
+  EXPECT_EQ(entries, 1u);
+
+  // While another holder has the file locked, the update waits for it; once that holder
+  // has replaced the file, the update counts on the new one, not the file it waited on.
+  int held = open("players.dat", O_RDWR);
+  ASSERT_GE(held, 0);
+  struct flock whole = {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(held, F_SETLK, &whole), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(held);
+    _exit(DBUpdatePlayer("Kim", "0-1") == 1 && read_file("players.dat") == "Kim 1 0 1\n" ? 0 : 1);
+  }
+  usleep(200000);
+  // The child's result is not in: it still waits.
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, WNOHANG), 0);
+  write_file("players.dat.new", "Kim 0 0 1\n");
+  ASSERT_EQ(rename("players.dat.new", "players.dat"), 0);
+  close(held);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(read_file("players.dat"), "Kim 1 0 1\n");
 }
 
 TEST_F(Players, TakenTemporaryNameIsLeftAlone) {

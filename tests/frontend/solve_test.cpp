@@ -407,21 +407,27 @@ TEST_F(Solving, BestMoveWithTwoMovesAndPositionWithoutBestMove) {
       << out;
 }
 
-TEST_F(Solving, PositionTheEngineCannotTakeIsNotSent) {
+TEST_F(Solving, PositionThatCannotBeSetUpIsSkipped) {
   start(scripted({{CAPTURE_BOARD, "move d2d5\n"}}));
-  // No black king: the engine would die of it.
-  std::string path =
-      write_file("bad.epd", "8/8/8/3q4/8/8/3R4/4K3 w - - bm Rxd5; id \"bad\";\n" +
-                                std::string(CAPTURE_BOARD) + " w - - bm Rxd5; id \"good\";\n");
+  // No black king, then a pawn on the last rank: neither is sent nor scored.
+  const std::string no_king = "8/8/8/3q4/8/8/3R4/4K3 w - - bm Rxd5; id \"bad\";\n";
+  const std::string last_rank = "3Pk3/8/8/3q4/8/8/3R4/4K3 w - - bm Rxd5; id \"pawn\";\n";
+  std::string path = write_file("bad.epd", no_king + last_rank + std::string(CAPTURE_BOARD) +
+                                               " w - - bm Rxd5; id \"good\";\n");
   std::string out = solve(path);
-  EXPECT_NE(out.find("Board is wrong!\nid: \"bad\" : Incorrect:  <> Rxd5\nCorrect=0 Total=1\n"),
+  EXPECT_NE(
+      out.find("\n\"bad\" : Best move = Rxd5\nBoard is wrong!\nPosition skipped: " + no_king +
+               "\n\"pawn\" : Best move = Rxd5\nBoard is wrong!\nPosition skipped: " + last_rank),
+      std::string::npos)
+      << out;
+  EXPECT_NE(out.find("id: \"good\" : Correct:  <Rxd5> Rxd5\nCorrect=1 Total=1\n"),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("id: \"good\" : Correct:  <Rxd5> Rxd5\nCorrect=1 Total=2\n"),
-            std::string::npos)
-      << out;
-  for (const std::string& line : adapter.received())
+  EXPECT_EQ(out.find("Incorrect"), std::string::npos) << out;
+  for (const std::string& line : adapter.received()) {
     EXPECT_EQ(line.find("8/8/8/3q4"), std::string::npos) << line;
+    EXPECT_EQ(line.find("3Pk3"), std::string::npos) << line;
+  }
 }
 
 TEST_F(Solving, MissingFilePrintsTheOpenErrorAndNoScore) {
