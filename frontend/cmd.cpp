@@ -262,8 +262,56 @@ const char* const helpstr[] = {
     "nocoords",
     " Does not display the chessboard rank nor file in either mode (graphic nor classical)",
     "draw",
-    " Offers the program a draw; it accepts a dead-drawn game or one it does not\n"
-    " expect to win, and says so either way.",
+    " Offers the program a draw. It accepts when no side can mate any more, and\n"
+    " when its last two searches scored the game at +0.25 or less for itself;\n"
+    " otherwise it declines. At the terminal it says which.",
+    "?",
+    " Makes the program move at once, with the best move found so far.",
+    "accepted",
+    "rejected",
+    " Sent by an interface in answer to the program's 'feature' lines.",
+    "analyze",
+    " Analysis mode: the program thinks about the position without end and\n"
+    " shows its lines; moves (and 'undo') analyse other positions. 'exit'\n"
+    " leaves it.",
+    "easy",
+    " Turns off thinking on the opponent's time (pondering).",
+    "hard",
+    " Turns on thinking on the opponent's time (pondering).",
+    "edit",
+    " Not implemented; an interface is told so. Use 'setboard' instead.",
+    "hint",
+    " Suggests a move for the side to move: the book's move, else the reply\n"
+    " the program expects, else the best move of a short search.",
+    "ics HOSTNAME",
+    " Tells the program the chess server it plays on (- for none).\n"
+    " Mostly used by Internet Chess Server.",
+    "list",
+    " Lists the player database, in the order of the file.",
+    " name - lists known players alphabetically",
+    " score - lists by best result first",
+    " reverse - lists by worst result first",
+    " ? - shows these words",
+    "otim N",
+    " Inputs time left in game for the opponent in hundredths of a second.\n"
+    " Mostly used by Internet Chess Server.",
+    "ping N",
+    " Answers 'pong N' once every command before it has been handled.",
+    "protover N",
+    " Sent by an interface: the version N of the xboard protocol it speaks.\n"
+    " The program answers with its 'feature' lines.",
+    "random",
+    " Asks for some randomness in the choice of moves (not supported).",
+    "setboard FEN",
+    " Sets up the position given in FEN (or EPD) notation.",
+    "st SECONDS",
+    " Sets the program to think SECONDS seconds on every move; fractions\n"
+    " such as 1.5 are accepted.",
+    "usermove MOVE",
+    " Plays MOVE, as MOVE typed alone does. Sent by an interface.",
+    "variant NAME",
+    " Sent by an interface to choose a chess variant; the program plays\n"
+    " normal chess.",
     nullptr,
 };
 
