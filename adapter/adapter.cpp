@@ -269,14 +269,16 @@ static void cmd_hint(char*) {
   send_hint();
 }
 
-// "level MPS MIN:SEC INC"
+// "level MPS MIN:SEC INC"; minutes and seconds may have fractions, as the front end's
+// "level 40 2.5 0" or "level 0 0:7.5 0" has.
 static void cmd_level_min_sec(char*) {
-  set_level(my_atoi(Star[0]), 60.0 * my_atoi(Star[1]) + my_atoi(Star[2]), read_seconds(Star[3]));
+  set_level(my_atoi(Star[0]), 60.0 * read_seconds(Star[1]) + read_seconds(Star[2]),
+            read_seconds(Star[3]));
 }
 
 // "level MPS MIN INC"
 static void cmd_level(char*) {
-  set_level(my_atoi(Star[0]), 60.0 * my_atoi(Star[1]), read_seconds(Star[2]));
+  set_level(my_atoi(Star[0]), 60.0 * read_seconds(Star[1]), read_seconds(Star[2]));
 }
 
 static void cmd_name(char*) {
@@ -354,7 +356,7 @@ static void cmd_sd(char*) {
 
 static void cmd_st(char*) {
   XB->time_limit = true;
-  XB->time_max = my_atoi(Star[0]);
+  XB->time_max = read_seconds(Star[0]);        // "st 1.5" is a second and a half
   if (XB->time_max < 0.0) XB->time_max = 0.0;  // a negative time would mean no limit at all
 }
 

@@ -5,6 +5,7 @@
 #include <ctype.h>
 #include <errno.h>
 #include <limits.h>
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -35,8 +36,8 @@ int pgncnt = 0;
 int computer = 1;
 float SearchTime = 5.0f;
 int myrating = 0, opprating = 0;
-int TCMove = 0, TCinc = 0;
-float TCTime = 0;
+int TCMove = 0;
+float TCTime = 0, TCinc = 0;
 
 // What the front end knows of the game beyond its record: whether the adapter has ended it,
 // and the last user move sent to the adapter, in the form sent, with its index in `Game`;
@@ -48,8 +49,8 @@ struct game_state_t {
 };
 static game_state_t GameState = {.over = 0, .last_move_sent = "", .last_move_index = -1};
 
-// The seconds per move of the last `st`.
-static int st_seconds = 0;
+// Bounds of the times `level` and `st` accept, in seconds: the most a clock can use.
+constexpr double TIME_MAX = 1000000.0;
 
 static const char* const PRODUCT = "Zelvan Chess";
 
@@ -835,34 +836,100 @@ void cmd_depth() {
   printf("Search to a depth of %d\n", n);
 }
 
-void cmd_level() {
-  send_line();
-  ClockLevel(token[1]);
-  sscanf(token[1], "%d %f %d", &TCMove, &TCTime, &TCinc);
-  if (TCMove == 0) {
-    TCMove = 35;
-    printf("TCMove = %d\n", TCMove);
+// A number that fills the field at `text` up to a blank, the end of the text or the
+// character `also`, held within [0, max]; null when the field is no number.
+static const char* read_field(const char* text, char also, double max, double* value) {
+  char* end;
+  double x = strtod(text, &end);
+  if (end == text || (*end != '\0' && !is_blank(*end) && *end != also) || x != x) return nullptr;
+  *value = x < 0.0 ? 0.0 : x > max ? max : x;
+  return end;
+}
+
+// A time control as `level` sets it: moves per control (0: the whole game), base time and
+// increment in seconds.
+struct level_t {
+  int moves;
+  double base;
+  double inc;
+};
+
+// Reads "MOVES BASE INCREMENT", the base in minutes ("5", "2.5") or minutes and seconds
+// ("0:30"), over the values `level` last set: the first field that does not read keeps
+// its value and those after it. False when not even the moves read.
+static bool read_level(const char* args, level_t* level) {
+  // The kept values, to the millisecond the float globals hold them to.
+  *level = {TCMove, round(TCTime * 60.0 * 1000.0) / 1000.0, round(TCinc * 1000.0) / 1000.0};
+  double moves, minutes, seconds = 0.0, inc;
+  const char* p = read_field(args, '\0', INT_MAX, &moves);
+  if (p == nullptr) return false;
+  level->moves = (int)moves;
+  while (is_blank(*p)) p++;
+  p = read_field(p, ':', TIME_MAX / 60.0, &minutes);
+  if (p == nullptr) return true;
+  if (*p == ':') {
+    p = read_field(p + 1, '\0', TIME_MAX, &seconds);
+    if (p == nullptr) return true;
   }
-  if (TCTime != 0) {
+  level->base = minutes * 60.0 + seconds;
+  if (level->base > TIME_MAX) level->base = TIME_MAX;
+  while (is_blank(*p)) p++;
+  if (read_field(p, '\0', TIME_MAX, &inc) != nullptr) level->inc = inc;
+  return true;
+}
+
+// The full moves played in the game so far, counted as the adapter counts them.
+static int moves_played() {
+  return StartMoveNumber() - 1 + (GameCnt + 1 + StartSide()) / 2;
+}
+
+// The time control goes to the adapter in the numbers the front end shows, so that both
+// use the same: whole minutes, or minutes and seconds.
+void cmd_level() {
+  level_t level;
+  if (!read_level(token[1], &level)) {
+    // Not even a number of moves: the adapter answers with its error, nothing changes.
+    send_line();
+    return;
+  }
+  TCMove = level.moves;
+  TCTime = (float)(level.base / 60.0);
+  TCinc = (float)level.inc;
+  double whole = floor(level.base / 60.0), rest = level.base - whole * 60.0;
+  char line[128], inc[32];
+  snprintf(inc, sizeof inc, "%g", level.inc);
+  if (rest == 0.0)
+    snprintf(line, sizeof line, "level %d %.0f %s", level.moves, whole, inc);
+  else
+    snprintf(line, sizeof line, "level %d %.0f:%g %s", level.moves, whole, rest, inc);
+  send(line);
+  ClockLevel(level.moves, level.base, level.inc);
+  if (level.base != 0.0) {
     if (!(flags & XBOARD)) {
-      printf("Time Control: %d moves in %.2f secs\n", TCMove - (GameCnt + 1) / 2, TCTime * 60);
-      printf("Fischer increment of %d seconds\n", TCinc);
+      if (level.moves > 0)
+        printf("Time Control: %d moves in %.2f secs\n", level.moves - moves_played() % level.moves,
+               level.base);
+      else
+        printf("Time Control: whole game in %.2f secs\n", level.base);
+      printf("Fischer increment of %s seconds\n", inc);
     }
   } else {
-    SearchTime = TCinc * 0.5f;
-    printf("Fischer increment of %d seconds\n", TCinc);
+    SearchTime = (float)(level.inc * 0.5);
+    printf("Fischer increment of %s seconds\n", inc);
   }
 }
 
 // The time per move is kept apart from the increment of `level`, so that `st` does not
-// change what `level` reports.
+// change what `level` reports. No number means no time at all, as the adapter reads it.
 void cmd_st() {
-  sscanf(token[1], "%d", &st_seconds);
-  SearchTime = st_seconds * 0.9f;
-  ClockFixed(st_seconds);
-  char buf[32];
-  snprintf(buf, sizeof buf, "st %d", atoi(token[1]));
+  double seconds = 0.0;
+  if (read_field(token[1], '\0', TIME_MAX, &seconds) == nullptr) seconds = 0.0;
+  SearchTime = (float)(seconds * 0.9);
+  ClockFixed(seconds);
+  char buf[48];
+  snprintf(buf, sizeof buf, "st %g", seconds);
   send(buf);
+  if (!(flags & XBOARD)) printf("Search time set to %g seconds.\n", seconds);
 }
 
 void cmd_memory() {

@@ -170,8 +170,8 @@ TEST(ConsoleCommands, SettingsReportWhatTheySet) {
   proc_t p = start_console();
   say(p, "level 40 5 0",
       {"Time Control: 40 moves in 300.00 secs\nFischer increment of 0 seconds\n", "White (1) : "});
-  say(p, "level 0 0 12", {"TCMove = 35\nFischer increment of 12 seconds\n", "White (1) : "});
-  say(p, "st 10", {"White (1) : "});
+  say(p, "level 0 0 12", {"Fischer increment of 12 seconds\n", "White (1) : "});
+  say(p, "st 10", {"Search time set to 10 seconds.\n", "White (1) : "});
   say(p, "depth 6", {"Search to a depth of 6\n", "White (1) : "});
   say(p, "hash", {"Hashing is on.\n", "White (1) : "});
   say(p, "hash off", {"Hashing is off.\n", "White (1) : "});

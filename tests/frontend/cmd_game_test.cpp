@@ -339,36 +339,77 @@ TEST_F(Cmd, LevelReportsTheTimeControl) {
   EXPECT_EQ(TCMove, 40);
   EXPECT_FLOAT_EQ(TCTime, 5.0f);
 
+  // An incremental clock only: the solve time is half the increment.
   EXPECT_EQ(run("level 0 0 12"), "level 0 0 12");
-  EXPECT_EQ(out, "TCMove = 35\nFischer increment of 12 seconds\n");
-  EXPECT_EQ(TCMove, 35);
+  EXPECT_EQ(out, "Fischer increment of 12 seconds\n");
+  EXPECT_EQ(TCMove, 0);
   EXPECT_FLOAT_EQ(SearchTime, 6.0f);
 
-  // Moves already played count against the control.
+  // What is shown is what the adapter is sent: fractions, minutes and seconds, the whole
+  // game for no moves.
+  const struct {
+    const char* line;
+    const char* sent;
+    const char* shown;
+  } cases[] = {
+      {"level 0 1 0.5", "level 0 1 0.5",
+       "Time Control: whole game in 60.00 secs\nFischer increment of 0.5 seconds\n"},
+      {"level 40 0:30 0", "level 40 0:30 0",
+       "Time Control: 40 moves in 30.00 secs\nFischer increment of 0 seconds\n"},
+      {"level 40 2.5 1.25", "level 40 2:30 1.25",
+       "Time Control: 40 moves in 150.00 secs\nFischer increment of 1.25 seconds\n"},
+      {"level 40 0:7.5 0", "level 40 0:7.5 0",
+       "Time Control: 40 moves in 7.50 secs\nFischer increment of 0 seconds\n"},
+      {"level -3 -1 -2", "level 0 0 0", "Fischer increment of 0 seconds\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(run(c.line), c.sent) << c.line;
+    EXPECT_EQ(out, c.shown) << c.line;
+  }
+
+  // Moves already played count against the control, as the adapter counts them; past the
+  // first control the next one counts.
   SET(MANUAL);
   ASSERT_TRUE(play({"e4", "e5", "d4"}));
   run("level 40 2.5 3");
   EXPECT_EQ(out, "Time Control: 39 moves in 150.00 secs\nFischer increment of 3 seconds\n");
+  run("level 2 2.5 3");
+  EXPECT_EQ(out, "Time Control: 1 moves in 150.00 secs\nFischer increment of 3 seconds\n");
 
-  // Fields that do not parse keep their values.
-  run("level 30 x");
+  // Fields that do not read keep their values, and the adapter is sent them all.
+  EXPECT_EQ(run("level 30 x"), "level 30 2:30 3");
   EXPECT_EQ(TCMove, 30);
   EXPECT_FLOAT_EQ(TCTime, 2.5f);
-  EXPECT_EQ(TCinc, 3);
+  EXPECT_FLOAT_EQ(TCinc, 3.0f);
+  // No number at all: the adapter has its say, nothing changes here.
+  EXPECT_EQ(run("level x"), "level x");
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(TCMove, 30);
 
   SET(XBOARD);
   run("level 40 5 0");
   EXPECT_EQ(out, "");
   run("level 0 0 8");
-  EXPECT_EQ(out, "TCMove = 35\nFischer increment of 8 seconds\n");
+  EXPECT_EQ(out, "Fischer increment of 8 seconds\n");
 }
 
 TEST_F(Cmd, StSetsTheTimePerMove) {
   EXPECT_EQ(run("st 10"), "st 10");
+  EXPECT_EQ(out, "Search time set to 10 seconds.\n");
   EXPECT_FLOAT_EQ(SearchTime, 9.0f);
+  EXPECT_EQ(run("st 1.5"), "st 1.5");
+  EXPECT_EQ(out, "Search time set to 1.5 seconds.\n");
+  EXPECT_FLOAT_EQ(SearchTime, 1.35f);
+  // No number, or a negative one, is no time: the engine answers at once.
+  EXPECT_EQ(run("st"), "st 0");
+  EXPECT_EQ(out, "Search time set to 0 seconds.\n");
+  EXPECT_EQ(run("st -4"), "st 0");
   // The increment `level` reports is its own, not the time per move.
   run("level 40 5");
   EXPECT_EQ(out, "Time Control: 40 moves in 300.00 secs\nFischer increment of 0 seconds\n");
+  SET(XBOARD);
+  EXPECT_EQ(run("st 2"), "st 2");
+  EXPECT_EQ(out, "");
 }
 
 TEST_F(Cmd, HashAndNullSwitches) {

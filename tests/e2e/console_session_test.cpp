@@ -1,0 +1,76 @@
+// A person at the terminal meets what the program says: the time-control echoes and what
+// the engine is then asked, messages of loading and saving, draw offers, the end of a
+// game, the thinking lines and the book listing, through the real program on a
+// pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game_support.h"
+#include "harness/harness.h"
+
+using namespace game_test;
+
+namespace {
+
+// Starts the program quietly at the console in `dir` and waits for the first prompt.
+proc_t start_in(const std::string& dir, const std::vector<std::string>& args = {"-q"}) {
+  proc_t p = harness_start(args, true, dir);
+  EXPECT_TRUE(harness_expect(p, "White (1) : ")) << p.out;
+  return p;
+}
+
+// Sends one line and waits for each text in turn.
+void say(proc_t& p, const std::string& line, const std::vector<std::string>& texts,
+         int timeout_ms = 10000) {
+  harness_send(p, line + "\n");
+  for (const auto& text : texts)
+    EXPECT_TRUE(harness_expect(p, text, timeout_ms))
+        << "after '" << line << "' expected '" << text << "' in:\n"
+        << harness_rest(p);
+}
+
+void finish(proc_t& p) {
+  harness_send(p, "quit\n");
+  EXPECT_EQ(harness_wait(p), 0);
+  harness_kill(p);
+}
+
+// The lines the adapter sent the engine that begin with `prefix`.
+std::vector<std::string> engine_lines(const std::string& dir, const std::string& prefix) {
+  std::vector<std::string> found;
+  for (const std::string& line : harness_lines(adapter_log(dir))) {
+    std::string head = "> ENGINE " + prefix;
+    if (line.compare(0, head.size(), head) == 0) found.push_back(line.substr(9));
+  }
+  return found;
+}
+
+// The echo of level and st, show time and the engine's go line all tell the same numbers.
+TEST(ConsoleSession, TimeControlEchoesWhatTheEngineIsAsked) {
+  std::string dir = logged_dir();
+  proc_t p = start_in(dir, {"-q", "-e"});  // no pondering: one go line per move
+  say(p, "level 0 1 0.5",
+      {"Time Control: whole game in 60.00 secs\nFischer increment of 0.5 seconds\n",
+       "White (1) : "});
+  say(p, "show time",
+      {"Time control: whole game in 1:00, increment 0.5 s\nWhite: 1:00.0", "White (1) : "});
+  say(p, "e4", {"My move is : ", "White (2) : "}, 30000);
+  say(p, "level 40 0:30 0",
+      {"Time Control: 39 moves in 30.00 secs\nFischer increment of 0 seconds\n", "White (2) : "});
+  say(p, "show time", {"Time control: 40 moves in 0:30, increment 0 s\n", "White (2) : "});
+  say(p, "d4", {"My move is : ", "White (3) : "}, 30000);
+  say(p, "st 1.5", {"Search time set to 1.5 seconds.\n", "White (3) : "});
+  say(p, "show time", {"Time control: 1.5 s per move\n", "White (3) : "});
+  say(p, "Nc3", {"My move is : ", "White (4) : "}, 30000);
+  finish(p);
+  std::vector<std::string> go = engine_lines(dir, "go ");
+  ASSERT_EQ(go.size(), 3u) << adapter_log(dir);
+  EXPECT_EQ(go[0].rfind("go wtime 60000 btime 60000 winc 500 binc 500", 0), 0u) << go[0];
+  // Both clocks start again at 30 seconds for the 39 moves left of the control.
+  EXPECT_EQ(go[1], "go wtime 30000 btime 30000 movestogo 39");
+  EXPECT_EQ(go[2], "go movetime 1455");
+}
+
+}  // namespace
