@@ -85,9 +85,7 @@ int SafeFileCommit(FILE* fp, const std::string& tmp, const char* path) {
 }
 
 void SafeFileCannotWrite(const char* path) {
-  int err = errno;
   printf("Cannot write to file %s\n", path);
-  if (err != 0) printf("Error: %s\n", strerror(err));
 }
 
 void SafeFileRemoveStale() {

@@ -17,7 +17,7 @@ FILE* SafeFileOpen(const char* path, std::string* tmp);
 // failure the temporary file is removed, `path` is left as it was, errno is set and 0 is
 // returned.
 int SafeFileCommit(FILE* fp, const std::string& tmp, const char* path);
-// Says that `path` could not be written, and why (from errno).
+// Says, in one line, that `path` could not be written.
 void SafeFileCannotWrite(const char* path);
 // Removes the temporary files ("game.NNN.<pid>.tmp", "players.dat.<pid>.tmp") that
 // programs which have since ended left in the current directory.

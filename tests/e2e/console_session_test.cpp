@@ -73,4 +73,29 @@ TEST(ConsoleSession, TimeControlEchoesWhatTheEngineIsAsked) {
   EXPECT_EQ(go[2], "go movetime 1455");
 }
 
+// Saving says which file was written, a failure is one line, and loading shows where the
+// position came from, what its operations say and the board.
+TEST(ConsoleSession, SavingAndLoadingSayWhatHappened) {
+  std::string dir = harness_tempdir();
+  proc_t p = start_in(dir, {"-q", "-m"});
+  say(p, "e4", {"1. e4\n", "Black (1) : "});
+  say(p, "save pos.epd", {"Position saved to pos.epd.\nBlack (1) : "});
+  say(p, "pgnsave game.pgn", {"Game saved to game.pgn.\nBlack (1) : "});
+  say(p, "pgnsave", {"Invalid filename.\nBlack (1) : "});
+  say(p, "pgnsave no/such/dir/game.pgn",
+      {"Cannot write to file no/such/dir/game.pgn\nBlack (1) : "});
+  say(p, "save no/such/dir/pos.epd", {"Cannot write to file no/such/dir/pos.epd\nBlack (1) : "});
+  say(p, "new", {"White (1) : "});
+  say(p, "load pos.epd", {"\nPosition 1 of pos.epd\n\nblack  KQkq  e3\n", "Black (1) : "});
+  say(p, "load missing.epd",
+      {"Error opening file missing.epd\nError opening file missing.epd\n\nblack  KQkq  e3\n",
+       "Error reading file 'missing.epd'\nBlack (1) : "});
+  say(p, "pgnload game.pgn", {"Black (1) : "});
+  finish(p);
+  EXPECT_EQ(read_file(dir + "/pos.epd"),
+            "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 bm 1; id 1;\n");
+  EXPECT_NE(read_file(dir + "/game.pgn").find("\n1. e4 *\n"), std::string::npos);
+  EXPECT_EQ(p.out.find("Error:"), std::string::npos) << p.out;
+}
+
 }  // namespace

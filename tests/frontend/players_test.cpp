@@ -88,7 +88,7 @@ TEST_F(Players, FailedWriteIsReportedAndLeavesTheFile) {
   ASSERT_EQ(mkdir("players.dat", 0700), 0);
   write_file("players.dat/keep", "kept");
   std::string out = output_of([] { EXPECT_EQ(DBUpdatePlayer("Kim", "0-1"), 0); });
-  EXPECT_EQ(out, "Cannot write to file players.dat\nError: Is a directory\n");
+  EXPECT_EQ(out, "Cannot write to file players.dat\n");
   EXPECT_EQ(read_file("players.dat/keep"), "kept");
   // No temporary file is left behind.
   std::string tmp = "players.dat." + std::to_string(getpid()) + ".tmp";
