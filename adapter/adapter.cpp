@@ -35,9 +35,10 @@ state_t State[1];
 game_t Game[1];
 
 static bool Quit = false;
-// A draw offer is accepted when the engine's scores of its last DRAW_SCORE_SEARCHES moves,
-// from its own side, were all at or below DRAW_ACCEPT_SCORE (centipawns).
-constexpr int DRAW_ACCEPT_SCORE = -50;
+// A draw offer is accepted when no side can mate, and when the engine's scores of its last
+// DRAW_SCORE_SEARCHES moves, from its own side, were all at or below DRAW_ACCEPT_SCORE
+// (centipawns): a level game, within a quarter of a pawn, or one it stands worse in.
+constexpr int DRAW_ACCEPT_SCORE = 25;
 constexpr int DRAW_SCORE_SEARCHES = 2;
 static int DrawScores[DRAW_SCORE_SEARCHES];
 static int DrawScoreNb = 0;

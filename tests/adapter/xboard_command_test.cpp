@@ -727,7 +727,7 @@ TEST_F(CommandTest, HintWithoutTheBookComesFromTheEngine) {
 }
 
 // A draw offer is accepted ("offer draw") in a position no side can win, or after two
-// engine searches scored at -0.50 or worse for the engine; otherwise it gets no answer.
+// engine searches scored at +0.25 or less for the engine; otherwise it gets no answer.
 TEST_F(CommandTest, DrawOffersAcceptedOnlyWhenTheEngineCannotWin) {
   start();
   const struct {
@@ -758,9 +758,13 @@ TEST_F(CommandTest, DrawOffersAcceptedOnlyWhenTheEngineCannotWin) {
     std::vector<int> scores;
     bool accepted;
   } games[] = {
-      {{-60, -50}, true},       {{-400}, false},  // one search is not enough
-      {{-60, -40}, false},                        // the last one is better
-      {{-300, 20, -90}, false}, {{20, -90, -55}, true},
+      {{-60, -50}, true},
+      {{-400}, false},  // one search is not enough
+      {{0, 0}, true},
+      {{25, -5}, true},    // level
+      {{-60, 26}, false},  // the last one is better than level
+      {{-300, 120, -90}, false},
+      {{120, -90, 25}, true},
   };
   for (const auto& g : games) {
     xb("new");

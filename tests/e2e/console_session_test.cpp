@@ -98,4 +98,54 @@ TEST(ConsoleSession, SavingAndLoadingSayWhatHappened) {
   EXPECT_EQ(p.out.find("Error:"), std::string::npos) << p.out;
 }
 
+// The positions of the draw offers: the engine (Black) moves, the user answers, the engine
+// moves again, and the user offers a draw.
+struct draw_case_t {
+  const char* what;
+  const char* fen;
+  const char* user_move;  // SAN at the console; its coordinates in xboard mode
+  const char* user_coord;
+  bool accepted;
+};
+const draw_case_t DRAW_CASES[] = {
+    // Rook against rook: the engine scores it 0.00.
+    {"level rook ending", "8/8/4k3/8/8/4K3/r7/7R b - - 0 1", "Kd3", "e3d3", true},
+    // Two queens down: lost for the engine.
+    {"lost for the engine", "4k3/8/8/8/8/8/3QQ3/4K3 b - - 0 1", "Kd1", "e1d1", true},
+    // A rook up: lost for the player, whom the engine declines.
+    {"won for the engine", "r3k3/5ppp/8/8/8/8/5PPP/4K3 b - - 0 1", "g3", "g2g3", false},
+};
+
+TEST(ConsoleSession, DrawOffersFollowTheEnginesScores) {
+  for (const auto& c : DRAW_CASES) {
+    SCOPED_TRACE(c.what);
+    proc_t p = start_in(harness_tempdir(), {"-q", "-e"});
+    say(p, "depth 5", {"White (1) : "});
+    say(p, std::string("setboard ") + c.fen, {"Black (1) : "});
+    say(p, "go", {"\nMy move is : ", "White (1) : "}, 30000);
+    say(p, c.user_move, {"\nMy move is : ", "White (2) : "}, 30000);
+    say(p, "draw",
+        {c.accepted ? "Draw offer accepted.\nWhite (2) : " : "Draw offer declined.\nWhite (2) : "});
+    finish(p);
+  }
+}
+
+TEST(XboardSession, DrawOffersFollowTheEnginesScores) {
+  for (const auto& c : DRAW_CASES) {
+    SCOPED_TRACE(c.what);
+    proc_t p = harness_start({"-x"}, false, harness_tempdir());
+    harness_send(
+        p, std::string("xboard\nprotover 2\nnew\neasy\nforce\nsd 5\nsetboard ") + c.fen + "\ngo\n");
+    ASSERT_TRUE(harness_expect(p, "\nMy move is : ", 30000)) << harness_rest(p);
+    harness_send(p, std::string("usermove ") + c.user_coord + "\n");
+    ASSERT_TRUE(harness_expect(p, "\nMy move is : ", 30000)) << harness_rest(p);
+    harness_send(p, "draw\nping 9\n");
+    ASSERT_TRUE(harness_expect(p, "pong 9\n")) << harness_rest(p);
+    size_t offer = p.out.find("offer draw\n", p.out.rfind("\nMy move is : "));
+    EXPECT_EQ(offer != std::string::npos, c.accepted) << p.out;
+    harness_send(p, "quit\n");
+    EXPECT_EQ(harness_wait(p), 0);
+  }
+}
+
 }  // namespace
