@@ -341,6 +341,9 @@ void CheckAdapterReply(const char* line) {
   reply_t reply = ClassifyAdapterLine(line);
   if (reply.kind == REPLY_RESULT) {
     GameState.over = 1;
+    // The prompt of the finished game names the side to move, whoever played last.
+    RealGameCnt = GameCnt;
+    RealSide = board.side;
     return;
   }
   // The refused move of an "Illegal move: M" or "Error (unknown command): M".
@@ -482,6 +485,28 @@ static void echo_move(const char* movetext) {
   }
 }
 
+// Whether the position on the board ends the game by the rules the adapter tries first:
+// the side to move has no legal move (mate or stalemate), or too little material is left
+// for a mate (no pawn, rook or queen, and at most one minor piece in all, or one bishop
+// each on squares of one colour).
+static bool position_ends_game() {
+  int minors = 0;
+  for (int side = WHITE; side <= BLACK; side++) {
+    if (board.pieces[side][PAWN] | board.pieces[side][ROOK] | board.pieces[side][QUEEN]) minors = 3;
+    minors += nbits(board.pieces[side][KNIGHT] | board.pieces[side][BISHOP]);
+  }
+  if (minors < 2) return true;
+  BitBoard wb = board.pieces[WHITE][BISHOP], bb = board.pieces[BLACK][BISHOP];
+  if (minors == 2 && nbits(wb) == 1 && nbits(bb) == 1) {
+    int w = leadz(wb), b = leadz(bb);
+    if ((w / 8 + w % 8) % 2 == (b / 8 + b % 8) % 2) return true;
+  }
+  TreePtr[2] = TreePtr[1];
+  GenMoves(1);
+  FilterIllegalMoves(1);
+  return TreePtr[2] == TreePtr[1];
+}
+
 static void move_path(const char* movetext, const char* prefix) {
   leaf* ptr = accept_move(movetext, prefix);
   if (ptr == nullptr) return;
@@ -500,7 +525,15 @@ static void move_path(const char* movetext, const char* prefix) {
 
   echo_move(movetext);
   if (!(flags & XBOARD)) ShowBoard();
-  SET(THINK);
+  // No thinking after the end of the game (not even a notice a force-mode move left
+  // pending), and the prompt names the side to move.
+  if (GameState.over || position_ends_game()) {
+    CLEAR(THINK);
+    RealGameCnt = GameCnt;
+    RealSide = board.side;
+  } else {
+    SET(THINK);
+  }
 }
 
 void cmd_usermove() {
@@ -745,7 +778,11 @@ void cmd_go() {
     fflush(stdout);
     return;
   }
-  SET(THINK);
+  // A finished game gets no move, so nothing is thought about.
+  if (GameState.over)
+    CLEAR(THINK);
+  else
+    SET(THINK);
   CLEAR(MANUAL);
   CLEAR(BOARD_WRONG);
   computer = board.side;

@@ -203,14 +203,19 @@ void NextUserCmd() {
       autoGo = 0;
     }
   }
-  if (((flags & MANUAL) && userInputIsAMove) || changeColor) {
+  // A move no reply follows (force mode, analysis, a finished game) leaves the other side
+  // to move at the prompt.
+  if ((userInputIsAMove && ((flags & MANUAL) || !answerFromEngineExpected)) || changeColor) {
     RealGameCnt = GameCnt;
     RealSide = board.side;
   }
   // The notice comes before a prompt released here, not after it from the main loop.
   ThinkingNotice();
   bool expects_answer = !(flags & MANUAL) && answerFromEngineExpected;
-  PromptLineHandled(expects_answer, expects_answer && (userInputIsAMove || AsksForMove(line)));
+  // The go that follows a move belongs to it: when the move's prompt has come back already
+  // (a result ended the game) and the go waits for nothing, it brings no second prompt.
+  if (!(automatic_go && !expects_answer && Prompt.state == PROMPT_FREE))
+    PromptLineHandled(expects_answer, expects_answer && (userInputIsAMove || AsksForMove(line)));
   if (!automatic_go) input_line_handled();  // the inserted go is no line of the user's
 }
 

@@ -148,4 +148,21 @@ TEST(XboardSession, DrawOffersFollowTheEnginesScores) {
   }
 }
 
+// The move that ends the game brings no "Thinking...", nor do moves or go after it, and the
+// prompt names the side to move: here the mated Black, though the player had White.
+TEST(ConsoleSession, AfterTheEndNoThinkingAndThePromptNamesTheSideToMove) {
+  proc_t p = start_in(harness_tempdir(), {"-q", "-e"});
+  say(p, "setboard k7/8/1K6/8/8/8/8/7R b - - 0 1", {"Black (1) : "});
+  say(p, "force", {"Black (1) : "});
+  say(p, "go", {"Thinking...\n", "\nMy move is : Kb8\n", "White (1) : "}, 30000);
+  say(p, "Rh8", {"1. Rh8\n", "\n1-0 {White mates}\nBlack (2) : "});
+  say(p, "go", {"Black (2) : "});
+  say(p, "show board", {"\nblack  \n", "Black (2) : "});
+  finish(p);
+  size_t mate = p.out.find("1. Rh8");
+  ASSERT_NE(mate, std::string::npos);
+  EXPECT_EQ(p.out.find("Thinking...", mate), std::string::npos) << p.out.substr(mate);
+  EXPECT_EQ(p.out.find("White (2)", mate), std::string::npos) << p.out.substr(mate);
+}
+
 }  // namespace

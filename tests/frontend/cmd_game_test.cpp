@@ -597,15 +597,46 @@ TEST_F(Channel, MoveAfterUndoBringsGo) {
 // When the prompt does not wait for the adapter, the notice must come before it, not race
 // with it from the main loop.
 TEST_F(Channel, ThinkingNoticeComesBeforeAPromptThatDoesNotWait) {
-  SetGameOver(1);
+  // In analysis the move gets no reply, only new thinking.
+  SET(ANALYZE);
   EXPECT_EQ(user_line("e4\n"), "e2e4\n");
   EXPECT_EQ(answerFromEngineExpected, 0);
   EXPECT_TRUE(out.ends_with("\nThinking...\n")) << out;
   EXPECT_FALSE(FLAG(THINK));
+  CLEAR(ANALYZE);
   // In force mode there is no notice at all.
   SET(MANUAL);
   user_line("e5\n");
   EXPECT_EQ(out.find("Thinking..."), std::string::npos) << out;
+}
+
+// Once the game is over nothing is thought about: no notice after a move or go, and the
+// prompt names the side to move.
+TEST_F(Channel, NoThinkingAfterTheGameIsOver) {
+  SetGameOver(1);
+  EXPECT_EQ(user_line("e4\n"), "e2e4\n");
+  EXPECT_EQ(answerFromEngineExpected, 0);
+  EXPECT_EQ(out.find("Thinking..."), std::string::npos) << out;
+  EXPECT_EQ(RealSide.load(), BLACK);
+  EXPECT_EQ(RealGameCnt.load(), 0);
+  user_line("go\n");
+  EXPECT_EQ(out.find("Thinking..."), std::string::npos) << out;
+  EXPECT_FALSE(FLAG(THINK));
+}
+
+// The move that mates ends the game at once: no notice, the mated side named at the
+// prompt, and the adapter's result line (not a move) is what the prompt waits for.
+TEST_F(Channel, MatingMoveBringsNoThinking) {
+  SET(MANUAL);
+  ASSERT_EQ(user_line("f3\n"), "f2f3\n");
+  user_line("e5\n");
+  user_line("g4\n");
+  CLEAR(MANUAL);
+  user_line("Qh4\n");
+  EXPECT_EQ(out.find("Thinking..."), std::string::npos) << out;
+  EXPECT_EQ(RealSide.load(), WHITE);
+  EXPECT_EQ(RealGameCnt.load(), 3);
+  EXPECT_EQ(answerFromEngineExpected, 1);
 }
 
 // A draw offer at the console: the offer and a fence go to the adapter; "offer draw" before
