@@ -815,8 +815,19 @@ void cmd_exit() {
       if ((saved & bit) && !(was & bit)) SET((int)bit);
       if (!(saved & bit) && (was & bit)) CLEAR((int)bit);
     }
-    // analyze switched the adapter's thinking output on; it follows the restored word.
-    send((flags & POST) ? "exit\npost" : "exit\nnopost");
+    // analyze switched the adapter's thinking output on; it follows the restored word. At
+    // the console a fence behind it brings the prompt back once the analysis has stopped
+    // and its last lines have been shown.
+    const char* stop = (flags & POST) ? "exit\npost" : "exit\nnopost";
+    if (flags & XBOARD) {
+      send(stop);
+    } else {
+      char fence[64], text[96];
+      int fence_id = FenceLine(fence, sizeof fence);
+      snprintf(text, sizeof text, "%s\n%s", stop, fence);
+      send(text);
+      PromptAwaitFence(fence_id, false);
+    }
     // The adapter now plays neither side: at the console, unless the user keeps force
     // mode, the next move is followed by go. A GUI says itself what comes next.
     SetAutoGo((flags & (MANUAL | XBOARD)) ? 0 : 1);

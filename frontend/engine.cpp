@@ -281,8 +281,10 @@ void NextEngineCmd() {
   if (reply.kind == REPLY_OFFER_DRAW && PromptDrawOffered()) return;
   dbg_printf("USER <: %s\n", line);
   // Outside xboard mode a line that arrives while the player is at the prompt starts on a
-  // line of its own, and the prompt follows the last line of the burst.
-  bool at_prompt = !(flags & XBOARD) && PromptLeave();
+  // line of its own, and the prompt follows the last line of the burst. Thinking lines
+  // (pondering, analysis) bring no prompt: it comes back with the next answer the player
+  // waits for, or after the next line typed.
+  bool at_prompt = !(flags & XBOARD) && PromptLeave() && reply.kind != REPLY_THINKING;
   char hint[BUF_SIZE];
   if (!(flags & XBOARD) && reply.kind == REPLY_HINT && ConsoleHint(reply.arg, hint, sizeof hint))
     fputs(hint, stdout);

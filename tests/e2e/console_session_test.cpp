@@ -165,4 +165,37 @@ TEST(ConsoleSession, AfterTheEndNoThinkingAndThePromptNamesTheSideToMove) {
   EXPECT_EQ(p.out.find("White (2)", mate), std::string::npos) << p.out.substr(mate);
 }
 
+// How often `text` occurs in `s`.
+size_t count(const std::string& s, const std::string& text) {
+  size_t n = 0;
+  for (size_t at = s.find(text); at != std::string::npos; at = s.find(text, at + 1)) n++;
+  return n;
+}
+
+// Thinking lines on the player's time (pondering) and in analysis come without a prompt
+// after each; the prompt comes back after the program's move and after the analysis stop.
+TEST(ConsoleSession, ThinkingLinesBringNoPrompt) {
+  proc_t p = start_in(harness_tempdir());
+  say(p, "post", {"White (1) : "});
+  say(p, "st 1", {"White (1) : "});
+  say(p, "e4", {"\nMy move is : ", "White (2) : "}, 30000);
+  size_t pondering = p.out.size();
+  harness_drain(p, 1500);
+  EXPECT_EQ(count(p.out.substr(pondering), "White (2) : "), 0u) << p.out.substr(pondering);
+
+  say(p, "analyze", {"White (2) : "});
+  size_t analysing = p.seen;
+  harness_drain(p, 1500);
+  std::string lines = p.out.substr(analysing);
+  EXPECT_GE(count(lines, "\n"), 3u) << "no thinking lines: " << lines;
+  EXPECT_EQ(count(lines, "White (2) : "), 0u) << lines;
+  // The prompt comes back once the analysis has stopped, after its last lines.
+  say(p, "exit", {"White (2) : "});
+  size_t back = p.seen;
+  harness_drain(p, 500);
+  EXPECT_EQ(p.out.size(), back) << "after the prompt: " << p.out.substr(back);
+  say(p, "nopost", {"White (2) : "});
+  finish(p);
+}
+
 }  // namespace

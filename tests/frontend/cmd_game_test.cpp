@@ -7,6 +7,7 @@
 
 #include "cmd_fixture.h"
 #include "frontend/input.h"
+#include "frontend/prompt.h"
 
 using namespace frontend;
 
@@ -316,7 +317,12 @@ TEST_F(Cmd, AnalyzeThenExitRestoresTheFlags) {
 
   flags = USEHASH;
   run("analyze");
-  EXPECT_EQ(run("exit"), "exit\nnopost") << "thinking output was off before the analysis";
+  // At the console a fence follows, whose pong brings the prompt back once the analysis
+  // has stopped.
+  EXPECT_EQ(run("exit").rfind("exit\nnopost\nping zelvanchess-fence-", 0), 0u)
+      << "thinking output was off before the analysis";
+  EXPECT_NE(Prompt.fence.id, 0);
+  Prompt.fence = {0, false, false};
   EXPECT_EQ(flags, USEHASH);
   EXPECT_EQ(autoGo, 1) << "the adapter plays neither side now: the next move brings go";
   EXPECT_EQ(answerFromEngineExpected, 0);
