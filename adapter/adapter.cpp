@@ -223,8 +223,15 @@ static void cmd_analyze(char*) {
   engine_plays(false, false, false);
 }
 
+// The listing, as interfaces read a "bk" answer: lines that begin with a blank, then an
+// empty line. With the book off, or no book move for the position, one line says so.
 static void cmd_bk(char*) {
-  if (option_get_bool("Book")) send_book_list();
+  if (option_get_bool("Book")) {
+    send_book_list();
+  } else {
+    xboard_send(XBoard, "%s", " Book is off.");
+    xboard_send(XBoard, "%s", "");
+  }
 }
 
 static void cmd_black(char*) {
@@ -693,6 +700,7 @@ static void send_book_message(const char* text) {
 static void send_book_list() {
   char list[FORMAT_BUFFER_SIZE * 4];
   if (!book_list(&Game->board, list, sizeof list)) return;
+  if (list[0] == '\0') snprintf(list, sizeof list, "%s", " No book move for this position.");
   // One channel line per listing line, so that the front end prints them whole.
   char* line = list;
   while (*line != '\0') {

@@ -279,6 +279,11 @@ void NextEngineCmd() {
     return;
   }
   if (reply.kind == REPLY_OFFER_DRAW && PromptDrawOffered()) return;
+  // The empty line that ends a book listing for interfaces is not shown at the console.
+  if (!(flags & XBOARD) && line[0] == '\n') {
+    PromptOtherLine(reply.kind);
+    return;
+  }
   dbg_printf("USER <: %s\n", line);
   // Outside xboard mode a line that arrives while the player is at the prompt starts on a
   // line of its own, and the prompt follows the last line of the burst. Thinking lines

@@ -307,6 +307,14 @@ TEST_F(CommandTest, BookMovesHintAndListing) {
   xb("hint");
   xb("bk");
   EXPECT_EQ(to_xboard(), (strings{"Hint: e4", " e4 (50%)", " d4 (50%)", ""}));
+  // A position the book does not hold says so, in the listing's form.
+  xb("setboard 8/8/4k3/8/8/4K3/r7/7R b - - 0 1");
+  to_xboard();
+  xb("bk");
+  EXPECT_EQ(to_xboard(), (strings{" No book move for this position.", ""}));
+  xb("new");
+  to_xboard();
+  to_engine();
   EXPECT_EQ(to_engine(), strings{});  // OwnBook is already on
   // The engine plays White from the book, without asking the engine.
   xb("go");
@@ -373,7 +381,7 @@ TEST_F(CommandTest, MissingBookIsAnErrorLineNotTheEnd) {
   xb("hint");
   xb("bk");
   xb("ping 1");
-  EXPECT_EQ(to_xboard(), (strings{"Hint: e4", "pong 1"}));
+  EXPECT_EQ(to_xboard(), (strings{"Hint: e4", " Book is off.", "", "pong 1"}));
 }
 
 TEST_F(CommandTest, LearningFromTheResult) {

@@ -198,4 +198,18 @@ TEST(ConsoleSession, ThinkingLinesBringNoPrompt) {
   finish(p);
 }
 
+// bk with the book off says so in one line; with it on, the listing comes, and out of the
+// book one line says there is no move.
+TEST(ConsoleSession, BookListingSaysWhenThereIsNone) {
+  proc_t p = start_in(harness_tempdir(), {"-q", "-m"});
+  size_t from = p.out.size();
+  say(p, "bk", {"White (1) : "});
+  EXPECT_EQ(p.out.substr(from), " Book is off.\nWhite (1) : ");
+  say(p, "book on", {"book is now on\nWhite (1) : "});
+  say(p, "bk", {" e4 (", " d4 (", "%)\nWhite (1) : "});
+  say(p, "setboard 8/8/4k3/8/8/4K3/r7/7R b - - 0 1", {"Black (1) : "});
+  say(p, "bk", {" No book move for this position.\nBlack (1) : "});
+  finish(p);
+}
+
 }  // namespace
