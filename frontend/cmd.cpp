@@ -54,6 +54,11 @@ constexpr double TIME_MAX = 1000000.0;
 
 static const char* const PRODUCT = "Zelvan Chess";
 
+// The data directory chosen at build time, named by the usage text.
+#ifndef ZELVAN_PKGDATADIR
+#define ZELVAN_PKGDATADIR "/usr/share/zelvanchess"
+#endif
+
 // Where remove keeps the game so far.
 static const char* const REMOVE_GAME_FILE = "game.log";
 
@@ -755,9 +760,12 @@ void cmd_usage() {
       " in coordinate algebraic notation.\n\n");
   printf(
       " The file 'zelvanchess.ini' allows setting config options. See\n"
-      " 'info zelvanchess' for details. The file will be looked up in the current\n"
-      " directory or, if not found there, in the directory pointed to by\n"
-      " environment variable ZELVANCHESS_PKGDATADIR.\n\n");
+      " 'info zelvanchess' for details. The file and the opening books are looked\n"
+      " up in the current directory first, then in the data directory: the one\n"
+      " named by the environment variable ZELVANCHESS_PKGDATADIR; without it,\n"
+      " share/zelvanchess beside the program or ../share/zelvanchess from its bin\n"
+      " directory, else %s.\n\n",
+      ZELVAN_PKGDATADIR);
   printf("Report bugs to <%s>.\n\n", ZELVAN_BUGREPORT);
 }
 
