@@ -35,9 +35,10 @@ state_t State[1];
 game_t Game[1];
 
 static bool Quit = false;
-// A draw offer is accepted when the engine's scores of its last DRAW_SCORE_SEARCHES moves,
-// from its own side, were all at or below DRAW_ACCEPT_SCORE (centipawns).
-constexpr int DRAW_ACCEPT_SCORE = -50;
+// A draw offer is accepted when no side can mate, and when the engine's scores of its last
+// DRAW_SCORE_SEARCHES moves, from its own side, were all at or below DRAW_ACCEPT_SCORE
+// (centipawns): a level game, within a quarter of a pawn, or one it stands worse in.
+constexpr int DRAW_ACCEPT_SCORE = 25;
 constexpr int DRAW_SCORE_SEARCHES = 2;
 static int DrawScores[DRAW_SCORE_SEARCHES];
 static int DrawScoreNb = 0;
@@ -222,8 +223,15 @@ static void cmd_analyze(char*) {
   engine_plays(false, false, false);
 }
 
+// The listing, as interfaces read a "bk" answer: lines that begin with a blank, then an
+// empty line. With the book off, or no book move for the position, one line says so.
 static void cmd_bk(char*) {
-  if (option_get_bool("Book")) send_book_list();
+  if (option_get_bool("Book")) {
+    send_book_list();
+  } else {
+    xboard_send(XBoard, "%s", " Book is off.");
+    xboard_send(XBoard, "%s", "");
+  }
 }
 
 static void cmd_black(char*) {
@@ -269,14 +277,16 @@ static void cmd_hint(char*) {
   send_hint();
 }
 
-// "level MPS MIN:SEC INC"
+// "level MPS MIN:SEC INC"; minutes and seconds may have fractions, as the front end's
+// "level 40 2.5 0" or "level 0 0:7.5 0" has.
 static void cmd_level_min_sec(char*) {
-  set_level(my_atoi(Star[0]), 60.0 * my_atoi(Star[1]) + my_atoi(Star[2]), read_seconds(Star[3]));
+  set_level(my_atoi(Star[0]), 60.0 * read_seconds(Star[1]) + read_seconds(Star[2]),
+            read_seconds(Star[3]));
 }
 
 // "level MPS MIN INC"
 static void cmd_level(char*) {
-  set_level(my_atoi(Star[0]), 60.0 * my_atoi(Star[1]), read_seconds(Star[2]));
+  set_level(my_atoi(Star[0]), 60.0 * read_seconds(Star[1]), read_seconds(Star[2]));
 }
 
 static void cmd_name(char*) {
@@ -354,7 +364,7 @@ static void cmd_sd(char*) {
 
 static void cmd_st(char*) {
   XB->time_limit = true;
-  XB->time_max = my_atoi(Star[0]);
+  XB->time_max = read_seconds(Star[0]);        // "st 1.5" is a second and a half
   if (XB->time_max < 0.0) XB->time_max = 0.0;  // a negative time would mean no limit at all
 }
 
@@ -690,6 +700,7 @@ static void send_book_message(const char* text) {
 static void send_book_list() {
   char list[FORMAT_BUFFER_SIZE * 4];
   if (!book_list(&Game->board, list, sizeof list)) return;
+  if (list[0] == '\0') snprintf(list, sizeof list, "%s", " No book move for this position.");
   // One channel line per listing line, so that the front end prints them whole.
   char* line = list;
   while (*line != '\0') {

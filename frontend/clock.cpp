@@ -16,7 +16,7 @@ struct clock_view_t {
   int mps;  // moves per control, 0: the whole game
   double base;
   double inc;
-  int fixed;  // seconds per move of `st`, 0 when `level` rules
+  double fixed;  // seconds per move of `st`, 0 when `level` rules
   int depth;
   double left[2];
   int moves[2];
@@ -28,7 +28,7 @@ struct clock_view_t {
 static clock_view_t Clock = {.mps = 0,
                              .base = DEFAULT_BASE,
                              .inc = 0.0,
-                             .fixed = 0,
+                             .fixed = 0.0,
                              .depth = 0,
                              .left = {DEFAULT_BASE, DEFAULT_BASE},
                              .moves = {0, 0},
@@ -44,24 +44,16 @@ static void restart() {
   Clock.since = MonotonicSeconds();
 }
 
-void ClockLevel(const char* args) {
-  char* end;
-  long m = strtol(args, &end, 10);
-  if (end == args) return;
-  double minutes = strtod(end, &end);
-  double seconds = 0.0;
-  if (*end == ':') seconds = strtod(end + 1, &end);
-  Clock.mps = m < 0 ? 0 : (int)m;
-  Clock.base = minutes * 60.0 + seconds;
-  if (Clock.base < 0.0) Clock.base = 0.0;
-  Clock.inc = strtod(end, nullptr);
-  if (Clock.inc < 0.0) Clock.inc = 0.0;
-  Clock.fixed = 0;
+void ClockLevel(int moves, double base, double inc) {
+  Clock.mps = moves < 0 ? 0 : moves;
+  Clock.base = base < 0.0 ? 0.0 : base;
+  Clock.inc = inc < 0.0 ? 0.0 : inc;
+  Clock.fixed = 0.0;
   restart();
 }
 
-void ClockFixed(int seconds) {
-  Clock.fixed = seconds < 0 ? 0 : seconds;
+void ClockFixed(double seconds) {
+  Clock.fixed = seconds < 0.0 ? 0.0 : seconds;
 }
 
 void ClockDepth(int plies) {
@@ -93,8 +85,8 @@ static void print_clock(double seconds) {
 
 void ClockShow() {
   if (!Clock.started) restart();
-  if (Clock.fixed > 0) {
-    printf("Time control: %d s per move\n", Clock.fixed);
+  if (Clock.fixed > 0.0) {
+    printf("Time control: %g s per move\n", Clock.fixed);
   } else {
     long b = (long)(Clock.base + 0.5);
     if (Clock.mps > 0)
@@ -104,7 +96,7 @@ void ClockShow() {
       printf("Time control: whole game in %ld:%02ld, increment %g s\n", b / 60, b % 60, Clock.inc);
   }
   if (Clock.depth > 0) printf("Depth limit: %d plies\n", Clock.depth);
-  if (Clock.fixed > 0) return;
+  if (Clock.fixed > 0.0) return;
   double now = MonotonicSeconds();
   for (int side = 0; side < 2; side++) {
     double t = Clock.left[side] - (side == Clock.running ? now - Clock.since : 0.0);

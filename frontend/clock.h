@@ -5,10 +5,10 @@
 
 namespace frontend {
 
-// `level` with its arguments as typed ("40 5 0", "0 2:30 0.5").
-void ClockLevel(const char* args);
+// `level`: moves per control (0: the whole game), base time and increment in seconds.
+void ClockLevel(int moves, double base, double inc);
 // `st`: a fixed time per move, in seconds.
-void ClockFixed(int seconds);
+void ClockFixed(double seconds);
 // `depth`: a depth limit in plies (0: none).
 void ClockDepth(int plies);
 // `new`: both clocks back to the base time, no depth limit, White's clock running.

@@ -5,6 +5,7 @@
 #include <ctype.h>
 #include <errno.h>
 #include <limits.h>
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -35,8 +36,8 @@ int pgncnt = 0;
 int computer = 1;
 float SearchTime = 5.0f;
 int myrating = 0, opprating = 0;
-int TCMove = 0, TCinc = 0;
-float TCTime = 0;
+int TCMove = 0;
+float TCTime = 0, TCinc = 0;
 
 // What the front end knows of the game beyond its record: whether the adapter has ended it,
 // and the last user move sent to the adapter, in the form sent, with its index in `Game`;
@@ -48,10 +49,15 @@ struct game_state_t {
 };
 static game_state_t GameState = {.over = 0, .last_move_sent = "", .last_move_index = -1};
 
-// The seconds per move of the last `st`.
-static int st_seconds = 0;
+// Bounds of the times `level` and `st` accept, in seconds: the most a clock can use.
+constexpr double TIME_MAX = 1000000.0;
 
 static const char* const PRODUCT = "Zelvan Chess";
+
+// The data directory chosen at build time, named by the usage text.
+#ifndef ZELVAN_PKGDATADIR
+#define ZELVAN_PKGDATADIR "/usr/share/zelvanchess"
+#endif
 
 // Where remove keeps the game so far.
 static const char* const REMOVE_GAME_FILE = "game.log";
@@ -262,8 +268,56 @@ const char* const helpstr[] = {
     "nocoords",
     " Does not display the chessboard rank nor file in either mode (graphic nor classical)",
     "draw",
-    " Offers the program a draw; it accepts a dead-drawn game or one it does not\n"
-    " expect to win, and says so either way.",
+    " Offers the program a draw. It accepts when no side can mate any more, and\n"
+    " when its last two searches scored the game at +0.25 or less for itself;\n"
+    " otherwise it declines. At the terminal it says which.",
+    "?",
+    " Makes the program move at once, with the best move found so far.",
+    "accepted",
+    "rejected",
+    " Sent by an interface in answer to the program's 'feature' lines.",
+    "analyze",
+    " Analysis mode: the program thinks about the position without end and\n"
+    " shows its lines; moves (and 'undo') analyse other positions. 'exit'\n"
+    " leaves it.",
+    "easy",
+    " Turns off thinking on the opponent's time (pondering).",
+    "hard",
+    " Turns on thinking on the opponent's time (pondering).",
+    "edit",
+    " Not implemented; an interface is told so. Use 'setboard' instead.",
+    "hint",
+    " Suggests a move for the side to move: the book's move, else the reply\n"
+    " the program expects, else the best move of a short search.",
+    "ics HOSTNAME",
+    " Tells the program the chess server it plays on (- for none).\n"
+    " Mostly used by Internet Chess Server.",
+    "list",
+    " Lists the player database, in the order of the file.",
+    " name - lists known players alphabetically",
+    " score - lists by best result first",
+    " reverse - lists by worst result first",
+    " ? - shows these words",
+    "otim N",
+    " Inputs time left in game for the opponent in hundredths of a second.\n"
+    " Mostly used by Internet Chess Server.",
+    "ping N",
+    " Answers 'pong N' once every command before it has been handled.",
+    "protover N",
+    " Sent by an interface: the version N of the xboard protocol it speaks.\n"
+    " The program answers with its 'feature' lines.",
+    "random",
+    " Asks for some randomness in the choice of moves (not supported).",
+    "setboard FEN",
+    " Sets up the position given in FEN (or EPD) notation.",
+    "st SECONDS",
+    " Sets the program to think SECONDS seconds on every move; fractions\n"
+    " such as 1.5 are accepted.",
+    "usermove MOVE",
+    " Plays MOVE, as MOVE typed alone does. Sent by an interface.",
+    "variant NAME",
+    " Sent by an interface to choose a chess variant; the program plays\n"
+    " normal chess.",
     nullptr,
 };
 
@@ -292,6 +346,9 @@ void CheckAdapterReply(const char* line) {
   reply_t reply = ClassifyAdapterLine(line);
   if (reply.kind == REPLY_RESULT) {
     GameState.over = 1;
+    // The prompt of the finished game names the side to move, whoever played last.
+    RealGameCnt = GameCnt;
+    RealSide = board.side;
     return;
   }
   // The refused move of an "Illegal move: M" or "Error (unknown command): M".
@@ -433,6 +490,28 @@ static void echo_move(const char* movetext) {
   }
 }
 
+// Whether the position on the board ends the game by the rules the adapter tries first:
+// the side to move has no legal move (mate or stalemate), or too little material is left
+// for a mate (no pawn, rook or queen, and at most one minor piece in all, or one bishop
+// each on squares of one colour).
+static bool position_ends_game() {
+  int minors = 0;
+  for (int side = WHITE; side <= BLACK; side++) {
+    if (board.pieces[side][PAWN] | board.pieces[side][ROOK] | board.pieces[side][QUEEN]) minors = 3;
+    minors += nbits(board.pieces[side][KNIGHT] | board.pieces[side][BISHOP]);
+  }
+  if (minors < 2) return true;
+  BitBoard wb = board.pieces[WHITE][BISHOP], bb = board.pieces[BLACK][BISHOP];
+  if (minors == 2 && nbits(wb) == 1 && nbits(bb) == 1) {
+    int w = leadz(wb), b = leadz(bb);
+    if ((w / 8 + w % 8) % 2 == (b / 8 + b % 8) % 2) return true;
+  }
+  TreePtr[2] = TreePtr[1];
+  GenMoves(1);
+  FilterIllegalMoves(1);
+  return TreePtr[2] == TreePtr[1];
+}
+
 static void move_path(const char* movetext, const char* prefix) {
   leaf* ptr = accept_move(movetext, prefix);
   if (ptr == nullptr) return;
@@ -451,7 +530,15 @@ static void move_path(const char* movetext, const char* prefix) {
 
   echo_move(movetext);
   if (!(flags & XBOARD)) ShowBoard();
-  SET(THINK);
+  // No thinking after the end of the game (not even a notice a force-mode move left
+  // pending), and the prompt names the side to move.
+  if (GameState.over || position_ends_game()) {
+    CLEAR(THINK);
+    RealGameCnt = GameCnt;
+    RealSide = board.side;
+  } else {
+    SET(THINK);
+  }
 }
 
 void cmd_usermove() {
@@ -673,9 +760,12 @@ void cmd_usage() {
       " in coordinate algebraic notation.\n\n");
   printf(
       " The file 'zelvanchess.ini' allows setting config options. See\n"
-      " 'info zelvanchess' for details. The file will be looked up in the current\n"
-      " directory or, if not found there, in the directory pointed to by\n"
-      " environment variable ZELVANCHESS_PKGDATADIR.\n\n");
+      " 'info zelvanchess' for details. The file and the opening books are looked\n"
+      " up in the current directory first, then in the data directory: the one\n"
+      " named by the environment variable ZELVANCHESS_PKGDATADIR; without it,\n"
+      " share/zelvanchess beside the program or ../share/zelvanchess from its bin\n"
+      " directory, else %s.\n\n",
+      ZELVAN_PKGDATADIR);
   printf("Report bugs to <%s>.\n\n", ZELVAN_BUGREPORT);
 }
 
@@ -696,7 +786,11 @@ void cmd_go() {
     fflush(stdout);
     return;
   }
-  SET(THINK);
+  // A finished game gets no move, so nothing is thought about.
+  if (GameState.over)
+    CLEAR(THINK);
+  else
+    SET(THINK);
   CLEAR(MANUAL);
   CLEAR(BOARD_WRONG);
   computer = board.side;
@@ -729,8 +823,19 @@ void cmd_exit() {
       if ((saved & bit) && !(was & bit)) SET((int)bit);
       if (!(saved & bit) && (was & bit)) CLEAR((int)bit);
     }
-    // analyze switched the adapter's thinking output on; it follows the restored word.
-    send((flags & POST) ? "exit\npost" : "exit\nnopost");
+    // analyze switched the adapter's thinking output on; it follows the restored word. At
+    // the console a fence behind it brings the prompt back once the analysis has stopped
+    // and its last lines have been shown.
+    const char* stop = (flags & POST) ? "exit\npost" : "exit\nnopost";
+    if (flags & XBOARD) {
+      send(stop);
+    } else {
+      char fence[64], text[96];
+      int fence_id = FenceLine(fence, sizeof fence);
+      snprintf(text, sizeof text, "%s\n%s", stop, fence);
+      send(text);
+      PromptAwaitFence(fence_id, false);
+    }
     // The adapter now plays neither side: at the console, unless the user keeps force
     // mode, the next move is followed by go. A GUI says itself what comes next.
     SetAutoGo((flags & (MANUAL | XBOARD)) ? 0 : 1);
@@ -787,34 +892,100 @@ void cmd_depth() {
   printf("Search to a depth of %d\n", n);
 }
 
-void cmd_level() {
-  send_line();
-  ClockLevel(token[1]);
-  sscanf(token[1], "%d %f %d", &TCMove, &TCTime, &TCinc);
-  if (TCMove == 0) {
-    TCMove = 35;
-    printf("TCMove = %d\n", TCMove);
+// A number that fills the field at `text` up to a blank, the end of the text or the
+// character `also`, held within [0, max]; null when the field is no number.
+static const char* read_field(const char* text, char also, double max, double* value) {
+  char* end;
+  double x = strtod(text, &end);
+  if (end == text || (*end != '\0' && !is_blank(*end) && *end != also) || x != x) return nullptr;
+  *value = x < 0.0 ? 0.0 : x > max ? max : x;
+  return end;
+}
+
+// A time control as `level` sets it: moves per control (0: the whole game), base time and
+// increment in seconds.
+struct level_t {
+  int moves;
+  double base;
+  double inc;
+};
+
+// Reads "MOVES BASE INCREMENT", the base in minutes ("5", "2.5") or minutes and seconds
+// ("0:30"), over the values `level` last set: the first field that does not read keeps
+// its value and those after it. False when not even the moves read.
+static bool read_level(const char* args, level_t* level) {
+  // The kept values, to the millisecond the float globals hold them to.
+  *level = {TCMove, round(TCTime * 60.0 * 1000.0) / 1000.0, round(TCinc * 1000.0) / 1000.0};
+  double moves, minutes, seconds = 0.0, inc;
+  const char* p = read_field(args, '\0', INT_MAX, &moves);
+  if (p == nullptr) return false;
+  level->moves = (int)moves;
+  while (is_blank(*p)) p++;
+  p = read_field(p, ':', TIME_MAX / 60.0, &minutes);
+  if (p == nullptr) return true;
+  if (*p == ':') {
+    p = read_field(p + 1, '\0', TIME_MAX, &seconds);
+    if (p == nullptr) return true;
   }
-  if (TCTime != 0) {
+  level->base = minutes * 60.0 + seconds;
+  if (level->base > TIME_MAX) level->base = TIME_MAX;
+  while (is_blank(*p)) p++;
+  if (read_field(p, '\0', TIME_MAX, &inc) != nullptr) level->inc = inc;
+  return true;
+}
+
+// The full moves played in the game so far, counted as the adapter counts them.
+static int moves_played() {
+  return StartMoveNumber() - 1 + (GameCnt + 1 + StartSide()) / 2;
+}
+
+// The time control goes to the adapter in the numbers the front end shows, so that both
+// use the same: whole minutes, or minutes and seconds.
+void cmd_level() {
+  level_t level;
+  if (!read_level(token[1], &level)) {
+    // Not even a number of moves: the adapter answers with its error, nothing changes.
+    send_line();
+    return;
+  }
+  TCMove = level.moves;
+  TCTime = (float)(level.base / 60.0);
+  TCinc = (float)level.inc;
+  double whole = floor(level.base / 60.0), rest = level.base - whole * 60.0;
+  char line[128], inc[32];
+  snprintf(inc, sizeof inc, "%g", level.inc);
+  if (rest == 0.0)
+    snprintf(line, sizeof line, "level %d %.0f %s", level.moves, whole, inc);
+  else
+    snprintf(line, sizeof line, "level %d %.0f:%g %s", level.moves, whole, rest, inc);
+  send(line);
+  ClockLevel(level.moves, level.base, level.inc);
+  if (level.base != 0.0) {
     if (!(flags & XBOARD)) {
-      printf("Time Control: %d moves in %.2f secs\n", TCMove - (GameCnt + 1) / 2, TCTime * 60);
-      printf("Fischer increment of %d seconds\n", TCinc);
+      if (level.moves > 0)
+        printf("Time Control: %d moves in %.2f secs\n", level.moves - moves_played() % level.moves,
+               level.base);
+      else
+        printf("Time Control: whole game in %.2f secs\n", level.base);
+      printf("Fischer increment of %s seconds\n", inc);
     }
   } else {
-    SearchTime = TCinc * 0.5f;
-    printf("Fischer increment of %d seconds\n", TCinc);
+    SearchTime = (float)(level.inc * 0.5);
+    printf("Fischer increment of %s seconds\n", inc);
   }
 }
 
 // The time per move is kept apart from the increment of `level`, so that `st` does not
-// change what `level` reports.
+// change what `level` reports. No number means no time at all, as the adapter reads it.
 void cmd_st() {
-  sscanf(token[1], "%d", &st_seconds);
-  SearchTime = st_seconds * 0.9f;
-  ClockFixed(st_seconds);
-  char buf[32];
-  snprintf(buf, sizeof buf, "st %d", atoi(token[1]));
+  double seconds = 0.0;
+  if (read_field(token[1], '\0', TIME_MAX, &seconds) == nullptr) seconds = 0.0;
+  SearchTime = (float)(seconds * 0.9);
+  ClockFixed(seconds);
+  char buf[48];
+  snprintf(buf, sizeof buf, "st %g", seconds);
   send(buf);
+  if (!(flags & XBOARD)) printf("Search time set to %g seconds.\n", seconds);
 }
 
 void cmd_memory() {

@@ -29,8 +29,8 @@ extern float SearchTime;
 
 // Settings kept by the game and option commands.
 extern int myrating, opprating;
-extern int TCMove, TCinc;
-extern float TCTime;
+extern int TCMove;
+extern float TCTime, TCinc;
 
 // Handles the line in `inputstr`.
 void parse_input();

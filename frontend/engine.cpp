@@ -203,14 +203,19 @@ void NextUserCmd() {
       autoGo = 0;
     }
   }
-  if (((flags & MANUAL) && userInputIsAMove) || changeColor) {
+  // A move no reply follows (force mode, analysis, a finished game) leaves the other side
+  // to move at the prompt.
+  if ((userInputIsAMove && ((flags & MANUAL) || !answerFromEngineExpected)) || changeColor) {
     RealGameCnt = GameCnt;
     RealSide = board.side;
   }
   // The notice comes before a prompt released here, not after it from the main loop.
   ThinkingNotice();
   bool expects_answer = !(flags & MANUAL) && answerFromEngineExpected;
-  PromptLineHandled(expects_answer, expects_answer && (userInputIsAMove || AsksForMove(line)));
+  // The go that follows a move belongs to it: when the move's prompt has come back already
+  // (a result ended the game) and the go waits for nothing, it brings no second prompt.
+  if (!(automatic_go && !expects_answer && Prompt.state == PROMPT_FREE))
+    PromptLineHandled(expects_answer, expects_answer && (userInputIsAMove || AsksForMove(line)));
   if (!automatic_go) input_line_handled();  // the inserted go is no line of the user's
 }
 
@@ -274,10 +279,17 @@ void NextEngineCmd() {
     return;
   }
   if (reply.kind == REPLY_OFFER_DRAW && PromptDrawOffered()) return;
+  // The empty line that ends a book listing for interfaces is not shown at the console.
+  if (!(flags & XBOARD) && line[0] == '\n') {
+    PromptOtherLine(reply.kind);
+    return;
+  }
   dbg_printf("USER <: %s\n", line);
   // Outside xboard mode a line that arrives while the player is at the prompt starts on a
-  // line of its own, and the prompt follows the last line of the burst.
-  bool at_prompt = !(flags & XBOARD) && PromptLeave();
+  // line of its own, and the prompt follows the last line of the burst. Thinking lines
+  // (pondering, analysis) bring no prompt: it comes back with the next answer the player
+  // waits for, or after the next line typed.
+  bool at_prompt = !(flags & XBOARD) && PromptLeave() && reply.kind != REPLY_THINKING;
   char hint[BUF_SIZE];
   if (!(flags & XBOARD) && reply.kind == REPLY_HINT && ConsoleHint(reply.arg, hint, sizeof hint))
     fputs(hint, stdout);

@@ -27,8 +27,11 @@ char epd_line[128];
 static const char STANDARD_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 char start_fen[128] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-// The EPD file being walked, shared by ReadEPDFile and LoadEPD.
+// The EPD file being walked, shared by ReadEPDFile and LoadEPD: its name and the number of
+// positions read from it.
 static FILE* epd_fp = nullptr;
+static char epd_name[128];
+static int epd_position = 0;
 
 // Everything a failed load must put back: the position, the history count and its start.
 struct position_snapshot_t {
@@ -44,6 +47,7 @@ static void restore_snapshot(const position_snapshot_t* s);
 static const char* find_operation(const char* ops, const char* name);
 static int read_number(const char** p, int* value);
 static void send_position();
+static void show_loaded();
 
 int ParseEPD(char* p) {
   memset(&board, 0, sizeof board);
@@ -153,6 +157,8 @@ short ReadEPDFile(const char* file, short op) {
       printf("Error opening file %s\n", file);
       return 0;
     }
+    snprintf(epd_name, sizeof epd_name, "%s", file);
+    epd_position = 0;
   }
   char line[127];
   for (;;) {
@@ -173,6 +179,7 @@ short ReadEPDFile(const char* file, short op) {
     while (*p == ' ' || *p == '\t') p++;
     if (*p == '#') continue;
     if (ParseEPD(p) != 0) continue;
+    epd_position++;
     if (op == 0) printf("\n%s : Best move = %s\n", id, solution);
     return 1;
   }
@@ -193,7 +200,7 @@ int LoadEPD(char* p) {
   position_snapshot_t before;
   take_snapshot(&before);
   if (strcmp(file, "next") == 0) {
-    if (!ReadEPDFile(file, 0)) {
+    if (!ReadEPDFile(file, 2)) {
       restore_snapshot(&before);
       ShowBoard();
       return 0;
@@ -202,6 +209,9 @@ int LoadEPD(char* p) {
     if (epd_fp != nullptr) ReadEPDFile(file, 1);
     FILE* probe = SafeFileRead(file);
     if (probe == nullptr) {
+      // The file is tried once more, to skip to the position or to read it, and that
+      // failure is reported too.
+      printf("Error opening file %s\n", file);
       printf("Error opening file %s\n", file);
       if (n > 1)
         puts("File position exceeded");
@@ -210,15 +220,15 @@ int LoadEPD(char* p) {
       return 0;
     }
     fclose(probe);
-    // Positions before the one asked for are read silently.
     for (int i = 1; i <= n; i++) {
-      if (!ReadEPDFile(file, i == n ? 0 : 2)) {
+      if (!ReadEPDFile(file, 2)) {
         puts("File position exceeded");
         restore_snapshot(&before);
         return 0;
       }
     }
   }
+  show_loaded();
   ShowBoard();
   NewPosition();
   return 1;
@@ -365,7 +375,10 @@ void SaveCommand(char* args) {
     puts("Invalid filename.");
     return;
   }
-  SaveEPD(args);
+  // The confirmation names the file as SaveEPD takes it, the first word.
+  char file[128] = "";
+  sscanf(args, "%127s", file);
+  if (SaveEPD(args) && !(flags & XBOARD)) printf("Position saved to %s.\n", file);
 }
 
 // The adapter learns the position as the front end now has it, with no history.
@@ -373,6 +386,82 @@ static void send_position() {
   char line[160];
   snprintf(line, sizeof line, "setboard %s", start_fen);
   SetDataToEngine(line);
+}
+
+// Skips `n` blank-separated words of `p`.
+static const char* skip_words(const char* p, int n) {
+  for (int i = 0; i < n; i++) {
+    while (isspace((unsigned char)*p)) p++;
+    while (*p != '\0' && !isspace((unsigned char)*p)) p++;
+  }
+  return p;
+}
+
+// What a loaded position's EPD operations say, one line each, in words: "bm e4;" is
+// "Best move: e4", "id "WAC.1";" is "Id: WAC.1". Operations without a name of their own
+// keep their code. "bm 1; id 1;", the mark SaveEPD puts after every position it saves,
+// says nothing and is not shown.
+static void show_operations(const char* ops) {
+  static const struct {
+    const char* code;
+    const char* name;
+  } NAMES[] = {{"bm", "Best move"},
+               {"am", "Avoid move"},
+               {"id", "Id"},
+               {"dm", "Mate in"},
+               {"pm", "Predicted move"},
+               {"pv", "Line"},
+               {"ce", "Centipawn evaluation"},
+               {"acd", "Depth searched"}};
+  while (isspace((unsigned char)*ops)) ops++;
+  // A FEN's half-move clock and move number are no operations.
+  int number;
+  const char* after = ops;
+  if (read_number(&after, &number)) {
+    ops = after;
+    if (read_number(&after, &number)) ops = after;
+  }
+  char text[128];
+  snprintf(text, sizeof text, "%s", ops);
+  size_t len = strlen(text);
+  while (len > 0 && isspace((unsigned char)text[len - 1])) text[--len] = '\0';
+  if (strcmp(text, "bm 1; id 1;") == 0) return;
+  char* op = text;
+  while (*op != '\0') {
+    // One operation runs to its semicolon, outside quotes.
+    char* end = op;
+    bool quoted = false;
+    while (*end != '\0' && (quoted || *end != ';')) {
+      if (*end == '"') quoted = !quoted;
+      end++;
+    }
+    bool last = *end == '\0';
+    *end = '\0';
+    while (isspace((unsigned char)*op)) op++;
+    char* operand = (char*)skip_words(op, 1);
+    if (*operand != '\0') *operand++ = '\0';
+    while (isspace((unsigned char)*operand)) operand++;
+    size_t n = strlen(operand);
+    if (n >= 2 && operand[0] == '"' && operand[n - 1] == '"') {
+      operand[n - 1] = '\0';
+      operand++;
+    }
+    if (*op != '\0') {
+      const char* name = op;
+      for (const auto& entry : NAMES)
+        if (strcmp(op, entry.code) == 0) name = entry.name;
+      if (op[0] == 'c' && op[1] >= '0' && op[1] <= '9' && op[2] == '\0') name = "Comment";
+      printf("%s: %s\n", name, operand);
+    }
+    if (last) break;
+    op = end + 1;
+  }
+}
+
+// Which position of which file has been loaded, and what its operations say.
+static void show_loaded() {
+  printf("\nPosition %d of %s\n", epd_position, epd_name);
+  show_operations(skip_words(epd_line, 4));
 }
 
 static void take_snapshot(position_snapshot_t* s) {

@@ -123,7 +123,7 @@ static void ScanBareWords(int argc, char* argv[]) {
 
 // The command-line options as read.
 struct options_t {
-  int help, version, quiet, easy, manual, post, xboard, uci, memory, graphic;
+  int help, bad_option, version, quiet, easy, manual, post, xboard, uci, memory, graphic;
   const char* addbook;
 };
 
@@ -194,7 +194,7 @@ static int ParseOptions(int argc, char* argv[], options_t* opt) {
         opt->addbook = optarg;
         break;
       case '?':
-        opt->help = 1;
+        opt->help = opt->bad_option = 1;
         break;
       default:
         printf("Option Processing Failed\n");
@@ -227,9 +227,10 @@ static int ApplyOptions(int argc, char* argv[], const options_t& opt) {
   fflush(stdout);
   if (opt.version) return 0;
   if (!(flags & XBOARD) && !opt.quiet && !(flags & UCI) && !addbook) PrintNotice();
+  // Asked for, the usage text is a success; after an option that was not understood, not.
   if (opt.help) {
     cmd_usage();
-    return 1;
+    return opt.bad_option ? 1 : 0;
   }
   return -1;
 }

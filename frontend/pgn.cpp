@@ -236,7 +236,7 @@ void PGNSaveCommand(const char* args) {
     puts("Invalid filename.");
     return;
   }
-  PGNSaveToFile(args, "");
+  if (PGNSaveToFile(args, "") && !(flags & XBOARD)) printf("Game saved to %s.\n", args);
 }
 
 // Loads a game; false when the adapter cannot be told about it (nothing read, or a bad

@@ -86,9 +86,7 @@ int SafeFileCommit(FILE* fp, const std::string& tmp, const char* path) {
 }
 
 void SafeFileCannotWrite(const char* path) {
-  int err = errno;
   printf("Cannot write to file %s\n", path);
-  if (err != 0) printf("Error: %s\n", strerror(err));
 }
 
 // The reason a file that is not regular is refused.

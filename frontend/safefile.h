@@ -19,7 +19,7 @@ FILE* SafeFileOpen(const char* path, std::string* tmp);
 // failure the temporary file is removed, `path` is left as it was, errno is set and 0 is
 // returned.
 int SafeFileCommit(FILE* fp, const std::string& tmp, const char* path);
-// Says that `path` could not be written, and why (from errno).
+// Says, in one line, that `path` could not be written.
 void SafeFileCannotWrite(const char* path);
 // Opens `path` (links followed) with the open flags `oflags` only when it is, or is made, a
 // regular file: a FIFO, device or directory is refused without a blocking open and without

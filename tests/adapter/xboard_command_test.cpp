@@ -307,6 +307,14 @@ TEST_F(CommandTest, BookMovesHintAndListing) {
   xb("hint");
   xb("bk");
   EXPECT_EQ(to_xboard(), (strings{"Hint: e4", " e4 (50%)", " d4 (50%)", ""}));
+  // A position the book does not hold says so, in the listing's form.
+  xb("setboard 8/8/4k3/8/8/4K3/r7/7R b - - 0 1");
+  to_xboard();
+  xb("bk");
+  EXPECT_EQ(to_xboard(), (strings{" No book move for this position.", ""}));
+  xb("new");
+  to_xboard();
+  to_engine();
   EXPECT_EQ(to_engine(), strings{});  // OwnBook is already on
   // The engine plays White from the book, without asking the engine.
   xb("go");
@@ -373,7 +381,7 @@ TEST_F(CommandTest, MissingBookIsAnErrorLineNotTheEnd) {
   xb("hint");
   xb("bk");
   xb("ping 1");
-  EXPECT_EQ(to_xboard(), (strings{"Hint: e4", "pong 1"}));
+  EXPECT_EQ(to_xboard(), (strings{"Hint: e4", " Book is off.", "", "pong 1"}));
 }
 
 TEST_F(CommandTest, LearningFromTheResult) {
@@ -727,7 +735,7 @@ TEST_F(CommandTest, HintWithoutTheBookComesFromTheEngine) {
 }
 
 // A draw offer is accepted ("offer draw") in a position no side can win, or after two
-// engine searches scored at -0.50 or worse for the engine; otherwise it gets no answer.
+// engine searches scored at +0.25 or less for the engine; otherwise it gets no answer.
 TEST_F(CommandTest, DrawOffersAcceptedOnlyWhenTheEngineCannotWin) {
   start();
   const struct {
@@ -758,9 +766,13 @@ TEST_F(CommandTest, DrawOffersAcceptedOnlyWhenTheEngineCannotWin) {
     std::vector<int> scores;
     bool accepted;
   } games[] = {
-      {{-60, -50}, true},       {{-400}, false},  // one search is not enough
-      {{-60, -40}, false},                        // the last one is better
-      {{-300, 20, -90}, false}, {{20, -90, -55}, true},
+      {{-60, -50}, true},
+      {{-400}, false},  // one search is not enough
+      {{0, 0}, true},
+      {{25, -5}, true},    // level
+      {{-60, 26}, false},  // the last one is better than level
+      {{-300, 120, -90}, false},
+      {{120, -90, 25}, true},
   };
   for (const auto& g : games) {
     xb("new");

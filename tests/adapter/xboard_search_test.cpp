@@ -219,7 +219,11 @@ TEST_F(SearchTest, ClockSettingsInTheGoCommand) {
       {{"st 1"}, "go movetime 970"},
       {{"st 0"}, "go movetime 0"},
       {{"st 10", "sd 6"}, "go movetime 9700 depth 6"},
+      {{"st 1.5"}, "go movetime 1455 depth 6"},
       {{"level 0 5 0", "time 30000", "otim 30000"}, "go wtime 300000 btime 300000 depth 6"},
+      // Fractions of minutes and of seconds, as the console sends them.
+      {{"level 40 2.5 0"}, "go wtime 150000 btime 150000 movestogo 40 depth 6"},
+      {{"level 0 0:7.5 0.5"}, "go wtime 7500 btime 7500 winc 500 binc 500 depth 6"},
   };
   for (const auto& c : cases) {
     for (const auto& command : c.commands) xb(command);

@@ -141,8 +141,21 @@ TEST(ConsoleCommands, HelpTexts) {
   proc_t p = start_console();
   say(p, "help",
       {"List of commands: (help COMMAND to get more help)\nquit  exit  help  book  ",
-       "test  bk  graphic  nographic  coords  nocoords  draw  \n", "White (1) : "});
+       "test  bk  graphic  nographic  coords  nocoords  draw  ?  accepted  \n"
+       "rejected  analyze  easy  hard  edit  hint  ics  list  otim  ping  \n"
+       "protover  random  setboard  st  usermove  variant  \n",
+       "White (1) : "});
   say(p, "help p", {"previous\n Backs up one move in pgn loaded game.\nWhite (1) : "});
+  say(p, "help hint",
+      {"hint\n Suggests a move for the side to move: the book's move, else the reply\n"
+       " the program expects, else the best move of a short search.\nWhite (1) : "});
+  say(p, "help st",
+      {"st SECONDS\n Sets the program to think SECONDS seconds on every move; fractions\n"
+       " such as 1.5 are accepted.\nWhite (1) : "});
+  say(p, "help draw",
+      {"draw\n Offers the program a draw. It accepts when no side can mate any more, and\n"
+       " when its last two searches scored the game at +0.25 or less for itself;\n"
+       " otherwise it declines. At the terminal it says which.\nWhite (1) : "});
   say(p, "help nosuch",
       {"Help for command nosuch not found\n\nList of commands: (help COMMAND to get more help)\n",
        "White (1) : "});
@@ -157,8 +170,8 @@ TEST(ConsoleCommands, SettingsReportWhatTheySet) {
   proc_t p = start_console();
   say(p, "level 40 5 0",
       {"Time Control: 40 moves in 300.00 secs\nFischer increment of 0 seconds\n", "White (1) : "});
-  say(p, "level 0 0 12", {"TCMove = 35\nFischer increment of 12 seconds\n", "White (1) : "});
-  say(p, "st 10", {"White (1) : "});
+  say(p, "level 0 0 12", {"Fischer increment of 12 seconds\n", "White (1) : "});
+  say(p, "st 10", {"Search time set to 10 seconds.\n", "White (1) : "});
   say(p, "depth 6", {"Search to a depth of 6\n", "White (1) : "});
   say(p, "hash", {"Hashing is on.\n", "White (1) : "});
   say(p, "hash off", {"Hashing is off.\n", "White (1) : "});

@@ -31,7 +31,8 @@ std::string comma_locale() {
 
 TEST(Locale, ConsoleReadsAndPrintsDecimalPoints) {
   std::string name = comma_locale();
-  if (name.empty()) GTEST_SKIP() << "no locale with a decimal comma is installed";
+  if (name.empty())
+    GTEST_SKIP() << "no locale with a decimal comma is installed (Debian package locales-all)";
   proc_t p = harness_start({"-q"}, false, "", {"LC_ALL=" + name});
   ASSERT_TRUE(harness_expect(p, "White (1) : ")) << p.out;
   // 2.5 minutes, not 2 (the number cut at the point) nor "150,00".
@@ -43,7 +44,8 @@ TEST(Locale, ConsoleReadsAndPrintsDecimalPoints) {
 
 TEST(Locale, AdapterProtocolLinesKeepTheDecimalPoint) {
   std::string name = comma_locale();
-  if (name.empty()) GTEST_SKIP() << "no locale with a decimal comma is installed";
+  if (name.empty())
+    GTEST_SKIP() << "no locale with a decimal comma is installed (Debian package locales-all)";
   std::string dir = harness_tempdir();
   FILE* ini = fopen((dir + "/zelvanchess.ini").c_str(), "w");
   ASSERT_NE(ini, nullptr);

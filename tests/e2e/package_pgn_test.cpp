@@ -30,7 +30,7 @@ std::string slurp(const std::string& path) {
 
 TEST(PackagePgn, SavedGamesPassPgnExtract) {
   std::string tool = find_pgn_extract();
-  if (tool.empty()) GTEST_SKIP() << "pgn-extract is not installed";
+  if (tool.empty()) GTEST_SKIP() << "pgn-extract (Debian package pgn-extract) is not installed";
 
   std::string dir = harness_tempdir();
   proc_t p = harness_start({"-q"}, true, dir, {"ZELVANCHESS_PKGDATADIR=" + dir});

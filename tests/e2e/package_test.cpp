@@ -142,14 +142,18 @@ TEST(PackageBooks, BuiltBooksHoldTheMainOpeningMoves) {
 }
 
 // Installs the build into a scratch directory (DESTDIR) and runs the installed program with
-// its data directory pointing there.
+// its data directory pointing there. The install names its component (all of the program's
+// files are in the default one), so that its manifest is a file of its own and the build
+// tree's install_manifest.txt, which the uninstall target reads, keeps the user's own install.
 class PackageInstall : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = harness_tempdir();
     std::string out;
-    int status = run_shell(
-        "DESTDIR='" + root_ + "' '" ZELVAN_CMAKE "' --install '" ZELVAN_BUILD_DIR "'", out);
+    int status = run_shell("DESTDIR='" + root_ +
+                               "' '" ZELVAN_CMAKE "' --install '" ZELVAN_BUILD_DIR
+                               "' --component Unspecified",
+                           out);
     ASSERT_EQ(status, 0) << out;
     prefix_ = root_ + ZELVAN_INSTALL_PREFIX;
     data_ = root_ + ZELVAN_PKGDATADIR;
@@ -182,6 +186,38 @@ TEST_F(PackageInstall, TreeHoldsProgramDataAndManual) {
   EXPECT_NE(ini.find("\n[Engine]\n"), std::string::npos);
   EXPECT_NE(ini.find("\nBookFile = book.bin"), std::string::npos);
   EXPECT_NE(ini.find("\nBookFile = book_small.bin"), std::string::npos);
+}
+
+// The uninstall script removes every file the install put down, and the program's own
+// directories once empty; a file of the user's keeps its directory. The manifest is the list
+// of the files found in the fresh install tree.
+TEST_F(PackageInstall, UninstallRemovesWhatTheInstallPutDown) {
+  std::string out;
+  std::string manifest = harness_tempdir() + "/manifest.txt";
+  ASSERT_EQ(
+      run_shell("(cd '" + root_ + "' && find . -type f | sed 's/^\\.//' > '" + manifest + "')",
+                out),
+      0)
+      << out;
+  std::string listed = slurp(manifest);
+  EXPECT_NE(listed.find("/bin/zelvanchess\n"), std::string::npos) << listed;
+  std::string user_file = prefix_ + "/share/man/man6/other.6";
+  std::ofstream(user_file) << "another program's page\n";
+  ASSERT_EQ(run_shell("DESTDIR='" + root_ + "' '" ZELVAN_CMAKE "' -DMANIFEST='" + manifest +
+                          "' -P '" ZELVAN_UNINSTALL_SCRIPT "'",
+                      out),
+            0)
+      << out;
+  EXPECT_FALSE(exists(binary_));
+  for (const char* name : {"book.bin", "book_small.bin", "zelvanchess.ini"})
+    EXPECT_FALSE(exists(data_ + "/" + name)) << name;
+  struct stat st;
+  EXPECT_NE(stat(data_.c_str(), &st), 0) << "data directory left";
+  EXPECT_NE(stat((prefix_ + "/share/doc/zelvanchess").c_str(), &st), 0) << "doc directory left";
+  EXPECT_FALSE(exists(prefix_ + "/share/man/man6/zelvanchess.6"));
+  EXPECT_TRUE(exists(user_file));
+  ASSERT_EQ(run_shell("cd '" + root_ + "' && find . -type f", out), 0);
+  EXPECT_EQ(out, "./" + user_file.substr(root_.size() + 1) + "\n");
 }
 
 TEST_F(PackageInstall, InstalledProgramFindsItsConfigurationAndBook) {

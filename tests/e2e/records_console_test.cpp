@@ -92,9 +92,11 @@ TEST(RecordsConsole, EpdLoadAndSave) {
              "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - bm O-O; id \"two\";\n"
              "8/8/8/8/8/8/8/4K3 w - - bm Kd2; id \"no king\";\n");
   proc_t p = start_console(dir);
-  say(p, "load suite.epd", {"\"one\" : Best move = e4\n", "White (1) : "});
+  say(p, "load suite.epd",
+      {"\nPosition 1 of suite.epd\nBest move: e4\nId: one\n\nwhite  \n", "White (1) : "});
   expect_same_position(p, dir, "load");
-  say(p, "load next", {"\"two\" : Best move = O-O\n", "Black (1) : "});
+  say(p, "load next",
+      {"\nPosition 2 of suite.epd\nBest move: O-O\nId: two\n\nblack  KQkq\n", "Black (1) : "});
   expect_same_position(p, dir, "load next");
   say(p, "load suite.epd 7", {"File position exceeded\n", " : "});
   expect_same_position(p, dir, "load past the end");
@@ -102,9 +104,10 @@ TEST(RecordsConsole, EpdLoadAndSave) {
   say(p, "load suite.epd 3", {"Board is wrong!\nBoard is wrong!\n", " : "});
   say(p, "setboard r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", {" : "});
   expect_same_position(p, dir, "setboard");
-  say(p, "save saved.epd", {" : "});
+  say(p, "save saved.epd", {"Position saved to saved.epd.\n", " : "});
   say(p, "new", {" : "});
-  say(p, "epdload saved.epd", {"Black (1) : "});
+  // The mark every saved position carries says nothing and is not shown.
+  say(p, "epdload saved.epd", {"\nPosition 1 of saved.epd\n\nblack  KQkq\n", "Black (1) : "});
   expect_same_position(p, dir, "save then load");
   EXPECT_EQ(read_file(dir + "/saved.epd"), "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - bm 1; id 1;\n");
   finish(p);

@@ -76,19 +76,19 @@ TEST(RecordsFiles, LongPathSavesAndDeletesNothingElse) {
   EXPECT_EQ(files, 2);
 }
 
-// A name the system refuses is reported with the system's reason; a device is not written to.
+// A name the system refuses, or a device that takes nothing, is reported in one line.
 TEST(RecordsFiles, RefusedPathGetsAClearError) {
   scratch_t scratch;
   std::string too_long_name = std::string(300, 'c');
   write_file(scratch.dir + "/f", "a file");
   std::string out = console(scratch.dir, "e4\npgnsave " + too_long_name + "\npgnsave f/g.pgn\n" +
                                              "pgnsave .\nsave /dev/full\n");
-  EXPECT_NE(out.find("Cannot write to file " + too_long_name + "\nError: File name too long\n"),
-            std::string::npos)
-      << out;
-  EXPECT_NE(out.find("Cannot write to file f/g.pgn\nError: Not a directory\n"), std::string::npos);
-  EXPECT_NE(out.find("Cannot write to file .\nError: Is a directory\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("Cannot write to file /dev/full\nBlack (1) : "), std::string::npos) << out;
+  for (const std::string& name :
+       {too_long_name, std::string("f/g.pgn"), std::string("."), std::string("/dev/full")}) {
+    EXPECT_NE(out.find("Cannot write to file " + name + "\nBlack (1) : "), std::string::npos)
+        << name << ":\n"
+        << out;
+  }
   // Only the file made by the test is in the directory.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.dir),
                           std::filesystem::directory_iterator()),
@@ -108,11 +108,9 @@ TEST(RecordsFiles, FullDiskKeepsTheOldGame) {
           "xboard\nprotover 2\nforce\nusermove e2e4\npgnsave old.pgn\npgnsave " + path + "\nquit\n",
           "cat old.pgn " + path + "; ls", out))
     GTEST_SKIP() << "no file system of its own for the test: " << out;
-  EXPECT_NE(out.find("Cannot write to file old.pgn\nError: No space left on device\n"),
-            std::string::npos)
-      << out;
-  EXPECT_NE(out.find("Cannot write to file " + path + "\nError: No space left on device\n"),
-            std::string::npos);
+  EXPECT_NE(out.find("Cannot write to file old.pgn\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Cannot write to file " + path + "\n"), std::string::npos);
+  EXPECT_EQ(out.find("Error"), std::string::npos) << out;
   EXPECT_NE(out.find("status 0\nold game\nlong\n" + dir + "\nfill\nold.pgn\n"), std::string::npos)
       << out;
 }
@@ -127,7 +125,8 @@ TEST(RecordsFiles, FullDiskLogFailureIsReportedOnce) {
                         "usermove g1f3\nusermove b8c6\nresult 1-0\nquit\n",
                         "ls", out))
     GTEST_SKIP() << "no file system of its own for the test: " << out;
-  const std::string full = "\nError: No space left on device\n";
+  EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+  const std::string full = "\n";
   size_t first = out.find("Cannot write to file log.000" + full);
   EXPECT_NE(first, std::string::npos) << out;
   EXPECT_EQ(out.find("Cannot write to file log.000", first + 1), std::string::npos) << out;

@@ -48,7 +48,9 @@ TEST(RecordsManual, ManPageFilesSectionDescribesEveryFile) {
 }
 
 TEST(RecordsManual, InfoManualHasTheFileSectionsAndTheUciInterface) {
-  if (access(INFO_FILE.c_str(), R_OK) != 0) GTEST_SKIP() << "no Info manual built (no makeinfo)";
+  if (access(INFO_FILE.c_str(), R_OK) != 0)
+    GTEST_SKIP() << "no Info manual built: makeinfo (Debian package texinfo) was not "
+                    "found when the build was configured";
   std::string info = read_file(INFO_FILE);
   for (const char* node : {"Configuration file", "Book files", "Game log files",
                            "Player database file", "EPD files", "Other files"})

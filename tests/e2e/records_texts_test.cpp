@@ -60,12 +60,12 @@ TEST(RecordsTexts, FailedLoadsSayWhatFailedInOrder) {
   ASSERT_GE(a.size(), 5u);
   const std::string& board = a[0];
   ASSERT_NE(board.find("\nwhite  KQkq\n"), std::string::npos) << board;
-  // A missing file: the open error, the unchanged board, and the read error.
-  EXPECT_EQ(a[1],
-            "Error opening file missing.epd\n" + board + "Error reading file 'missing.epd'\n");
-  EXPECT_EQ(a[2],
-            "Error opening file missing.epd\nFile position exceeded\n"
-            "Error reading file 'missing.epd 3'\n");
+  // A missing file: the open error of the first look and of the read, the unchanged board,
+  // and the read error.
+  const std::string open_error = "Error opening file missing.epd\n";
+  EXPECT_EQ(a[1], open_error + open_error + board + "Error reading file 'missing.epd'\n");
+  EXPECT_EQ(a[2], open_error + open_error +
+                      "File position exceeded\nError reading file 'missing.epd 3'\n");
   // A position past the end of the file shows no board and changes nothing.
   EXPECT_EQ(a[3], "File position exceeded\nError reading file 'one.epd 2'\n");
   // No file is open, so `next` is taken as a file name.

@@ -18,7 +18,7 @@ TEST(CommandLine, VersionPrintsOnlyTheVersionLine) {
 
 TEST(CommandLine, HelpPrintsVersionNoticeAndUsage) {
   std::string out;
-  EXPECT_EQ(harness_run({"-h"}, "", out), 1);
+  EXPECT_EQ(harness_run({"-h"}, "", out), 0);
   ASSERT_EQ(out.rfind(VERSION_LINE, 0), 0u) << out;
   EXPECT_NE(out.find("Usage: "), std::string::npos);
   EXPECT_NE(out.find(" -M size, --memory=size   specify memory usage in MB for hashtable\n"),
@@ -27,11 +27,22 @@ TEST(CommandLine, HelpPrintsVersionNoticeAndUsage) {
   EXPECT_GT(out.find("Usage: "), VERSION_LINE.size() + 20);
 
   // Quiet: no notice, so the usage text follows the version line directly.
-  EXPECT_EQ(harness_run({"-q", "-h"}, "", out), 1);
+  EXPECT_EQ(harness_run({"-q", "--help"}, "", out), 0);
   EXPECT_EQ(out.rfind(VERSION_LINE + "\nUsage: ", 0), 0u) << out;
+  // The data lookup as the program does it: the current directory, the variable, the
+  // directory beside the program, the one chosen at build time.
+  EXPECT_NE(out.find(" The file and the opening books are looked\n up in the current directory "
+                     "first, then in the data directory: the one\n named by the environment "
+                     "variable ZELVANCHESS_PKGDATADIR; without it,\n share/zelvanchess beside "
+                     "the program or ../share/zelvanchess from its bin\n directory, else " +
+                     std::string(ZELVAN_PKGDATADIR) + ".\n\n"),
+            std::string::npos)
+      << out;
 
-  // An unknown option asks for the usage text too.
+  // An unknown option asks for the usage text too, and fails.
   EXPECT_EQ(harness_run({"--nosuch"}, "", out), 1);
+  EXPECT_NE(out.find("Usage: "), std::string::npos);
+  EXPECT_EQ(harness_run({"-h", "--nosuch"}, "", out), 1);
   EXPECT_NE(out.find("Usage: "), std::string::npos);
 }
 

@@ -7,6 +7,7 @@
 
 #include "cmd_fixture.h"
 #include "frontend/input.h"
+#include "frontend/prompt.h"
 
 using namespace frontend;
 
@@ -316,7 +317,12 @@ TEST_F(Cmd, AnalyzeThenExitRestoresTheFlags) {
 
   flags = USEHASH;
   run("analyze");
-  EXPECT_EQ(run("exit"), "exit\nnopost") << "thinking output was off before the analysis";
+  // At the console a fence follows, whose pong brings the prompt back once the analysis
+  // has stopped.
+  EXPECT_EQ(run("exit").rfind("exit\nnopost\nping zelvanchess-fence-", 0), 0u)
+      << "thinking output was off before the analysis";
+  EXPECT_NE(Prompt.fence.id, 0);
+  Prompt.fence = {0, false, false};
   EXPECT_EQ(flags, USEHASH);
   EXPECT_EQ(autoGo, 1) << "the adapter plays neither side now: the next move brings go";
   EXPECT_EQ(answerFromEngineExpected, 0);
@@ -339,36 +345,77 @@ TEST_F(Cmd, LevelReportsTheTimeControl) {
   EXPECT_EQ(TCMove, 40);
   EXPECT_FLOAT_EQ(TCTime, 5.0f);
 
+  // An incremental clock only: the solve time is half the increment.
   EXPECT_EQ(run("level 0 0 12"), "level 0 0 12");
-  EXPECT_EQ(out, "TCMove = 35\nFischer increment of 12 seconds\n");
-  EXPECT_EQ(TCMove, 35);
+  EXPECT_EQ(out, "Fischer increment of 12 seconds\n");
+  EXPECT_EQ(TCMove, 0);
   EXPECT_FLOAT_EQ(SearchTime, 6.0f);
 
-  // Moves already played count against the control.
+  // What is shown is what the adapter is sent: fractions, minutes and seconds, the whole
+  // game for no moves.
+  const struct {
+    const char* line;
+    const char* sent;
+    const char* shown;
+  } cases[] = {
+      {"level 0 1 0.5", "level 0 1 0.5",
+       "Time Control: whole game in 60.00 secs\nFischer increment of 0.5 seconds\n"},
+      {"level 40 0:30 0", "level 40 0:30 0",
+       "Time Control: 40 moves in 30.00 secs\nFischer increment of 0 seconds\n"},
+      {"level 40 2.5 1.25", "level 40 2:30 1.25",
+       "Time Control: 40 moves in 150.00 secs\nFischer increment of 1.25 seconds\n"},
+      {"level 40 0:7.5 0", "level 40 0:7.5 0",
+       "Time Control: 40 moves in 7.50 secs\nFischer increment of 0 seconds\n"},
+      {"level -3 -1 -2", "level 0 0 0", "Fischer increment of 0 seconds\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(run(c.line), c.sent) << c.line;
+    EXPECT_EQ(out, c.shown) << c.line;
+  }
+
+  // Moves already played count against the control, as the adapter counts them; past the
+  // first control the next one counts.
   SET(MANUAL);
   ASSERT_TRUE(play({"e4", "e5", "d4"}));
   run("level 40 2.5 3");
   EXPECT_EQ(out, "Time Control: 39 moves in 150.00 secs\nFischer increment of 3 seconds\n");
+  run("level 2 2.5 3");
+  EXPECT_EQ(out, "Time Control: 1 moves in 150.00 secs\nFischer increment of 3 seconds\n");
 
-  // Fields that do not parse keep their values.
-  run("level 30 x");
+  // Fields that do not read keep their values, and the adapter is sent them all.
+  EXPECT_EQ(run("level 30 x"), "level 30 2:30 3");
   EXPECT_EQ(TCMove, 30);
   EXPECT_FLOAT_EQ(TCTime, 2.5f);
-  EXPECT_EQ(TCinc, 3);
+  EXPECT_FLOAT_EQ(TCinc, 3.0f);
+  // No number at all: the adapter has its say, nothing changes here.
+  EXPECT_EQ(run("level x"), "level x");
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(TCMove, 30);
 
   SET(XBOARD);
   run("level 40 5 0");
   EXPECT_EQ(out, "");
   run("level 0 0 8");
-  EXPECT_EQ(out, "TCMove = 35\nFischer increment of 8 seconds\n");
+  EXPECT_EQ(out, "Fischer increment of 8 seconds\n");
 }
 
 TEST_F(Cmd, StSetsTheTimePerMove) {
   EXPECT_EQ(run("st 10"), "st 10");
+  EXPECT_EQ(out, "Search time set to 10 seconds.\n");
   EXPECT_FLOAT_EQ(SearchTime, 9.0f);
+  EXPECT_EQ(run("st 1.5"), "st 1.5");
+  EXPECT_EQ(out, "Search time set to 1.5 seconds.\n");
+  EXPECT_FLOAT_EQ(SearchTime, 1.35f);
+  // No number, or a negative one, is no time: the engine answers at once.
+  EXPECT_EQ(run("st"), "st 0");
+  EXPECT_EQ(out, "Search time set to 0 seconds.\n");
+  EXPECT_EQ(run("st -4"), "st 0");
   // The increment `level` reports is its own, not the time per move.
   run("level 40 5");
   EXPECT_EQ(out, "Time Control: 40 moves in 300.00 secs\nFischer increment of 0 seconds\n");
+  SET(XBOARD);
+  EXPECT_EQ(run("st 2"), "st 2");
+  EXPECT_EQ(out, "");
 }
 
 TEST_F(Cmd, HashAndNullSwitches) {
@@ -556,15 +603,46 @@ TEST_F(Channel, MoveAfterUndoBringsGo) {
 // When the prompt does not wait for the adapter, the notice must come before it, not race
 // with it from the main loop.
 TEST_F(Channel, ThinkingNoticeComesBeforeAPromptThatDoesNotWait) {
-  SetGameOver(1);
+  // In analysis the move gets no reply, only new thinking.
+  SET(ANALYZE);
   EXPECT_EQ(user_line("e4\n"), "e2e4\n");
   EXPECT_EQ(answerFromEngineExpected, 0);
   EXPECT_TRUE(out.ends_with("\nThinking...\n")) << out;
   EXPECT_FALSE(FLAG(THINK));
+  CLEAR(ANALYZE);
   // In force mode there is no notice at all.
   SET(MANUAL);
   user_line("e5\n");
   EXPECT_EQ(out.find("Thinking..."), std::string::npos) << out;
+}
+
+// Once the game is over nothing is thought about: no notice after a move or go, and the
+// prompt names the side to move.
+TEST_F(Channel, NoThinkingAfterTheGameIsOver) {
+  SetGameOver(1);
+  EXPECT_EQ(user_line("e4\n"), "e2e4\n");
+  EXPECT_EQ(answerFromEngineExpected, 0);
+  EXPECT_EQ(out.find("Thinking..."), std::string::npos) << out;
+  EXPECT_EQ(RealSide.load(), BLACK);
+  EXPECT_EQ(RealGameCnt.load(), 0);
+  user_line("go\n");
+  EXPECT_EQ(out.find("Thinking..."), std::string::npos) << out;
+  EXPECT_FALSE(FLAG(THINK));
+}
+
+// The move that mates ends the game at once: no notice, the mated side named at the
+// prompt, and the adapter's result line (not a move) is what the prompt waits for.
+TEST_F(Channel, MatingMoveBringsNoThinking) {
+  SET(MANUAL);
+  ASSERT_EQ(user_line("f3\n"), "f2f3\n");
+  user_line("e5\n");
+  user_line("g4\n");
+  CLEAR(MANUAL);
+  user_line("Qh4\n");
+  EXPECT_EQ(out.find("Thinking..."), std::string::npos) << out;
+  EXPECT_EQ(RealSide.load(), WHITE);
+  EXPECT_EQ(RealGameCnt.load(), 3);
+  EXPECT_EQ(answerFromEngineExpected, 1);
 }
 
 // A draw offer at the console: the offer and a fence go to the adapter; "offer draw" before

@@ -43,7 +43,7 @@ TEST_F(Cmd, TableHoldsTheCommandsInOrder) {
 
   size_t h = 0;
   while (helpstr[h] != nullptr) h++;
-  EXPECT_EQ(h, 119u);
+  EXPECT_EQ(h, 158u);
 }
 
 TEST(WordMatch, StopsAtABlankOrTheEnd) {
@@ -234,6 +234,39 @@ TEST_F(Cmd, HelpListsEveryHeading) {
   const std::string missing = "Help for command nosuch not found\n\n";
   ASSERT_EQ(out.rfind(missing + head, 0), 0u) << out;
   check_listing(out.substr(missing.size() + head.size()));
+}
+
+// Every command of the table has its help, found by "help NAME" as the user types it:
+// the first heading that begins with NAME leads a group of headings that holds NAME, and
+// the group has a text. Every heading names a command. A command added without help
+// fails here.
+TEST_F(Cmd, EveryCommandHasHelpAndEveryHelpACommand) {
+  auto first_word = [](const char* entry) { return std::string(entry, strcspn(entry, " ")); };
+  auto is_command = [](const std::string& word) {
+    for (const command_t* c = commands; c->name != nullptr; c++)
+      if (word == c->name) return true;
+    return false;
+  };
+  for (const command_t* c = commands; c->name != nullptr; c++) {
+    SCOPED_TRACE(c->name);
+    size_t n = strlen(c->name);
+    int i = 0;
+    while (helpstr[i] != nullptr && strncmp(helpstr[i], c->name, n) != 0) i++;
+    ASSERT_NE(helpstr[i], nullptr) << "no help";
+    ASSERT_NE(helpstr[i][0], ' ');
+    bool named = false;
+    for (; helpstr[i] != nullptr && helpstr[i][0] != ' '; i++)
+      named |= first_word(helpstr[i]) == c->name;
+    EXPECT_TRUE(named) << "help " << c->name << " shows another command's text";
+    ASSERT_NE(helpstr[i], nullptr) << "heading without a text";
+    run(std::string("help ") + c->name);
+    EXPECT_EQ(out.find("not found"), std::string::npos) << out;
+    EXPECT_NE(out.find(std::string("\n") + helpstr[i] + "\n"), std::string::npos) << out;
+  }
+  for (int i = 0; helpstr[i] != nullptr; i++) {
+    if (helpstr[i][0] == ' ') continue;
+    EXPECT_TRUE(is_command(first_word(helpstr[i]))) << "help for no command: " << helpstr[i];
+  }
 }
 
 TEST_F(Cmd, EmptyLineDoesNothing) {

@@ -30,7 +30,7 @@ TEST_F(Epd, SavesTheStartPositionAndAppends) {
 TEST_F(Epd, SaveRefusesAnUnwritableFileAndAMissingName) {
   char args[] = "no/such/dir/pos.epd";
   std::string out = output_of([&] { EXPECT_EQ(SaveEPD(args), 0); });
-  EXPECT_EQ(out, "Cannot write to file no/such/dir/pos.epd\nError: No such file or directory\n");
+  EXPECT_EQ(out, "Cannot write to file no/such/dir/pos.epd\n");
   char empty[] = "";
   EXPECT_EQ(output_of([&] { SaveCommand(empty); }), "Invalid filename.\n");
 }
@@ -185,15 +185,33 @@ TEST_F(EpdFile, LoadsTheNthPositionThenTheNext) {
   std::string out = output_of([&] { LoadCommand(third); });
   EXPECT_EQ(epd(), "4k3/8/8/8/8/8/8/2K5 w - -");
   EXPECT_EQ(GameCnt, -1);
-  EXPECT_NE(out.find("\"p3\" : Best move = Kc2"), std::string::npos) << out;
+  // Where the position comes from and its operations, in words, before the board.
+  EXPECT_EQ(out.rfind("\nPosition 3 of suite.epd\nBest move: Kc2\nId: p3\n\nwhite  \n", 0), 0u)
+      << out;
   // The adapter gets the position loaded, not the file's first line.
   EXPECT_STREQ(dataToEngine, "setboard 4k3/8/8/8/8/8/8/2K5 w - - 0 1");
   EXPECT_EQ(autoGo, 1);
 
   char next[] = "next";
-  output_of([&] { LoadCommand(next); });
+  out = output_of([&] { LoadCommand(next); });
+  EXPECT_EQ(out.rfind("\nPosition 4 of suite.epd\nBest move: Kb2\nId: p4\n", 0), 0u) << out;
   EXPECT_EQ(epd(), "4k3/8/8/8/8/8/8/1K6 w - -");
   EXPECT_STREQ(dataToEngine, "setboard 4k3/8/8/8/8/8/8/1K6 w - - 0 1");
+}
+
+// Each operation on a line of its own, named in words where it has a name; quotes and a
+// semicolon inside them belong to the text; a FEN's clocks are no operations.
+TEST_F(EpdFile, LoadedOperationsReadAsWords) {
+  write_file("ops.epd",
+             "4k3/8/8/8/8/8/4P3/4K3 w - - 0 12 bm e4 e3; am Kd1; c0 \"a; b\"; ce +25;"
+             " acd 9; foo bar;\n");
+  char args[] = "ops.epd";
+  std::string out = output_of([&] { LoadCommand(args); });
+  EXPECT_EQ(out.rfind("\nPosition 1 of ops.epd\nBest move: e4 e3\nAvoid move: Kd1\nComment: a; b\n"
+                      "Centipawn evaluation: +25\nDepth searched: 9\nfoo: bar\n\nwhite  \n",
+                      0),
+            0u)
+      << out;
 }
 
 TEST_F(EpdFile, PositionBeyondTheEndChangesNothing) {
@@ -208,7 +226,8 @@ TEST_F(EpdFile, PositionBeyondTheEndChangesNothing) {
 
   char missing[] = "missing.epd";
   out = output_of([&] { LoadCommand(missing); });
-  EXPECT_EQ(out.rfind("Error opening file missing.epd\n", 0), 0u) << out;
+  EXPECT_EQ(out.rfind("Error opening file missing.epd\nError opening file missing.epd\n", 0), 0u)
+      << out;
   EXPECT_NE(out.find("\nError reading file 'missing.epd'\n"), std::string::npos) << out;
   EXPECT_EQ(epd(), before);
   EXPECT_EQ(GameCnt, 1);

@@ -193,22 +193,22 @@ TEST_F(Display, MoveListWithExchangeScores) {
 }
 
 TEST_F(Display, ShowTimeGivesTheTimeControlAndBothClocks) {
-  ClockLevel("40 5 0");
+  ClockLevel(40, 300.0, 0.0);
   std::string shown = CaptureStdout([] { ShowTime(); });
   EXPECT_EQ(shown.find("Time control: 40 moves in 5:00, increment 0 s\nWhite: "), 0u) << shown;
   EXPECT_NE(shown.find("   Black: 5:00.0\n"), std::string::npos) << shown;
-  ClockLevel("0 2:30 0.5");
+  ClockLevel(0, 150.0, 0.5);
   ClockFixed(0);
   ClockDepth(6);
   shown = CaptureStdout([] { ShowTime(); });
   EXPECT_EQ(shown.find("Time control: whole game in 2:30, increment 0.5 s\nDepth limit: 6 plies\n"),
             0u)
       << shown;
-  ClockFixed(10);
+  ClockFixed(1.5);
   EXPECT_EQ(CaptureStdout([] { ShowTime(); }),
-            "Time control: 10 s per move\nDepth limit: 6 plies\n");
+            "Time control: 1.5 s per move\nDepth limit: 6 plies\n");
   ClockNewGame();
-  ClockLevel("0 5 0");
+  ClockLevel(0, 300.0, 0.0);
 }
 
 }  // namespace

@@ -251,7 +251,7 @@ TEST_F(Pgn, ReplaySteppingBothWays) {
 TEST_F(Pgn, SaveRefusalsLeaveTheFileAlone) {
   EXPECT_EQ(output_of([] { PGNSaveCommand(""); }), "Invalid filename.\n");
   std::string out = output_of([] { EXPECT_EQ(PGNSaveToFile("no/such/dir/g.pgn", "*"), 0); });
-  EXPECT_EQ(out, "Cannot write to file no/such/dir/g.pgn\nError: No such file or directory\n");
+  EXPECT_EQ(out, "Cannot write to file no/such/dir/g.pgn\n");
 
   // The overwrite question is not asked of a graphical interface: the file is replaced.
   write_file("old.pgn", "old");

@@ -1,0 +1,40 @@
+# Removes what "cmake --install" put down: every file its manifest (MANIFEST) lists, under
+# $DESTDIR when that is set, as the install was made. The program's own directories
+# (share/zelvanchess, share/doc/zelvanchess) go too once they are empty; the shared ones
+# (bin, share/man/man6, ...) stay. Run by the target "uninstall":
+#   cmake -DMANIFEST=build/install_manifest.txt -P tools/uninstall.cmake
+if(NOT DEFINED MANIFEST)
+  message(FATAL_ERROR "uninstall.cmake: MANIFEST is not set")
+endif()
+if(NOT EXISTS "${MANIFEST}")
+  message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} does not exist (run cmake --install first)")
+endif()
+
+file(STRINGS "${MANIFEST}" installed)
+set(own_dirs "")
+foreach(file IN LISTS installed)
+  set(path "$ENV{DESTDIR}${file}")
+  if(EXISTS "${path}" OR IS_SYMLINK "${path}")
+    message(STATUS "Removing: ${path}")
+    file(REMOVE "${path}")
+    if(EXISTS "${path}" OR IS_SYMLINK "${path}")
+      message(FATAL_ERROR "Could not remove ${path}")
+    endif()
+  else()
+    message(STATUS "Not installed: ${path}")
+  endif()
+  get_filename_component(dir "${path}" DIRECTORY)
+  get_filename_component(dir_name "${dir}" NAME)
+  if(dir_name STREQUAL "zelvanchess")
+    list(APPEND own_dirs "${dir}")
+  endif()
+endforeach()
+
+list(REMOVE_DUPLICATES own_dirs)
+foreach(dir IN LISTS own_dirs)
+  file(GLOB left LIST_DIRECTORIES true "${dir}/*" "${dir}/.*")
+  if(IS_DIRECTORY "${dir}" AND NOT left)
+    message(STATUS "Removing: ${dir}")
+    file(REMOVE_RECURSE "${dir}")
+  endif()
+endforeach()
