@@ -568,14 +568,7 @@ static void cmd_setboard(char*) {
   my_log("VANTOR FEN %s\n", fen);
   board_t board[1];
   char error[FORMAT_BUFFER_SIZE];
-  bool ok = board_try_fen(board, fen, error, sizeof error);
-  // The engine refuses more than eight pawns of a colour, and would end the program.
-  if (ok &&
-      (board->number[piece_to_12(WhitePawn)] > 8 || board->number[piece_to_12(BlackPawn)] > 8)) {
-    snprintf(error, sizeof error, "more than 8 pawns of one colour");
-    ok = false;
-  }
-  if (!ok) {
+  if (!board_try_fen(board, fen, error, sizeof error)) {
     trim_newline(error);
     my_log("VANTOR %s\n", error);
     if (XB->gui) {
