@@ -25,10 +25,11 @@ int count_of(const std::string& text, const std::string& what) {
   return n;
 }
 
-// 100 pairs of a large and a small table, each a new table in the engine when done one by one.
+// 100 pairs of a large and a small table, each a new table in the engine when done one by
+// one (half a minute of work then); 512 MB keeps the tests' own memory moderate.
 std::string memory_storm() {
   std::string storm;
-  for (int i = 0; i < 100; i++) storm += "memory 1024\nmemory 4\n";
+  for (int i = 0; i < 100; i++) storm += "memory 512\nmemory 4\n";
   return storm;
 }
 
@@ -39,7 +40,7 @@ TEST(AdapterQueue, MemoryStormThenQuitEndsAtOnce) {
   harness_send(p, memory_storm() + "quit\n");
   EXPECT_EQ(harness_wait(p, 10000), 0) << harness_rest(p);
   // Every "memory" still got its answer, with the size of its time.
-  EXPECT_EQ(count_of(p.out, "Current HashSize is 1024 MB\n"), 100) << p.out;
+  EXPECT_EQ(count_of(p.out, "Current HashSize is 512 MB\n"), 100) << p.out;
   EXPECT_EQ(count_of(p.out, "Current HashSize is 4 MB\n"), 100) << p.out;
 }
 
