@@ -45,6 +45,10 @@ static int DrawScoreNb = 0;
 // The reply the engine predicted to its last move, and the position it is a reply in.
 static uint64_t PredictedKey = 0;
 static int PredictedMove = MoveNone;
+// The move the last hint search found, and the position it is for: asked again there, the
+// hint is given at once.
+static uint64_t HintKey = 0;
+static int HintMove = MoveNone;
 
 constexpr int XBOARD_LINE_SIZE = 4096;
 // Beyond this many moves the position command starts from the last irreversible move, so
@@ -98,6 +102,8 @@ void adapter_init(const channels_t* channels) {
   Quit = false;
   PredictedKey = 0;
   PredictedMove = MoveNone;
+  HintKey = 0;
+  HintMove = MoveNone;
   DrawScoreNb = 0;
   book_message_hook(send_book_message);
   game_clear(Game);
@@ -149,7 +155,7 @@ bool adapter_step(bool block) {
       log_position(false);
     }
     if (Quit) return false;
-    uci_flush_options(Uci);
+    uci_release_options(Uci);
 
     fd_set set;
     FD_ZERO(&set);
@@ -578,14 +584,7 @@ static void cmd_setboard(char*) {
   my_log("VANTOR FEN %s\n", fen);
   board_t board[1];
   char error[FORMAT_BUFFER_SIZE];
-  bool ok = board_try_fen(board, fen, error, sizeof error);
-  // The engine refuses more than eight pawns of a colour, and would end the program.
-  if (ok &&
-      (board->number[piece_to_12(WhitePawn)] > 8 || board->number[piece_to_12(BlackPawn)] > 8)) {
-    snprintf(error, sizeof error, "more than 8 pawns of one colour");
-    ok = false;
-  }
-  if (!ok) {
+  if (!board_try_fen(board, fen, error, sizeof error)) {
     trim_newline(error);
     my_log("VANTOR %s\n", error);
     if (XB->gui) {
@@ -724,18 +723,66 @@ static int expected_move() {
   return MoveNone;
 }
 
+// Whether the front end has asked to quit: its channel has ended, or a "quit" line is among
+// those read but not yet handled. Waits for the engine give way to it.
+static bool quit_is_queued() {
+  if (XBoard->in_eof) return true;
+  const char* line = XBoard->in_buffer;
+  const char* end = XBoard->in_buffer + XBoard->in_size;
+  while (line < end) {
+    const char* eol = (const char*)memchr(line, '\n', end - line);
+    if (eol == nullptr) break;
+    const char* p = line;
+    if (eol - p >= 4 && memcmp(p, "quit", 4) == 0) {
+      for (p += 4; p < eol && (*p == ' ' || *p == '\r');) p++;
+      if (p == eol) return true;
+    }
+    line = eol + 1;
+  }
+  return false;
+}
+
+// Waits until the engine has a whole line for us, taking in what the front end sends
+// meanwhile; false, at once, when the front end asks to quit.
+static bool wait_engine_line() {
+  for (;;) {
+    if (quit_is_queued()) return false;
+    if (io_line_ready(Engine->io)) return true;
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(Engine->io->in_fd, &set);
+    int max_fd = Engine->io->in_fd;
+    bool read_xboard = XBoard->in_size < IO_BUFFER_SIZE;  // a full buffer waits its turn
+    if (read_xboard) {
+      FD_SET(XBoard->in_fd, &set);
+      if (XBoard->in_fd > max_fd) max_fd = XBoard->in_fd;
+    }
+    if (select(max_fd + 1, &set, nullptr, nullptr, nullptr) < 0) {
+      if (errno == EINTR) continue;
+      my_fatal("adapter_step(): select(): %s\n", strerror(errno));
+    }
+    if (read_xboard && FD_ISSET(XBoard->in_fd, &set)) io_get_update(XBoard);
+    if (FD_ISSET(Engine->io->in_fd, &set)) io_get_update(Engine->io);
+  }
+}
+
 // A short search of the current position for a hint, only while the engine is idle with no
-// answer outstanding; the client's record of the last search is kept as it was.
+// answer outstanding; the client's record of the last search is kept as it was. A quit from
+// the front end cuts it short: no hint then.
 static int hint_search() {
-  // An engine still starting up owes its readyok: take it first, then search.
-  while (Uci->ready_nb != 0) engine_step();
+  // An engine still starting up, or still carrying out an option, owes its readyok: take it
+  // first, then search.
+  while (Uci->ready_nb != 0) {
+    if (!wait_engine_line()) return MoveNone;
+    engine_step();
+  }
   if (State->state != WAIT || Uci->searching || Uci->pending_nb != 0 || Uci->ready_nb != 0 ||
-      game_status(Game) != PLAYING) {
+      game_status(Game) != PLAYING || quit_is_queued()) {
     return MoveNone;
   }
+  uci_flush_options(Uci);
   static uci_t saved[1];
   *saved = *Uci;
-  uci_flush_options(Uci);
   board_copy(&Uci->board, &Game->board);
   send_position();
   engine_send(Engine, "go movetime %d", HINT_SEARCH_MS);
@@ -744,6 +791,12 @@ static int hint_search() {
   Uci->searching = true;
   char line[UCI_STRING_SIZE];
   while (Uci->searching) {
+    if (!wait_engine_line()) {
+      engine_send(Engine, "stop");
+      *Uci = *saved;
+      Uci->pending_nb++;  // its bestmove is then an old search's answer
+      return MoveNone;
+    }
     engine_get(Engine, line, sizeof line);
     uci_parse(Uci, line);
   }
@@ -752,15 +805,25 @@ static int hint_search() {
   return move;
 }
 
-// The book's hint first; else the move the engine expects, or one from a short search.
+// The book's hint first; else the move the engine expects, or one from a short search,
+// which a hint asked again in the same position repeats.
 static void send_hint() {
+  const board_t* board = &Game->board;
   int move = MoveNone;
-  if (option_get_bool("Book")) move = book_move(&Game->board, false);
-  if (move == MoveNone || !move_is_legal(move, &Game->board)) move = expected_move();
-  if (move == MoveNone || !move_is_legal(move, &Game->board)) move = hint_search();
+  if (option_get_bool("Book")) move = book_move(board, false);
+  if (move == MoveNone || !move_is_legal(move, board)) move = expected_move();
+  if ((move == MoveNone || !move_is_legal(move, board)) && board->key == HintKey) {
+    move = HintMove;
+  }
+  if (move == MoveNone || !move_is_legal(move, board)) {
+    move = hint_search();
+    if (move != MoveNone) {
+      HintKey = board->key;
+      HintMove = move;
+    }
+  }
   char san[256];
-  if (move != MoveNone && move_is_legal(move, &Game->board) &&
-      move_to_san(move, &Game->board, san, sizeof san)) {
+  if (move != MoveNone && move_is_legal(move, board) && move_to_san(move, board, san, sizeof san)) {
     xboard_send(XBoard, "Hint: %s", san);
   }
 }

@@ -17,7 +17,8 @@ constexpr int FlagsWhiteA = 2;
 constexpr int FlagsBlackH = 4;
 constexpr int FlagsBlackA = 8;
 
-constexpr int MAX_MEN = 16;  // men per colour a position may hold
+constexpr int MAX_MEN = 16;   // men per colour a position may hold
+constexpr int MAX_PAWNS = 8;  // pawns per colour
 
 struct board_t {
   uint8_t square[SQUARE_NB];

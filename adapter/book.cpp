@@ -111,10 +111,9 @@ bool book_try_open(const char* file_name, int mode, char* error, int size) {
   if (BookFile != nullptr) book_close();
 
   // The current directory first, then the package data directory.
+  // Looked at, not opened: opening a FIFO would block.
   char full_name[MAX_FILE_NAME_SIZE + 1];
-  FILE* probe = fopen(file_name, "rb");
-  if (probe != nullptr) fclose(probe);
-  if (probe != nullptr || file_name[0] == '/') {
+  if (access(file_name, R_OK) == 0 || file_name[0] == '/') {
     if ((int)strlen(file_name) > MAX_FILE_NAME_SIZE) {
       snprintf(error, size, "book_open(): file name too long\n");
       return false;
@@ -126,15 +125,18 @@ bool book_try_open(const char* file_name, int mode, char* error, int size) {
   }
 
   bool writable = mode == BOOK_READ_WRITE;
-  FILE* file = fopen(full_name, writable ? "rb+" : "rb");
+  const char* reason;
+  FILE* file = my_file_open(full_name, writable ? "rb+" : "rb", 0, &reason);
   if (file == nullptr) {
-    int code = errno;
-    FILE* readable = writable ? fopen(full_name, "rb") : nullptr;
+    char why[256];
+    snprintf(why, sizeof why, "%s", reason);
+    const char* ignored;
+    FILE* readable = writable ? my_file_open(full_name, "rb", 0, &ignored) : nullptr;
     if (readable != nullptr) {
       fclose(readable);
       snprintf(error, size, "book_open(): file \"%s\" is read only\n", full_name);
     } else {
-      snprintf(error, size, "book_open(): can't open file \"%s\": %s\n", full_name, strerror(code));
+      snprintf(error, size, "book_open(): can't open file \"%s\": %s\n", full_name, why);
     }
     return false;
   }

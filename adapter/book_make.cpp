@@ -206,6 +206,11 @@ bool book_make(const char file_name[], const char book_name[], book_print_t prin
   Maker.runs.clear();
   Maker.recount = nullptr;
 
+  // The new book replaces a regular file only: a FIFO, device or directory of its name stays
+  // as it is, and is found out before the build rather than after it.
+  if (const char* special = my_file_special(book_name)) {
+    return fail("book_save(): can't open file \"%s\" for writing: %s", book_name, special);
+  }
   if (memory == 0 && !memory_setting(&memory)) return false;
   if (!threads_setting(&Maker.threads)) return false;
   Maker.alloc_max = alloc_within(memory);

@@ -17,6 +17,7 @@ const char StartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 
 // The clocks are kept within four digits so that every FEN fits in FEN_SIZE bytes.
 constexpr int CLOCK_MAX = 9999;
 constexpr int ERROR_FEN_MAX = 1024;  // longest FEN text echoed in an error
+constexpr int MAX_CHECKERS = 2;      // no move can give more than a double check
 
 // Composes the error text: the message, the FEN and a line with '*' under character pos
 // (no marker when pos < 0 or lies beyond the echoed text).
@@ -96,6 +97,18 @@ static int read_clock(const char* fen, int* pos) {
   return n > CLOCK_MAX ? CLOCK_MAX : n;
 }
 
+// The men of `colour` that attack its opponent's king.
+static int checker_count(const board_t* board, int colour) {
+  int king = king_pos(board, colour_opp(colour));
+  int count = 0;
+  for (const uint8_t* p = board->list[colour]; *p != SquareNone; p++) {
+    if (piece_attack(board, board->square[*p], *p, king)) count++;
+  }
+  return count;
+}
+
+// The one rule for a set-up position that the program's three boards share: every position
+// that passes it can be played by each of them.
 static bool position_error(const board_t* board, char* message, int size) {
   for (int colour = Black; colour <= White; colour++) {
     const char* name = colour_is_white(colour) ? "white" : "black";
@@ -108,6 +121,11 @@ static bool position_error(const board_t* board, char* message, int size) {
     if (board->list_size[colour] > MAX_MEN) {
       snprintf(message, size, "board_from_fen(): illegal position (more than %d %s men)\n", MAX_MEN,
                name);
+      return true;
+    }
+    if (board->number[piece_to_12(piece_make_pawn(colour))] > MAX_PAWNS) {
+      snprintf(message, size, "board_from_fen(): illegal position (more than %d %s pawns)\n",
+               MAX_PAWNS, name);
       return true;
     }
   }
@@ -123,6 +141,13 @@ static bool position_error(const board_t* board, char* message, int size) {
   if (is_in_check(board, colour_opp(board->turn))) {
     snprintf(message, size,
              "board_from_fen(): illegal position (the side not to move is in check)\n");
+    return true;
+  }
+  if (checker_count(board, colour_opp(board->turn)) > MAX_CHECKERS) {
+    snprintf(message, size,
+             "board_from_fen(): illegal position (the side to move is checked by more than %d "
+             "men)\n",
+             MAX_CHECKERS);
     return true;
   }
   return false;

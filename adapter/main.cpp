@@ -4,7 +4,6 @@
 
 #include <signal.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -63,9 +62,10 @@ void parse_option(const channels_t* channels) {
   char name[CONFIG_LINE_SIZE];
   char value[CONFIG_LINE_SIZE];
 
-  FILE* file = fopen(file_name, "r");
+  const char* reason;
+  FILE* file = my_file_open(file_name, "r", CONFIG_FILE_MAX, &reason);
   if (file == nullptr) {
-    fprintf(stderr, "Can't open file \"%s\": %s - using defaults\n", file_name, strerror(errno));
+    fprintf(stderr, "Can't open file \"%s\": %s - using defaults\n", file_name, reason);
     start_engine(channels);
   } else {
     bool engine_section = false;

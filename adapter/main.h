@@ -8,7 +8,8 @@
 
 namespace adapter {
 
-constexpr int CONFIG_LINE_SIZE = 256;  // a configuration line, and each of its name and value
+constexpr int CONFIG_LINE_SIZE = 256;     // a configuration line, and each of its name and value
+constexpr int CONFIG_FILE_MAX = 1 << 20;  // bytes: a larger configuration file is refused
 
 // Initialised and locked by the front end before it starts the adapter thread; the adapter
 // sets `adapter_ready` under the mutex and signals once it can read its pipe.

@@ -61,11 +61,13 @@ void option_init() {
   Option[OPTION_NB].name = nullptr;
   Option[OPTION_NB].value = nullptr;
 
-  // The configuration file of the current directory wins over the package's.
-  FILE* file = fopen("zelvanchess.ini", "r");
+  // The configuration file of the current directory wins over the package's. So does a
+  // special file of that name there, so that its refusal names it.
+  const char* reason;
+  FILE* file = my_file_open("zelvanchess.ini", "r", 0, &reason);
   if (file != nullptr) {
     fclose(file);
-  } else {
+  } else if (my_file_special("zelvanchess.ini") == nullptr) {
     char path[MAX_FILE_NAME_SIZE + 1];
     if (my_path_join(path, sizeof path, compute_pkgdatadir(), "zelvanchess.ini")) {
       option_set("OptionFile", path);

@@ -68,10 +68,11 @@ static void pgn_init(pgn_t* pgn, FILE* file) {
 }
 
 bool pgn_open(pgn_t* pgn, const char file_name[]) {
-  FILE* file = fopen(file_name, "r");
+  const char* reason;
+  FILE* file = my_file_open(file_name, "r", 0, &reason);
   pgn_init(pgn, file);
   if (file == nullptr) {
-    pgn_fail(pgn, "pgn_open(): can't open file \"%s\": %s", file_name, strerror(errno));
+    pgn_fail(pgn, "pgn_open(): can't open file \"%s\": %s", file_name, reason);
     return false;
   }
   return true;

@@ -31,6 +31,7 @@ static void parse_declared_option(uci_t* uci, const char* argument);
 static void parse_score(uci_t* uci, const char* argument);
 static int read_move(const char* string, const board_t* board);
 static void send_setoption(uci_t* uci, uci_option_t* opt);
+static bool option_may_go(uci_t* uci, const uci_option_t* opt, bool releasing);
 static void log_unknown_option(const char* option, const char* command);
 static int wait_for_event(uci_t* uci, int wanted, int* last);
 
@@ -41,6 +42,7 @@ void uci_open(uci_t* uci, engine_t* engine) {
   my_string_set(&uci->author, Empty);
   uci->ready = false;
   uci->ready_nb = 0;
+  uci->costly_sent = false;
   uci->searching = false;
   uci->pending_nb = 0;
   board_start(&uci->board);
@@ -64,6 +66,7 @@ static void free_strings(uci_t* uci) {
   for (int i = 0; i < uci->option_nb; i++) {
     my_string_clear(&uci->option[i].name);
     my_string_clear(&uci->option[i].value);
+    my_string_clear(&uci->option[i].sent);
   }
   uci->option_nb = 0;
 }
@@ -93,6 +96,7 @@ void uci_clear(uci_t* uci) {
 void uci_send_isready(uci_t* uci) {
   engine_send(uci->engine, "isready");
   uci->ready_nb++;
+  uci->costly_sent = false;  // its "readyok" will say that the engine is done with it
 }
 
 int uci_send_isready_sync(uci_t* uci) {
@@ -129,8 +133,9 @@ bool uci_option_exist(const uci_t* uci, const char* name) {
   return uci_option_find(uci, name) != nullptr;
 }
 
-// An option changed during a search would be ignored by the engine, so it is kept as
-// pending and sent once no search is running (uci_flush_options).
+// An option changed during a search would be ignored by the engine, so it is held back and
+// sent once no search is running. A costly one is held back too, for uci_release_options.
+// A value changed back to the one the engine has needs nothing sent.
 void uci_send_option(uci_t* uci, const char* name, const char* format, ...) {
   char value[UCI_STRING_SIZE];
   va_list ap;
@@ -142,11 +147,12 @@ void uci_send_option(uci_t* uci, const char* name, const char* format, ...) {
     uci_option_t* opt = &uci->option[i];
     if (!my_string_case_equal(opt->name, name) || my_string_equal(opt->value, value)) continue;
     my_string_set(&opt->value, value);
-    if (uci->searching) {
-      my_log("VANTOR option \"%s\" held back until the search ends\n", opt->name);
-      opt->pending = true;
-    } else {
+    opt->pending = !my_string_equal(opt->value, opt->sent);
+    if (!opt->pending) continue;
+    if (option_may_go(uci, opt, false)) {
       send_setoption(uci, opt);
+    } else {
+      my_log("VANTOR option \"%s\" held back\n", opt->name);
     }
   }
 }
@@ -155,6 +161,13 @@ void uci_flush_options(uci_t* uci) {
   if (uci->searching) return;
   for (int i = 0; i < uci->option_nb; i++) {
     if (uci->option[i].pending) send_setoption(uci, &uci->option[i]);
+  }
+}
+
+void uci_release_options(uci_t* uci) {
+  for (int i = 0; i < uci->option_nb; i++) {
+    uci_option_t* opt = &uci->option[i];
+    if (opt->pending && option_may_go(uci, opt, true)) send_setoption(uci, opt);
   }
 }
 
@@ -213,9 +226,34 @@ int uci_mate_score(int mate) {
   return (int)score;
 }
 
+// Options whose change keeps the engine busy for a while (the table is allocated anew).
+static bool option_is_costly(const uci_option_t* opt) {
+  return my_string_case_equal(opt->name, "Hash");
+}
+
 static void send_setoption(uci_t* uci, uci_option_t* opt) {
   engine_send(uci->engine, "setoption name %s value %s", opt->name, opt->value);
+  my_string_set(&opt->sent, opt->value);
   opt->pending = false;
+  // Only an engine that has set itself up (its first "readyok") pays for a change.
+  if (option_is_costly(opt) && uci->ready) uci->costly_sent = true;
+}
+
+// Whether the option may be sent now. A costly change goes out only when the held-back
+// options are released, once the lines that came with it have been read (so that a burst
+// comes to its last value), and not right behind another: an "isready" goes out in its place
+// and the next change waits for its answer, merging the ones that arrive meanwhile.
+static bool option_may_go(uci_t* uci, const uci_option_t* opt, bool releasing) {
+  if (uci->searching) return false;
+  if (!option_is_costly(opt)) return true;
+  // Before its first "isready" the engine has built nothing that a change could cost.
+  if (!uci->ready && uci->ready_nb == 0) return true;
+  if (!releasing || uci->ready_nb != 0) return false;
+  if (uci->costly_sent) {
+    uci_send_isready(uci);
+    return false;
+  }
+  return true;
 }
 
 static int parse_bestmove(uci_t* uci, const char* argument) {
@@ -399,6 +437,7 @@ static void parse_declared_option(uci_t* uci, const char* argument) {
   my_string_set(&opt->name, Empty);
   opt->value = nullptr;
   my_string_set(&opt->value, Empty);
+  opt->sent = nullptr;
   opt->pending = false;
   opt->has_range = false;
   opt->min = 0;
@@ -424,6 +463,7 @@ static void parse_declared_option(uci_t* uci, const char* argument) {
   };
   parse_pairs(argument, "option", {"default", "max", "min", "name", "type", "var"}, handle);
   opt->has_range = has_min && has_max;
+  my_string_set(&opt->sent, opt->value);
   if (my_string_equal(opt->name, "Hash") && !my_string_equal(opt->value, Empty)) {
     sscanf(opt->value, "%d", &HashSize);
   }

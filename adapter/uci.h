@@ -25,8 +25,9 @@ enum {
 
 struct uci_option_t {
   const char* name;
-  const char* value;
-  bool pending;  // stored while the engine was searching; still to be sent
+  const char* value;  // the value wanted, which `pending` says the engine has yet to get
+  const char* sent;   // the value the engine has: its default, or the last one sent
+  bool pending;       // held back (a search runs, or a costly change is in the works)
   bool has_range;
   int min;
   int max;
@@ -40,6 +41,7 @@ struct uci_t {
   uci_option_t option[UCI_OPTION_NB];
   bool ready;
   int ready_nb;
+  bool costly_sent;  // a costly option went out with no "isready" behind it yet
   bool searching;
   int pending_nb;
   board_t board;
@@ -78,7 +80,13 @@ bool uci_option_exist(const uci_t* uci, const char* name);
 const uci_option_t* uci_option_find(const uci_t* uci, const char* name);
 void uci_send_option(uci_t* uci, const char* name, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
+// Sends every held-back option now, unless a search runs (before a search, which must see
+// them).
 void uci_flush_options(uci_t* uci);
+// Sends the held-back options that may go now: a costly one (the table size) only once the
+// engine has answered the "isready" sent behind the last, so that a burst of changes leaves
+// the engine at most one to carry out and the rest are merged into the last value.
+void uci_release_options(uci_t* uci);
 // A hash size in megabytes held inside the range the engine declared for its Hash option.
 int uci_hash_size(const uci_t* uci, long long size);
 int uci_parse(uci_t* uci, const char* line);

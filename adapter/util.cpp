@@ -1,6 +1,8 @@
 // Adapter utilities: fatal-error path, log, memory, strings, files, random numbers and timers.
 #include "adapter/util.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -40,8 +42,14 @@ void util_init() {
 
 void my_log_open(const char* file_name) {
   my_log_close();
-  LogFile = fopen(file_name, "a");
-  if (LogFile != nullptr) setvbuf(LogFile, nullptr, _IOLBF, 0);
+  const char* reason;
+  LogFile = my_file_open(file_name, "a", 0, &reason);
+  if (LogFile != nullptr) {
+    setvbuf(LogFile, nullptr, _IOLBF, 0);
+  } else if (my_file_special(file_name) != nullptr) {
+    // Any other failure leaves the log off silently; a special file is worth a word.
+    fprintf(stderr, "Can't open file \"%s\": %s - no log\n", file_name, reason);
+  }
 }
 
 void my_log_close() {
@@ -170,6 +178,58 @@ bool my_file_read_line(FILE* file, char* string, int size) {
   }
   *dst = '\0';
   return true;
+}
+
+static const char NotRegular[] = "not a regular file";
+
+FILE* my_file_open(const char* name, const char* mode, int64_t max_size, const char** reason) {
+  bool update = strchr(mode, '+') != nullptr;
+  int flags;
+  if (mode[0] == 'r') {
+    flags = update ? O_RDWR : O_RDONLY;
+  } else if (mode[0] == 'a') {
+    flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+  } else {
+    *reason = strerror(EINVAL);
+    return nullptr;
+  }
+  // Without O_NONBLOCK opening a FIFO would wait for its other end for good.
+  int fd;
+  do {
+    fd = open(name, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  } while (fd == -1 && errno == EINTR);
+  if (fd == -1) {
+    // A FIFO nobody reads refuses a non-blocking open for writing.
+    const char* special = errno == ENXIO ? my_file_special(name) : nullptr;
+    *reason = special != nullptr ? special : strerror(errno);
+    return nullptr;
+  }
+  struct stat st;
+  const char* refused = nullptr;
+  if (fstat(fd, &st) == -1) {
+    refused = strerror(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    refused = strerror(EISDIR);
+  } else if (!S_ISREG(st.st_mode)) {
+    refused = NotRegular;
+  } else if (max_size > 0 && st.st_size > max_size) {
+    refused = strerror(EFBIG);
+  } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == -1) {
+    refused = strerror(errno);
+  }
+  FILE* file = refused == nullptr ? fdopen(fd, mode) : nullptr;
+  if (file == nullptr) {
+    if (refused == nullptr) refused = strerror(errno);
+    close(fd);
+    *reason = refused;
+  }
+  return file;
+}
+
+const char* my_file_special(const char* name) {
+  struct stat st;
+  if (stat(name, &st) != 0 || S_ISREG(st.st_mode)) return nullptr;
+  return S_ISDIR(st.st_mode) ? strerror(EISDIR) : NotRegular;
 }
 
 // xorshift64* (Vigna): a 64-bit state of the adapter's own, never zero.

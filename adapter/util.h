@@ -45,6 +45,13 @@ int64_t my_atoll(const char* string);
 int my_atoi(const char* string);
 int my_round(double x);
 bool my_file_read_line(FILE* file, char* string, int size);
+// fopen for the modes "r", "rb", "r+", "rb+", "a" and "ab", of a regular file only: a FIFO,
+// device or directory is refused without ever blocking on it, and so is a file of more than
+// max_size bytes (0: any size). nullptr on failure, with the reason's text in *reason.
+FILE* my_file_open(const char* name, const char* mode, int64_t max_size, const char** reason);
+// When something other than a regular file (a FIFO, device, directory) stands under the
+// name, what it is as the text of a refusal; else nullptr.
+const char* my_file_special(const char* name);
 
 // The adapter's own random numbers (the C library's rand is shared with the other threads):
 // seeded from the clock by my_random_init, or with a fixed seed for a repeatable sequence.

@@ -13,7 +13,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "frontend/clock.h"
 #include "frontend/cmd.h"
 #include "frontend/common.h"
 #include "frontend/components.h"
@@ -353,24 +352,6 @@ static void answer_draw(bool accepted) {
 
 bool FenceAnswered(int id) {
   return Channels.fence_answered >= id;
-}
-
-void AwaitAdapterAnswers(int timeout_ms) {
-  int id = SendFence();
-  long deadline = MonotonicMs() + timeout_ms;
-  while (!FenceAnswered(id)) {
-    if (strchr(engineinputbuf, '\n') != nullptr) {
-      NextEngineCmd();
-      continue;
-    }
-    long left = deadline - MonotonicMs();
-    if (left <= 0) break;
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(pipefd_a2f[0], &set);
-    struct timeval tv = {left / 1000, (left % 1000) * 1000};
-    if (select(pipefd_a2f[0] + 1, &set, nullptr, nullptr, &tv) > 0) ReadFromEngine();
-  }
 }
 
 static void drain_wakeups() {

@@ -61,9 +61,6 @@ int SendFence();
 // The same fence as a line for a command's own text (`out` holds at least 40 bytes).
 int FenceLine(char* out, size_t size);
 bool FenceAnswered(int id);
-// Handles the adapter's lines until it has answered everything sent so far, at most
-// `timeout_ms`: so that answers are not lost when the program ends.
-void AwaitAdapterAnswers(int timeout_ms);
 // Sleeps, with no time-out, until a pipe the main loop reads has data or the main loop is
 // woken; returns at once while a complete line is pending.
 void WaitForInput();

@@ -24,8 +24,6 @@
 namespace frontend {
 
 static constexpr int MAX_BOOK_NAME = 128;
-// How long the adapter may take at the end to answer the lines sent before quit.
-static constexpr int QUIT_FENCE_MS = 3000;
 
 static void PrintNotice() {
   printf("Copyright (C) the Zelvan Chess developers.\n");
@@ -319,8 +317,9 @@ static void MainLoop() {
 // Ends the threads once the loop is left; returns the exit status.
 static int ShutDown(const options_t& opt) {
   dbg_close();
-  // Answers to the last lines before quit are still shown (a book run answers for itself).
-  if (!(flags & UCI) && opt.addbook == nullptr) AwaitAdapterAnswers(QUIT_FENCE_MS);
+  // The adapter answers the lines before quit first, and its output is relayed until it
+  // ends, so those answers are still shown; "quit" goes at once, so that work still waiting
+  // in the adapter (hint searches, say) is dropped rather than awaited.
   TerminateAdapterEngine(opt.addbook == nullptr);
   // Whatever the engine wrote before it ended still goes to the user.
   if (flags & UCI) {

@@ -186,20 +186,40 @@ TEST(AdapterFen, SyntaxErrorsNameTheirPlace) {
   }
 }
 
-TEST(AdapterFen, PositionsOutsideTheEnginesLimitsAreRefused) {
-  const char* refused[] = {
-      "8/8/8/8/8/8/8/8 w - - 0 1",                     // no kings
-      "4k3/8/8/8/8/8/8/3KK3 w - - 0 1",                // two white kings
-      "4k3/8/8/8/8/8/8/8 w - - 0 1",                   // no white king
-      "QQQQQQQQ/QQQQQQQQ/QQk5/8/8/8/8/4K3 w - - 0 1",  // 19 white men
-      "4k2P/8/8/8/8/8/8/4K3 w - - 0 1",                // pawn on rank 8
-      "4k3/8/8/8/8/8/8/p3K3 w - - 0 1",                // pawn on rank 1
-      "4k3/8/8/8/8/8/8/4K2r b - - 0 1",                // side not to move in check
+// The one set-up rule: one king a side, at most 16 men and 8 pawns a side, no pawn on the
+// first or last rank, the side not to move not in check, at most a double check.
+TEST(AdapterFen, SetupRuleRefusesAndAdmits) {
+  struct {
+    const char* fen;
+    const char* fault;  // nullptr: admitted
+  } cases[] = {
+      {"8/8/8/8/8/8/8/8 w - - 0 1", "not exactly one black king"},
+      {"4k3/8/8/8/8/8/8/3KK3 w - - 0 1", "not exactly one white king"},
+      {"4k3/8/8/8/8/8/8/8 w - - 0 1", "not exactly one white king"},
+      {"QQQQQQQQ/QQQQQQQQ/QQk5/8/8/8/8/4K3 w - - 0 1", "more than 16 white men"},
+      {"4k3/8/8/8/8/P7/PPPPPPPP/4K3 w - - 0 1", "more than 8 white pawns"},
+      {"4k3/pppppppp/p7/8/8/8/8/4K3 b - - 0 1", "more than 8 black pawns"},
+      {"4k2P/8/8/8/8/8/8/4K3 w - - 0 1", "a pawn on rank 8"},
+      {"4k3/8/8/8/8/8/8/p3K3 w - - 0 1", "a pawn on rank 1"},
+      {"4k3/8/8/8/8/8/8/4K2r b - - 0 1", "the side not to move is in check"},
+      {"4r2k/8/8/b7/8/3n4/8/4K3 w - - 0 1", "the side to move is checked by more than 2 men"},
+      {"7k/8/8/8/8/5n2/3p4/4K2r w - - 0 1", "the side to move is checked by more than 2 men"},
+      // Surplus promoted pieces, a double check, 16 men with 8 pawns.
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBNKBNR w KQkq - 0 1", nullptr},
+      {"4k3/8/8/8/8/8/PPPPPPPP/NNNNKNNN w - - 0 1", nullptr},
+      {"4r2k/8/8/b7/8/8/8/4K3 w - - 0 1", nullptr},
+      {"4k3/8/8/8/8/5n2/8/4K2r w - - 0 1", nullptr},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", nullptr},
   };
-  for (const char* fen : refused) {
-    std::string error = fen_error_of(fen);
-    EXPECT_EQ(error.rfind("board_from_fen(): illegal position (", 0), 0u) << fen << ": " << error;
-    EXPECT_NE(error.find(fen), std::string::npos);
+  for (const auto& c : cases) {
+    std::string error = fen_error_of(c.fen);
+    if (c.fault == nullptr) {
+      EXPECT_EQ(error, "") << c.fen;
+      continue;
+    }
+    EXPECT_EQ(error,
+              std::string("board_from_fen(): illegal position (") + c.fault + ")\n" + c.fen + "\n")
+        << c.fen;
   }
   // Refusing leaves the board as it was.
   board_t board = board_of(StartFen);

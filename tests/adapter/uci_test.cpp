@@ -68,10 +68,47 @@ TEST_F(UciTest, SendOptionOnlyWhenDeclaredAndChanged) {
   start();
   uci_send_option(Uci, "Hash", "%d", 16);
   uci_send_option(Uci, "Unknown Option", "%s", "1");
+  uci_release_options(Uci);
   EXPECT_EQ(to_engine(), strings{});
+  uci_send_option(Uci, "NullMove Pruning", "%s", "Never");
+  uci_send_option(Uci, "NullMove Pruning", "%s", "Never");
+  EXPECT_EQ(to_engine(), strings{"setoption name NullMove Pruning value Never"});
+}
+
+// The table size costs the engine time: it goes out when released, and the next one only
+// after the engine has answered an "isready" behind it; the sizes asked for in between come
+// to the last.
+TEST_F(UciTest, CostlyOptionsArePacedAndMerged) {
+  start();
   uci_send_option(Uci, "Hash", "%d", 64);
-  uci_send_option(Uci, "Hash", "%d", 64);
-  EXPECT_EQ(to_engine(), strings{"setoption name Hash value 64"});
+  uci_send_option(Uci, "Hash", "%d", 32);
+  EXPECT_EQ(to_engine(), strings{});
+  uci_release_options(Uci);
+  EXPECT_EQ(to_engine(), strings{"setoption name Hash value 32"});
+  uci_send_option(Uci, "Hash", "%d", 128);
+  uci_release_options(Uci);
+  uci_send_option(Uci, "Hash", "%d", 256);
+  uci_send_option(Uci, "Hash", "%d", 512);
+  uci_release_options(Uci);
+  EXPECT_EQ(to_engine(), strings{"isready"});
+  EXPECT_EQ(uci_parse(Uci, "readyok"), EVENT_READY);
+  uci_release_options(Uci);
+  EXPECT_EQ(to_engine(), strings{"setoption name Hash value 512"});
+  // Asked back to the size the engine has, nothing is sent.
+  uci_send_option(Uci, "Hash", "%d", 4);
+  uci_release_options(Uci);
+  uci_send_option(Uci, "Hash", "%d", 512);
+  EXPECT_EQ(uci_parse(Uci, "readyok"), EVENT_READY);
+  uci_release_options(Uci);
+  EXPECT_EQ(to_engine(), strings{"isready"});
+  // Before a search everything held back goes out.
+  uci_send_option(Uci, "Hash", "%d", 8);
+  uci_release_options(Uci);
+  uci_send_option(Uci, "Hash", "%d", 16);
+  uci_release_options(Uci);
+  uci_flush_options(Uci);
+  EXPECT_EQ(to_engine(),
+            (strings{"setoption name Hash value 8", "isready", "setoption name Hash value 16"}));
 }
 
 TEST_F(UciTest, OptionChangedDuringSearchIsSentAfterIt) {

@@ -2,6 +2,7 @@
 #include "adapter/util.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -125,6 +126,57 @@ TEST(AdapterUtil, ReadingLinesDropsCarriageReturns) {
   EXPECT_STREQ(line, "Hash=64");
   EXPECT_FALSE(my_file_read_line(file, line, sizeof line));
   fclose(file);
+}
+
+// Opening files by name: a regular file as fopen opens it, anything else refused with its
+// reason, and never a wait on a FIFO that nobody writes or reads.
+TEST(AdapterUtil, FileOpenTakesRegularFilesOnly) {
+  scratch_dir_t dir;
+  ASSERT_FALSE(dir.path.empty());
+  const std::string small = dir.path + "/small", fifo = dir.path + "/fifo";
+  std::ofstream(small) << "0123456789";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  struct {
+    std::string name;
+    const char* mode;
+    int64_t max_size;
+    const char* reason;  // nullptr: opened
+  } cases[] = {
+      {small, "r", 0, nullptr},
+      {small, "rb+", 10, nullptr},
+      {small, "r", 9, "File too large"},
+      {dir.path + "/new.log", "a", 0, nullptr},
+      {dir.path + "/missing", "r", 0, "No such file or directory"},
+      {dir.path, "r", 0, "Is a directory"},
+      {dir.path, "a", 0, "Is a directory"},
+      {fifo, "r", 0, "not a regular file"},
+      {fifo, "rb+", 0, "not a regular file"},
+      {fifo, "a", 0, "not a regular file"},  // no reader: the open itself is refused
+      {"/dev/null", "r", 0, "not a regular file"},
+  };
+  for (const auto& c : cases) {
+    const char* reason = "unset";
+    FILE* file = my_file_open(c.name.c_str(), c.mode, c.max_size, &reason);
+    if (c.reason == nullptr) {
+      EXPECT_NE(file, nullptr) << c.name << " " << c.mode << ": " << reason;
+    } else {
+      EXPECT_EQ(file, nullptr) << c.name << " " << c.mode;
+      EXPECT_STREQ(reason, c.reason) << c.name << " " << c.mode;
+    }
+    if (file != nullptr) fclose(file);
+  }
+  // The stream of a regular file reads as usual, blocking mode and all.
+  const char* reason;
+  FILE* file = my_file_open(small.c_str(), "r", 0, &reason);
+  ASSERT_NE(file, nullptr);
+  char line[32];
+  ASSERT_TRUE(my_file_read_line(file, line, sizeof line));
+  EXPECT_STREQ(line, "0123456789");
+  fclose(file);
+  EXPECT_EQ(my_file_special(small.c_str()), nullptr);
+  EXPECT_EQ(my_file_special((dir.path + "/missing").c_str()), nullptr);
+  EXPECT_STREQ(my_file_special(fifo.c_str()), "not a regular file");
+  EXPECT_STREQ(my_file_special(dir.path.c_str()), "Is a directory");
 }
 
 std::string read_text(const std::string& path) {

@@ -247,10 +247,20 @@ TEST_F(CommandTest, MemoryAndSearchSwitches) {
   xb("nulloff");
   xb("hashoff");
   xb("hashon");
+  // A table size right behind another waits until the engine is done with that one; the
+  // sizes asked for meanwhile come to the last.
   EXPECT_EQ(to_engine(),
-            (strings{"setoption name Hash value 1024", "setoption name Hash value 4",
-                     "setoption name NullMove Pruning value Always",
+            (strings{"isready", "setoption name NullMove Pruning value Always",
                      "setoption name NullMove Pruning value Never", "hashoff", "hashon"}));
+  eng("readyok");
+  EXPECT_EQ(to_engine(), strings{"setoption name Hash value 4"});
+  xb("memory 4");
+  xb("memory 64");
+  xb("memory 4");
+  EXPECT_EQ(to_engine(), strings{"isready"});
+  eng("readyok");
+  EXPECT_EQ(to_engine(), strings{});  // back to the size the engine has
+  EXPECT_EQ(to_xboard(), strings{});
 }
 
 TEST_F(CommandTest, OptionChangedWhilePonderingReachesTheEngineAfterwards) {
@@ -631,18 +641,20 @@ TEST_F(CommandTest, OddInputNeverStopsTheAdapter) {
   EXPECT_FALSE(adapter_has_quit());
   EXPECT_EQ(fen(), adapter_test::START_FEN);
 
-  // Only the memory lines reached the engine, inside the declared range.
-  EXPECT_EQ(to_engine(),
-            (strings{"setoption name Hash value 4", "setoption name Hash value 1024"}));
+  // Only the memory lines reached the engine, inside the declared range; the second waits
+  // for the engine to finish the first.
+  EXPECT_EQ(to_engine(), (strings{"setoption name Hash value 4", "isready"}));
 
-  // The clocks that reach the engine are numbers it can read.
+  // The clocks that reach the engine are numbers it can read. A search takes what is held
+  // back with it.
   xb("time 99999999999");
   xb("otim 99999999999");
   xb("level 0 99999999999 99999999999");
   xb("go");
   strings e = to_engine();
-  ASSERT_EQ(e.size(), 2u);
-  EXPECT_EQ(e[1], "go wtime 1000000000 btime 1000000000 winc 1000000000 binc 1000000000 depth -3");
+  ASSERT_EQ(e.size(), 3u);
+  EXPECT_EQ(e[0], "setoption name Hash value 1024");
+  EXPECT_EQ(e[2], "go wtime 1000000000 btime 1000000000 winc 1000000000 binc 1000000000 depth -3");
 }
 
 TEST_F(CommandTest, LevelStartsBothClocksAtItsBaseTime) {

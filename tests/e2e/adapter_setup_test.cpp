@@ -1,0 +1,26 @@
+// Set-up positions that the front end lets through but that break the shared set-up rule
+// are refused by the adapter before the engine sees them: "zelvanchess -x" answers with its
+// error line and plays on.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "harness/harness.h"
+
+TEST(AdapterSetup, TripleCheckIsRefusedAndTheProgramPlaysOn) {
+  std::string dir = harness_tempdir();
+  proc_t p = harness_start({"-x"}, false, dir, {"ZELVANCHESS_PKGDATADIR=" + dir});
+  harness_send(p, "xboard\nprotover 2\n");
+  ASSERT_TRUE(harness_expect(p, "feature done=1\n")) << p.out;
+
+  // Knight, pawn and rook all give check: no move leads to this position.
+  harness_send(p, "force\nsetboard 7k/8/8/8/8/5n2/3p4/4K2r w - - 0 1\nping 1\n");
+  ASSERT_TRUE(harness_expect(p, "pong 1\n")) << harness_rest(p);
+  EXPECT_NE(p.out.find("tellusererror Illegal position\n"), std::string::npos) << p.out;
+
+  // A double check is a position like any other: the only answer is a king move.
+  harness_send(p, "setboard 4r2k/8/8/b7/8/8/8/4K3 w - - 0 1\nsd 2\ngo\n");
+  ASSERT_TRUE(harness_expect(p, "My move is : e1")) << harness_rest(p);
+  harness_send(p, "quit\n");
+  EXPECT_EQ(harness_wait(p), 0) << harness_rest(p);
+}
