@@ -1,6 +1,6 @@
-// Set-up positions that the front end lets through but that break the shared set-up rule
-// are refused by the adapter before the engine sees them: "zelvanchess -x" answers with its
-// error line and plays on.
+// Set-up positions that break the set-up rule the three boards share are refused before the
+// engine sees them: "zelvanchess -x" answers with the front end's error line and plays on (the
+// adapter's own refusal of the same positions is in its unit tests).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,7 +16,7 @@ TEST(AdapterSetup, TripleCheckIsRefusedAndTheProgramPlaysOn) {
   // Knight, pawn and rook all give check: no move leads to this position.
   harness_send(p, "force\nsetboard 7k/8/8/8/8/5n2/3p4/4K2r w - - 0 1\nping 1\n");
   ASSERT_TRUE(harness_expect(p, "pong 1\n")) << harness_rest(p);
-  EXPECT_NE(p.out.find("tellusererror Illegal position\n"), std::string::npos) << p.out;
+  EXPECT_NE(p.out.find("telluser Board is wrong!\n"), std::string::npos) << p.out;
 
   // A double check is a position like any other: the only answer is a king move.
   harness_send(p, "setboard 4r2k/8/8/b7/8/8/8/4K3 w - - 0 1\nsd 2\ngo\n");
