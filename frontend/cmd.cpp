@@ -189,8 +189,7 @@ const char* const helpstr[] = {
     "name NAME",
     " Lets you input your name. Also writes the log.nnn and\n"
     " corresponding game.nnn files. For details please see\n"
-    " the auxiliary file format sections of the manual:\n"
-    " 'info zelvanchess Files' and FILES in 'man zelvanchess'.",
+    " the auxiliary file format sections.",
     "result",
     " Mostly used by Internet Chess Server.",
     "activate",

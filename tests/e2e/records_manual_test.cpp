@@ -28,10 +28,12 @@ std::string man_section(const std::string& page, const std::string& heading) {
 TEST(RecordsManual, HelpNamePointsToTheFileSections) {
   std::string out;
   ASSERT_EQ(harness_run({"-q", "-m"}, "help name\nquit\n", out), 0) << out;
-  EXPECT_NE(out.find(" the auxiliary file format sections of the manual:\n"
-                     " 'info zelvanchess Files' and FILES in 'man zelvanchess'.\n"),
+  EXPECT_NE(out.find("name NAME\n Lets you input your name. Also writes the log.nnn and\n"
+                     " corresponding game.nnn files. For details please see\n"
+                     " the auxiliary file format sections.\n"),
             std::string::npos)
       << out;
+  EXPECT_EQ(out.find("info zelvanchess Files"), std::string::npos) << out;
 }
 
 TEST(RecordsManual, ManPageFilesSectionDescribesEveryFile) {
