@@ -48,6 +48,15 @@ constexpr int WQUEENCASTLE = 2;
 constexpr int BKINGCASTLE = 4;
 constexpr int BQUEENCASTLE = 8;
 
+// The two wings of castling: towards the h file (O-O) and towards the a file (O-O-O).
+constexpr int KING_SIDE = 0;
+constexpr int QUEEN_SIDE = 1;
+
+// The right of `side` to castle on `wing`.
+inline int CastleRight(int side, int wing) {
+  return (side == WHITE ? WKINGCASTLE : BKINGCASTLE) << wing;
+}
+
 // Move encoding: bits 0-5 destination, 6-11 origin, 12-14 promotion type, 15-17 captured
 // type (filled in by MakeMove), bit 21 castling, bit 22 en passant.
 constexpr int CASTLING = 0x200000;
@@ -84,6 +93,9 @@ struct Board {
   short castling;
   short side;
   short king_square[2];
+  // The file of the rook each right castles with, per colour and wing: h and a in normal
+  // chess, any files around the king in Chess960.
+  short castle_file[2][2];
 };
 
 // One entry of a move list.
@@ -102,6 +114,19 @@ struct GameRecord {
 
 extern Board board;
 extern int cboard[64];
+
+// Whether the game is Chess960: castling moves are then written king takes own rook
+// ("e1h1", "b1a1") and positions carry the rook files in their castling field. In normal
+// chess castling is the king's two-square move ("e1g1").
+extern int Chess960;
+
+// Sets the rook files of the castling rights to those of normal chess.
+inline void ResetCastleFiles() {
+  for (int side = WHITE; side <= BLACK; side++) {
+    board.castle_file[side][KING_SIDE] = 7;
+    board.castle_file[side][QUEEN_SIDE] = 0;
+  }
+}
 
 // The list of level p is Tree entries TreePtr[p] .. TreePtr[p + 1] (exclusive).
 extern leaf Tree[MAXTREEDEPTH];

@@ -39,6 +39,7 @@ struct position_snapshot_t {
   int cboard[64];
   int game_cnt;
   int real_game_cnt;
+  int chess960;
   char start_fen[128];
 };
 
@@ -51,6 +52,7 @@ static void show_loaded();
 
 int ParseEPD(char* p) {
   memset(&board, 0, sizeof board);
+  ResetCastleFiles();
   board.ep_square = -1;
 
   // Board field, rank 8 first; `file` counts the squares used in the current rank.
@@ -90,30 +92,9 @@ int ParseEPD(char* p) {
   board.side = p[0] == 'w' ? WHITE : BLACK;
   p += 2;
 
-  if (p[0] == '-') {
-    if (p[1] != ' ') return 1;
-    p += 2;
-  } else {
-    for (; *p != ' '; p++) {
-      switch (*p) {
-        case 'K':
-          board.castling |= WKINGCASTLE;
-          break;
-        case 'Q':
-          board.castling |= WQUEENCASTLE;
-          break;
-        case 'k':
-          board.castling |= BKINGCASTLE;
-          break;
-        case 'q':
-          board.castling |= BQUEENCASTLE;
-          break;
-        default:
-          return 1;
-      }
-    }
-    p++;
-  }
+  int castling_len = ReadCastling(p);
+  if (castling_len < 0 || p[castling_len] != ' ') return 1;
+  p += castling_len + 1;
 
   if (p[0] == '-') {
     p++;
@@ -143,6 +124,70 @@ int ParseEPD(char* p) {
   BoardToEPD(fields, sizeof fields);
   snprintf(start_fen, sizeof start_fen, "%s %d %d", fields, halfmove, fullmove);
   return 0;
+}
+
+// The outermost rook of `side` on its first rank from the edge of `wing` towards the
+// king's file; -1 for none.
+static int OutermostRookFile(int side, int wing, int king_file) {
+  int home = side == WHITE ? A1 : A8;
+  int step = wing == KING_SIDE ? -1 : 1;
+  for (int file = wing == KING_SIDE ? 7 : 0; file != king_file; file += step)
+    if (board.pieces[side][ROOK] & BitPosArray[home + file]) return file;
+  return -1;
+}
+
+int ReadCastling(const char* text) {
+  const char* p = text;
+  board.castling = 0;
+  ResetCastleFiles();
+  if (*p == '-') return 1;
+  bool standard = true;
+  for (; *p != '\0' && *p != ' '; p++) {
+    char c = *p;
+    int side = isupper((unsigned char)c) ? WHITE : BLACK;
+    int home = side == WHITE ? A1 : A8;
+    int k = board.king_square[side];
+    // Rights with the king off its first rank are kept, so that the board check finds them.
+    int king_file =
+        RANK(k) == RANK(home) && (board.pieces[side][KING] & BitPosArray[k]) ? FILE_OF(k) : 4;
+    int wing, file;
+    char lower = (char)tolower((unsigned char)c);
+    if (lower == 'k' || lower == 'q') {
+      // In Chess960 the outermost rook of the wing; in normal chess, and without such a
+      // rook, the usual file, which the board check then finds right or wrong.
+      wing = lower == 'k' ? KING_SIDE : QUEEN_SIDE;
+      file = Chess960 ? OutermostRookFile(side, wing, king_file) : -1;
+      if (file < 0) file = wing == KING_SIDE ? 7 : 0;
+    } else if (lower >= 'a' && lower <= 'h') {
+      file = lower - 'a';
+      if (file == king_file) return -1;
+      wing = file > king_file ? KING_SIDE : QUEEN_SIDE;
+      if (king_file != 4 || file != (wing == KING_SIDE ? 7 : 0)) standard = false;
+    } else {
+      return -1;
+    }
+    board.castling |= CastleRight(side, wing);
+    board.castle_file[side][wing] = (short)file;
+  }
+  if (!standard) Chess960 = 1;
+  return (int)(p - text);
+}
+
+void CastlingToText(char* out) {
+  int n = 0;
+  for (int side = WHITE; side <= BLACK; side++) {
+    for (int wing = KING_SIDE; wing <= QUEEN_SIDE; wing++) {
+      if (!(board.castling & CastleRight(side, wing))) continue;
+      int file = board.castle_file[side][wing];
+      char letter = wing == KING_SIDE ? 'K' : 'Q';
+      // A rook with another of its colour beyond it is named by its file.
+      if (Chess960 && OutermostRookFile(side, wing, FILE_OF(board.king_square[side])) != file)
+        letter = (char)('A' + file);
+      out[n++] = side == WHITE ? letter : (char)tolower((unsigned char)letter);
+    }
+  }
+  if (n == 0) out[n++] = '-';
+  out[n] = '\0';
 }
 
 short ReadEPDFile(const char* file, short op) {
@@ -281,11 +326,8 @@ void BoardToEPD(char* buf, size_t size) {
   text[len++] = ' ';
   text[len++] = board.side == WHITE ? 'w' : 'b';
   text[len++] = ' ';
-  if (board.castling == 0) text[len++] = '-';
-  if (board.castling & WKINGCASTLE) text[len++] = 'K';
-  if (board.castling & WQUEENCASTLE) text[len++] = 'Q';
-  if (board.castling & BKINGCASTLE) text[len++] = 'k';
-  if (board.castling & BQUEENCASTLE) text[len++] = 'q';
+  CastlingToText(text + len);
+  len += (int)strlen(text + len);
   text[len++] = ' ';
   if (board.ep_square >= 0 && board.ep_square < 64) {
     text[len++] = algbr[board.ep_square][0];
@@ -469,6 +511,7 @@ static void take_snapshot(position_snapshot_t* s) {
   memcpy(s->cboard, cboard, sizeof s->cboard);
   s->game_cnt = GameCnt;
   s->real_game_cnt = RealGameCnt;
+  s->chess960 = Chess960;
   memcpy(s->start_fen, start_fen, sizeof s->start_fen);
 }
 
@@ -477,6 +520,7 @@ static void restore_snapshot(const position_snapshot_t* s) {
   memcpy(cboard, s->cboard, sizeof s->cboard);
   GameCnt = s->game_cnt;
   RealGameCnt = s->real_game_cnt;
+  Chess960 = s->chess960;
   memcpy(start_fen, s->start_fen, sizeof start_fen);
 }
 

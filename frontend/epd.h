@@ -19,6 +19,15 @@ extern char start_fen[128];
 // Sets up the position from EPD or FEN text: 0 when the four position fields were
 // accepted, 1 otherwise (the board is then partly set up).
 int ParseEPD(char* p);
+// Reads the FEN castling field at `text` on the pieces set up (king_square included): "-",
+// KQkq (in Chess960 the outermost rook of a wing, X-FEN; else the a and h rooks) or rook
+// file letters (HAha, Shredder-FEN), and a file letter that names a rook or king off their
+// normal-chess files makes the game Chess960. The length of the field read, or -1 at a
+// character that is no right.
+int ReadCastling(const char* text);
+// The castling field of the current board: KQkq, in Chess960 a file letter for a rook that
+// is not the outermost of its wing (X-FEN).
+void CastlingToText(char* out);
 // Mode 0 or 2: the next position of the file (mode 0 also prints id and solution);
 // 1 when read, 0 at the end. Mode 1 closes the open file.
 short ReadEPDFile(const char* file, short op);

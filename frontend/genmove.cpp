@@ -124,20 +124,36 @@ static bool Empty(int sq) {
   return !(board.occupied & BitPosArray[sq]);
 }
 
+// The squares from `a` to `b`, both included.
+static inline BitBoard Span(int a, int b) {
+  return FromToRay[a][b] | BitPosArray[a];
+}
+
+// Castling for every start file of king and rook: the king goes to g or c, the rook to f or
+// d; every square either passes over or lands on is empty but for the two of them, and the
+// king's start, path and destination are not attacked.
 static void GenCastling(int side) {
+  int rights = board.castling & (CastleRight(side, KING_SIDE) | CastleRight(side, QUEEN_SIDE));
+  if (!rights) return;
   int xside = 1 ^ side;
-  int k = side == WHITE ? E1 : E8;
-  int kside = side == WHITE ? WKINGCASTLE : BKINGCASTLE;
-  int qside = side == WHITE ? WQUEENCASTLE : BQUEENCASTLE;
+  int home = side == WHITE ? A1 : A8;
+  int k = board.king_square[side];
   // A set flag with the king elsewhere can only come from a broken set-up; never castle then.
-  if (!(board.pieces[side][KING] & BitPosArray[k])) return;
-  if ((board.castling & kside) && (board.pieces[side][ROOK] & BitPosArray[k + 3]) && Empty(k + 1) &&
-      Empty(k + 2) && !SqAtakd(k, xside) && !SqAtakd(k + 1, xside) && !SqAtakd(k + 2, xside))
-    Add(k, k + 2, CASTLING);
-  if ((board.castling & qside) && (board.pieces[side][ROOK] & BitPosArray[k - 4]) && Empty(k - 1) &&
-      Empty(k - 2) && Empty(k - 3) && !SqAtakd(k, xside) && !SqAtakd(k - 1, xside) &&
-      !SqAtakd(k - 2, xside))
-    Add(k, k - 2, CASTLING);
+  if (!(board.pieces[side][KING] & BitPosArray[k]) || RANK(k) != RANK(home)) return;
+  if (!Chess960 && FILE_OF(k) != 4) return;
+  for (int wing = KING_SIDE; wing <= QUEEN_SIDE; wing++) {
+    if (!(rights & CastleRight(side, wing))) continue;
+    int r = home + board.castle_file[side][wing];
+    if (!(board.pieces[side][ROOK] & BitPosArray[r]) || (wing == KING_SIDE ? r < k : r > k))
+      continue;
+    int kto = home + (wing == KING_SIDE ? 6 : 2), rto = home + (wing == KING_SIDE ? 5 : 3);
+    BitBoard path = Span(k, kto);
+    BitBoard crossed = (path | Span(r, rto)) & NotBitPosArray[k] & NotBitPosArray[r];
+    if (board.occupied & crossed) continue;
+    bool safe = true;
+    while (path && safe) safe = !SqAtakd(PopFirst(path), xside);
+    if (safe) Add(k, Chess960 ? r : kto, CASTLING);
+  }
 }
 
 static void CountList(int ply) {
@@ -267,12 +283,10 @@ int GenCheckEscapes(int ply) {
 
 void FilterIllegalMoves(int ply) {
   int side = board.side, xside = 1 ^ side;
-  int k = board.king_square[side];
   leaf* p = TreePtr[ply];
   while (p < TreePtr[ply + 1]) {
     MakeMove(side, &p->move);
-    int t = TOSQ(p->move);
-    bool attacked = SqAtakd(cboard[t] == KING ? t : k, xside);
+    bool attacked = SqAtakd(board.king_square[side], xside);
     UnmakeMove(xside, &p->move);
     if (attacked) {
       *p = *(--TreePtr[ply + 1]);

@@ -13,6 +13,7 @@
 namespace frontend {
 
 Board board;
+int Chess960 = 0;
 int cboard[64];
 
 const int Value[8] = {0, 100, 350, 350, 550, 1100, 2000, 0};
@@ -293,6 +294,8 @@ void InitVars() {
   board.king_square[WHITE] = E1;
   board.king_square[BLACK] = E8;
   board.castling = WKINGCASTLE | WQUEENCASTLE | BKINGCASTLE | BQUEENCASTLE;
+  ResetCastleFiles();
+  Chess960 = 0;
   board.ep_square = -1;
   board.side = WHITE;
 

@@ -56,19 +56,54 @@ static inline void Put(int side, int piece, int sq) {
   cboard[sq] = piece;
 }
 
-// The right that belongs to a rook on each corner.
-static int CornerRight(int sq) {
-  switch (sq) {
-    case A1:
-      return WQUEENCASTLE;
-    case H1:
-      return WKINGCASTLE;
-    case A8:
-      return BQUEENCASTLE;
-    case H8:
-      return BKINGCASTLE;
-  }
-  return 0;
+// The rights that belong to a rook on `sq`: its colour's rights whose rook file it stands
+// on, on that colour's first rank.
+static inline int RookRights(int sq) {
+  int side;
+  if (sq <= H1)
+    side = WHITE;
+  else if (sq >= A8)
+    side = BLACK;
+  else
+    return 0;
+  int file = FILE_OF(sq), rights = 0;
+  if (file == board.castle_file[side][KING_SIDE]) rights |= CastleRight(side, KING_SIDE);
+  if (file == board.castle_file[side][QUEEN_SIDE]) rights |= CastleRight(side, QUEEN_SIDE);
+  return rights;
+}
+
+// The squares of a castling move `m` of `side`: the king's and the rook's start and
+// destination. The move's destination lies right of the king for the h-side castling, in
+// both forms (e1g1, and the king taking its rook).
+struct castle_squares_t {
+  int king_from, king_to, rook_from, rook_to;
+};
+
+static inline castle_squares_t CastleSquares(int side, int m) {
+  int f = FROMSQ(m), wing = TOSQ(m) > f ? KING_SIDE : QUEEN_SIDE;
+  int home = side == WHITE ? A1 : A8;
+  return {f, home + (wing == KING_SIDE ? 6 : 2), home + board.castle_file[side][wing],
+          home + (wing == KING_SIDE ? 5 : 3)};
+}
+
+// Castling takes both men off before it puts them down: in Chess960 the king may land on
+// the rook's square and the other way round, or stay where it stands.
+static void MakeCastle(int side, int m) {
+  castle_squares_t c = CastleSquares(side, m);
+  Remove(side, KING, c.king_from);
+  Remove(side, ROOK, c.rook_from);
+  Put(side, KING, c.king_to);
+  Put(side, ROOK, c.rook_to);
+  board.king_square[side] = c.king_to;
+}
+
+static void UnmakeCastle(int side, int m) {
+  castle_squares_t c = CastleSquares(side, m);
+  Remove(side, KING, c.king_to);
+  Remove(side, ROOK, c.rook_to);
+  Put(side, KING, c.king_from);
+  Put(side, ROOK, c.rook_from);
+  board.king_square[side] = c.king_from;
 }
 
 void MakeMove(int side, int* move) {
@@ -78,6 +113,19 @@ void MakeMove(int side, int* move) {
   int xside = 1 ^ side;
   assert(piece != EMPTY && (board.pieces[side][piece] & BitPosArray[f]));
   assert(GameCnt + 1 < MAXGAMEDEPTH + 4);
+
+  if (m & CASTLING) {
+    GameRecord& r = Game[++GameCnt];
+    r.ep_square = board.ep_square;
+    r.castling = board.castling;
+    MakeCastle(side, m);
+    board.castling &= ~(CastleRight(side, KING_SIDE) | CastleRight(side, QUEEN_SIDE));
+    board.ep_square = -1;
+    board.side = xside;
+    UpdateFriends();
+    r.move = m;
+    return;
+  }
 
   // The destination stays occupied on a capture, so only the origin leaves the rotated boards.
   board.pieces[side][piece] = (board.pieces[side][piece] & NotBitPosArray[f]) | BitPosArray[t];
@@ -110,19 +158,12 @@ void MakeMove(int side, int* move) {
 
   if (m & ENPASSANT) Remove(xside, PAWN, side == WHITE ? t - 8 : t + 8);
 
-  if (m & CASTLING) {
-    if (t & 4)
-      Relocate(side, ROOK, t + 1, t - 1);
-    else
-      Relocate(side, ROOK, t - 2, t + 1);
-  }
-
   if (board.castling) {
     int own = side == WHITE ? WKINGCASTLE | WQUEENCASTLE : BKINGCASTLE | BQUEENCASTLE;
     int lost = 0;
     if (piece == KING) lost |= own;
-    if (piece == ROOK) lost |= CornerRight(f) & own;
-    if (captured == ROOK) lost |= CornerRight(t) & ~own;
+    if (piece == ROOK) lost |= RookRights(f) & own;
+    if (captured == ROOK) lost |= RookRights(t) & ~own;
     board.castling &= ~lost;
   }
 
@@ -148,6 +189,16 @@ void UnmakeMove(int side, int* move) {
   assert(GameCnt >= 0);
   const GameRecord& r = Game[GameCnt];
 
+  if (m & CASTLING) {
+    UnmakeCastle(mover, m);
+    UpdateFriends();
+    board.side = mover;
+    board.ep_square = r.ep_square;
+    board.castling = r.castling;
+    GameCnt--;
+    return;
+  }
+
   int piece = cboard[t];
   assert(piece != EMPTY && (board.pieces[mover][piece] & BitPosArray[t]));
   Relocate(mover, piece, t, f);
@@ -162,13 +213,6 @@ void UnmakeMove(int side, int* move) {
   }
 
   if (m & ENPASSANT) Put(side, PAWN, mover == WHITE ? r.ep_square - 8 : r.ep_square + 8);
-
-  if (m & CASTLING) {
-    if (t & 4)
-      Relocate(mover, ROOK, t - 1, t + 1);
-    else
-      Relocate(mover, ROOK, t + 1, t - 2);
-  }
 
   UpdateFriends();
   board.side = mover;
@@ -185,7 +229,7 @@ void SANMove(int move, int ply) {
   int n = 0;
 
   if (move & CASTLING) {
-    strcpy(SANmv, (t == G1 || t == G8) ? "O-O" : "O-O-O");
+    strcpy(SANmv, t > f ? "O-O" : "O-O-O");
     return;
   }
 
@@ -415,6 +459,24 @@ static leaf* PieceMove(const char* text, const char* s, int len) {
   return match;
 }
 
+// The legal castling move of level 1 on `wing`, whichever form it is written in.
+static leaf* CastlingMove(int wing) {
+  for (leaf* p = TreePtr[1]; p < TreePtr[2]; p++)
+    if ((p->move & CASTLING) && (TOSQ(p->move) > FROMSQ(p->move)) == (wing == KING_SIDE)) return p;
+  return nullptr;
+}
+
+// The legal castling move of level 1 that takes the king from `from` to `to`.
+static leaf* CastlingTo(int from, int to) {
+  int home = board.side == WHITE ? A1 : A8;
+  for (leaf* p = TreePtr[1]; p < TreePtr[2]; p++) {
+    if (!(p->move & CASTLING) || FROMSQ(p->move) != from) continue;
+    int king_to = home + (TOSQ(p->move) > from ? 6 : 2);
+    if (king_to == to) return p;
+  }
+  return nullptr;
+}
+
 leaf* ValidateMove(const char* input) {
   char text[128];
   snprintf(text, sizeof text, "%s", input);
@@ -436,13 +498,19 @@ leaf* ValidateMove(const char* input) {
   s[len] = '\0';
   if (len > 0 && strchr("#+=", s[len - 1])) s[--len] = '\0';
 
-  int side = board.side;
-  if (!strcmp(s, "O-O") || !strcmp(s, "o-o") || !strcmp(s, "0-0"))
-    return side == WHITE ? IsInMoveList(1, E1, G1, ' ') : IsInMoveList(1, E8, G8, ' ');
+  if (!strcmp(s, "O-O") || !strcmp(s, "o-o") || !strcmp(s, "0-0")) return CastlingMove(KING_SIDE);
   if (!strcmp(s, "O-O-O") || !strcmp(s, "o-o-o") || !strcmp(s, "0-0-0"))
-    return side == WHITE ? IsInMoveList(1, E1, C1, ' ') : IsInMoveList(1, E8, C8, ' ');
+    return CastlingMove(QUEEN_SIDE);
 
-  if (IsFileChar(s[0])) return PawnMove(text, s, len);
+  if (IsFileChar(s[0])) {
+    leaf* p = PawnMove(text, s, len);
+    // In Chess960 castling is also read as the king's move to its destination ("e1g1"),
+    // when no other move of the king goes there.
+    if (p == nullptr && Chess960 && len == 4 && IsRankChar(s[1]) && IsFileChar(s[2]) &&
+        IsRankChar(s[3]))
+      p = CastlingTo(SquareOf(s[0], s[1]), SquareOf(s[2], s[3]));
+    return p;
+  }
   if (PieceOfLetter(s[0])) return PieceMove(text, s, len);
   return nullptr;
 }

@@ -48,9 +48,6 @@ void UpdateRotatedBoards() {
 static bool HasRook(int side, int sq) {
   return board.pieces[side][ROOK] & BitPosArray[sq];
 }
-static bool HasKing(int side, int sq) {
-  return board.pieces[side][KING] & BitPosArray[sq];
-}
 
 int ValidateBoard() {
   assert(BoardFault() == nullptr);
@@ -83,11 +80,19 @@ int ValidateBoard() {
     if (board.occupied & BitPosArray[board.ep_square]) return 0;
   }
 
-  int c = board.castling;
-  if ((c & WKINGCASTLE) && !(HasKing(WHITE, E1) && HasRook(WHITE, H1))) return 0;
-  if ((c & WQUEENCASTLE) && !(HasKing(WHITE, E1) && HasRook(WHITE, A1))) return 0;
-  if ((c & BKINGCASTLE) && !(HasKing(BLACK, E8) && HasRook(BLACK, H8))) return 0;
-  if ((c & BQUEENCASTLE) && !(HasKing(BLACK, E8) && HasRook(BLACK, A8))) return 0;
+  // Each right needs the king on its first rank with that right's rook on the wing's side
+  // of it; normal chess also needs king and rook on their usual files.
+  for (int colour = WHITE; colour <= BLACK; colour++) {
+    int home = colour == WHITE ? A1 : A8;
+    int k = leadz(board.pieces[colour][KING]);
+    for (int wing = KING_SIDE; wing <= QUEEN_SIDE; wing++) {
+      if (!(board.castling & CastleRight(colour, wing))) continue;
+      int r = home + board.castle_file[colour][wing];
+      if (RANK(k) != RANK(home) || !HasRook(colour, r)) return 0;
+      if (wing == KING_SIDE ? r < k : r > k) return 0;
+      if (!Chess960 && (FILE_OF(k) != 4 || r != home + (wing == KING_SIDE ? 7 : 0))) return 0;
+    }
+  }
   return 1;
 }
 

@@ -8,6 +8,7 @@
 
 #include "frontend/common.h"
 #include "frontend/components.h"
+#include "frontend/epd.h"
 #include "frontend/genmove.h"
 #include "frontend/init.h"
 #include "frontend/move.h"
@@ -32,6 +33,7 @@ void SetUpFrontend() {
 bool SetFen(const char* fen) {
   static const char letters[] = "PNBRQKpnbrqk";
   memset(&board, 0, sizeof board);
+  ResetCastleFiles();
   int rank = 7, file = 0;
   const char* c = fen;
   for (; *c && *c != ' '; c++) {
@@ -53,12 +55,10 @@ bool SetFen(const char* fen) {
   board.side = *c == 'b' ? BLACK : WHITE;
   c++;
   if (*c == ' ') c++;
-  for (; *c && *c != ' '; c++) {
-    if (*c == 'K') board.castling |= WKINGCASTLE;
-    if (*c == 'Q') board.castling |= WQUEENCASTLE;
-    if (*c == 'k') board.castling |= BKINGCASTLE;
-    if (*c == 'q') board.castling |= BQUEENCASTLE;
-  }
+  // KQkq reads as X-FEN when the caller has set Chess960.
+  int len = ReadCastling(c);
+  if (len < 0) return false;
+  c += len;
   board.ep_square = -1;
   if (*c == ' ' && c[1] >= 'a' && c[1] <= 'h' && (c[2] == '3' || c[2] == '6'))
     board.ep_square = (short)((c[2] - '1') * 8 + (c[1] - 'a'));
