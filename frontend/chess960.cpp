@@ -4,6 +4,8 @@
 #include <ctype.h>
 #include <stdio.h>
 
+#include "frontend/common.h"
+
 namespace frontend {
 
 // The i-th empty square of the back rank, counted from the a file.
@@ -42,6 +44,19 @@ bool Chess960StartFen(int n, char* fen, size_t size) {
   for (int i = 0; i <= 8; i++) black[i] = (char)tolower((unsigned char)white[i]);
   int len = snprintf(fen, size, "%s/pppppppp/8/8/8/8/PPPPPPPP/%s w KQkq - 0 1", black, white);
   return len > 0 && (size_t)len < size;
+}
+
+static int adapter_chess960 = 0;
+
+void AdapterVariantIs(int chess960) {
+  adapter_chess960 = chess960 ? 1 : 0;
+}
+
+const char* AdapterVariantLine() {
+  int want = Chess960 ? 1 : 0;
+  if (want == adapter_chess960) return "";
+  adapter_chess960 = want;
+  return want ? "variant fischerandom\n" : "variant normal\n";
 }
 
 }  // namespace frontend

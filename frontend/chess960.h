@@ -15,4 +15,12 @@ void Chess960BackRank(int n, char* out);
 // range or the text does not fit.
 bool Chess960StartFen(int n, char* fen, size_t size);
 
+// What the adapter has been told of the variant: `new` makes it normal chess, `variant`
+// names it.
+void AdapterVariantIs(int chess960);
+// The line that brings the adapter to the game's variant before a position is sent, with
+// its newline ("variant fischerandom\n", "variant normal\n"), or "" when it knows it; the
+// adapter is then taken to know it.
+const char* AdapterVariantLine();
+
 }  // namespace frontend

@@ -11,6 +11,9 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <random>
+
+#include "frontend/chess960.h"
 #include "frontend/clock.h"
 #include "frontend/common.h"
 #include "frontend/components.h"
@@ -132,6 +135,7 @@ const command_t commands[] = {
     {"coords", cmd_coords},
     {"nocoords", cmd_nocoords},
     {"draw", cmd_draw},
+    {"chess960", cmd_chess960},
     {nullptr, nullptr},
 };
 
@@ -315,8 +319,12 @@ const char* const helpstr[] = {
     "usermove MOVE",
     " Plays MOVE, as MOVE typed alone does. Sent by an interface.",
     "variant NAME",
-    " Sent by an interface to choose a chess variant; the program plays\n"
-    " normal chess.",
+    " Sent by an interface to choose a chess variant: normal, or\n"
+    " fischerandom (Chess960).",
+    "chess960 [N]",
+    " Sets up a new game of Chess960 from start position N (0 to 959; 518 is\n"
+    " the normal start), or from a random one without N or with 'random'.\n"
+    " Castle with O-O and O-O-O, or move the king onto its own rook.",
     nullptr,
 };
 
@@ -639,7 +647,18 @@ void cmd_random() {
 }
 
 void cmd_rejected() {}
-void cmd_variant() {}
+
+// Chess960 for "fischerandom", normal chess for any other name; the adapter hears of it
+// when that is not what it plays.
+void cmd_variant() {
+  Chess960 = WordMatch(token[1], "fischerandom") ? 1 : 0;
+  char line[32];
+  snprintf(line, sizeof line, "%s", AdapterVariantLine());
+  size_t n = strlen(line);
+  if (n == 0) return;
+  line[n - 1] = '\0';
+  send(line);
+}
 
 void cmd_edit() {
   if (flags & XBOARD) {
@@ -800,7 +819,8 @@ void cmd_go() {
   pgnloaded = 0;
 }
 
-void cmd_new() {
+// A new game on the board and in the front end's state; the adapter is told by the caller.
+static void new_game() {
   InitVars();
   NewPosition();
   if (!(flags & ANALYZE)) CLEAR(MANUAL);
@@ -811,7 +831,45 @@ void cmd_new() {
   GameState.last_move_index = -1;
   // A new game answers moves by itself; a go left pending by a load would be one too many.
   SetAutoGo(0);
+  // The adapter's new game is normal chess.
+  AdapterVariantIs(0);
+}
+
+void cmd_new() {
+  new_game();
   send_line();
+}
+
+// A new game from a Chess960 start position: the adapter gets a new game, the variant and
+// the position, and then plays neither side until a move or go, as after setboard.
+void cmd_chess960() {
+  const char* arg = token[1];
+  int n;
+  if (arg[0] == '\0' || WordMatch(arg, "random")) {
+    std::random_device seed;
+    n = std::uniform_int_distribution<int>(0, CHESS960_POSITIONS - 1)(seed);
+  } else {
+    char* end;
+    long value = strtol(arg, &end, 10);
+    if (end == arg || (*end != '\0' && !is_blank(*end)) || value < 0 ||
+        value >= CHESS960_POSITIONS) {
+      printf("Chess960 positions are numbered 0 to %d.\n", CHESS960_POSITIONS - 1);
+      return;
+    }
+    n = (int)value;
+  }
+  char fen[128];
+  Chess960StartFen(n, fen, sizeof fen);
+  new_game();
+  Chess960 = 1;
+  SetBoardCommand(fen);
+  char text[BUF_SIZE + 8];
+  snprintf(text, sizeof text, "new\n%s", dataToEngine);
+  send(text);
+  if (!(flags & XBOARD)) {
+    printf("Chess960 position %d\n", n);
+    ShowBoard();
+  }
 }
 
 void cmd_exit() {

@@ -107,6 +107,7 @@ void cmd_undo();
 void cmd_usage();
 void cmd_usermove();
 void cmd_variant();
+void cmd_chess960();
 void cmd_version();
 void cmd_white();
 void cmd_xboard();

@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "frontend/atak.h"
+#include "frontend/chess960.h"
 #include "frontend/cmd.h"
 #include "frontend/common.h"
 #include "frontend/components.h"
@@ -92,6 +93,7 @@ int ParseEPD(char* p) {
   board.side = p[0] == 'w' ? WHITE : BLACK;
   p += 2;
 
+  const char* castling = p;
   int castling_len = ReadCastling(p);
   if (castling_len < 0 || p[castling_len] != ' ') return 1;
   p += castling_len + 1;
@@ -105,6 +107,17 @@ int ParseEPD(char* p) {
     return 1;
   }
   if (*p != '\0' && !isspace((unsigned char)*p)) return 1;
+
+  // KQkq rights that normal chess cannot give are read again as X-FEN: a Chess960 position
+  // with its king and rooks where they stand.
+  if (!Chess960 && board.castling != 0 && !ValidateBoard()) {
+    Chess960 = 1;
+    ReadCastling(castling);
+    if (!ValidateBoard()) {
+      Chess960 = 0;
+      ReadCastling(castling);
+    }
+  }
 
   // A FEN goes on with the half-move clock and the move number; EPD with operations.
   const char* ops = p;
@@ -425,8 +438,8 @@ void SaveCommand(char* args) {
 
 // The adapter learns the position as the front end now has it, with no history.
 static void send_position() {
-  char line[160];
-  snprintf(line, sizeof line, "setboard %s", start_fen);
+  char line[200];
+  snprintf(line, sizeof line, "%ssetboard %s", AdapterVariantLine(), start_fen);
   SetDataToEngine(line);
 }
 

@@ -222,6 +222,20 @@ static void append_tag_line(const char* tag, const char* value) {
 }
 
 // Stores a tag value by the tag's kind; false when the scan must stop.
+// The names PGN programs give Chess960 in their Variant tag.
+static bool IsChess960Name(const char* value) {
+  static const char* const NAMES[] = {"Chess960",
+                                      "Chess 960",
+                                      "Fischerandom",
+                                      "Fischer Random",
+                                      "FischerRandom",
+                                      "Fischer Random Chess",
+                                      "960"};
+  for (const char* known : NAMES)
+    if (strcasecmp(value, known) == 0) return true;
+  return false;
+}
+
 static bool store_tag(const char* value) {
   switch (tag_kind) {
     case TAG_EVENT:
@@ -274,6 +288,11 @@ static bool store_tag(const char* value) {
       break;
     }
     case TAG_OTHER:
+      // The writer makes the variant tag of a Chess960 game itself.
+      if (strcasecmp(other_tag, "Variant") == 0 && IsChess960Name(value)) {
+        Chess960 = 1;
+        break;
+      }
       if (strcasecmp(other_tag, "SetUp") != 0) append_tag_line(other_tag, value);
       break;
   }

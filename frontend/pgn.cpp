@@ -14,6 +14,7 @@
 
 #include <string>
 
+#include "frontend/chess960.h"
 #include "frontend/cmd.h"
 #include "frontend/common.h"
 #include "frontend/components.h"
@@ -167,7 +168,7 @@ int PGNReadFromFile(const char* file, int showheading) {
 }
 
 int AdapterHistoryText(char* buf, size_t size) {
-  int len = snprintf(buf, size, "force\nsetboard %s", start_fen);
+  int len = snprintf(buf, size, "%sforce\nsetboard %s", AdapterVariantLine(), start_fen);
   if (len < 0 || (size_t)len >= size) return 0;
   for (int i = 0; i <= GameCnt; i++) {
     char move[8];
@@ -451,8 +452,10 @@ static void write_game(FILE* fp, const char* resultstr) {
   else
     fprintf(fp, "[Result \"%.*s\"]\n", (int)strcspn(ending, " \t{"), ending);
 
-  // A game from a set-up position carries it, so that its moves can be read back.
-  if (!StartIsStandard()) {
+  // A game from a set-up position carries it, so that its moves can be read back; a
+  // Chess960 game always does, after its variant.
+  if (Chess960) fprintf(fp, "[Variant \"Chess960\"]\n");
+  if (Chess960 || !StartIsStandard()) {
     fprintf(fp, "[SetUp \"1\"]\n");
     fprintf(fp, "[FEN \"%s\"]\n", start_fen);
   }

@@ -103,6 +103,13 @@ TEST_F(Fischer, CastlingFieldsReadAsRookFilesAndWriteAsXFen) {
       // Shredder-FEN with other files makes the game Chess960; X-FEN is written back.
       {false, "1r2k1r1/8/8/8/8/8/8/1R2K1R1 w GBgb -", {6, 1, 6, 1}, true, "KQkq"},
       {false, "rk5r/8/8/8/8/8/8/RK5R w HAha -", {7, 0, 7, 0}, true, "KQkq"},
+      // KQkq that normal chess cannot give reads as X-FEN, and the game becomes Chess960.
+      {false, "1r2k1r1/8/8/8/8/8/8/1R2K1R1 w KQkq -", {6, 1, 6, 1}, true, "KQkq"},
+      {false, "4k3/8/8/8/8/8/8/R2K3R w Q -", {7, 0, 7, 0}, true, "Q"},
+      // KQkq that normal chess cannot give reads as X-FEN, and the game becomes Chess960.
+      {false, "1r2k1r1/8/8/8/8/8/8/1R2K1R1 w KQkq -", {6, 1, 6, 1}, true, "KQkq"},
+      {false, "4k3/8/8/8/8/8/8/R2K3R w Q -", {7, 0, 7, 0}, true, "Q"},
+      {false, "4k3/8/8/8/8/8/8/1R2K3 w Q -", {7, 1, 7, 0}, true, "Q"},
       // In Chess960, KQkq is the outermost rook; an inner one is named by its file.
       {true, "1r2k1r1/8/8/8/8/8/8/1R2K1R1 w KQkq -", {6, 1, 6, 1}, true, "KQkq"},
       {true, "4k3/8/8/8/8/8/8/RR2KR1R w HB -", {7, 1, 7, 0}, true, "KB"},
@@ -125,8 +132,7 @@ TEST_F(Fischer, CastlingFieldsReadAsRookFilesAndWriteAsXFen) {
 
 TEST_F(Fischer, BrokenRightsMakeTheBoardWrong) {
   const char* wrong[] = {
-      "4k3/8/8/8/8/8/8/1R2K3 w Q -",  // normal chess: Q needs the rook on a1
-      "4k3/8/8/8/8/8/8/R2K3R w Q -",  // normal chess: the king on d1
+      "4k3/8/8/8/8/8/8/3KR3 w K -",   // no rook beyond the king's side
       "4k3/8/8/8/8/8/8/1RK5 w C -",   // a file letter on the king's file
       "4k3/8/8/8/8/8/4K3/1R6 w B -",  // the king off its first rank
       "4k3/8/8/8/8/8/8/4K1N1 w G -",  // a knight where the rook should be
