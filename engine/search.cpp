@@ -245,6 +245,7 @@ void search() {
   }
   int threads = option_get_int("Threads");
   SearchThreads = threads < 1 ? 1 : (threads > THREAD_MAX ? THREAD_MAX : threads);
+  Trans->shared = SearchThreads > 1;
   if (SearchInput->time_limited || SearchInput->node_limited) {
     SearchInfo->check_interval = CHECK_INTERVAL_LIMITED;
     // The other threads search meanwhile: a node limit is looked at as much more often.
@@ -262,6 +263,10 @@ void search() {
     helpers_take_best();
   }
   trans_flush_counts(Trans);
+}
+
+int search_thread_count() {
+  return SearchThreads;
 }
 
 // The main thread's iterative deepening; the helpers are started once the root is ordered.
@@ -418,9 +423,14 @@ static void helper_search(helper_t* helper) {
   helper->best.depth = 0;
   sort_init();
 
+  // Iterations beyond a depth limit would be of no use (their results are never played),
+  // and their deeper table entries would slow down the main thread's last iterations.
+  int last_depth = SearchInput->depth_limited && SearchInput->depth_limit < DEPTH_MAX - 1
+                       ? SearchInput->depth_limit
+                       : DEPTH_MAX - 1;
   if (setjmp(info->buf) == 0) {
     int skip = (helper->id - 1) % SKIP_NB;
-    for (int depth = 1; depth < DEPTH_MAX; depth++) {
+    for (int depth = 1; depth <= last_depth; depth++) {
       if ((depth + SKIP_PHASE[skip]) / SKIP_SIZE[skip] % 2 != 0) continue;
       board_copy(SearchCurrent->board, SearchInput->board);
       search_full_root(SearchRoot->list, SearchCurrent->board, depth,
