@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -538,7 +539,9 @@ void search_update_current() {
     nodes += helper_nodes();
   }
   SearchCurrent->nodes_all = nodes;
-  SearchCurrent->nps = time >= 1.0 ? (double)nodes / time : 0.0;
+  // Over the time as reported, in whole milliseconds: 0 only while that reads 0.
+  double ms = std::nearbyint(time * 1000.0);
+  SearchCurrent->nps = ms > 0.0 ? (double)nodes * 1000.0 / ms : 0.0;
   SearchCurrent->cpu_load = my_timer_cpu_usage(timer);
 }
 

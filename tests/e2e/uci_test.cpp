@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <regex>
 #include <string>
 #include <vector>
@@ -104,7 +105,7 @@ TEST(Uci, GoDepthOnePrintsTheIterationAndTheFinalLines) {
   EXPECT_EQ(lines[0], "info depth 1");
   std::regex score(
       R"(info depth 1 seldepth \d+ score cp -?\d+ time \d+ nodes \d+ pv [a-h][1-8][a-h][1-8])");
-  std::regex summary(R"(info depth 1 seldepth \d+ time \d+ nodes \d+ nps 0)");
+  std::regex summary(R"(info depth 1 seldepth \d+ time \d+ nodes \d+ nps \d+)");
   std::regex final_time(R"(info time \d+ nodes \d+ nps \d+ cpuload \d+)");
   std::regex hashfull(R"(info hashfull \d+)");
   std::regex bestmove(R"(bestmove [a-h][1-8][a-h][1-8])");
@@ -117,6 +118,32 @@ TEST(Uci, GoDepthOnePrintsTheIterationAndTheFinalLines) {
   // The move of the last score line is the best move.
   std::string best = lines[n - 1].substr(9);
   EXPECT_EQ(lines[n - 5].substr(lines[n - 5].size() - best.size()), best);
+  finish(p);
+}
+
+// A search shorter than a second reports its node rate: nodes * 1000 / time, 0 only on a
+// line whose time reads 0.
+TEST(Uci, ShortSearchesReportTheirNodeRate) {
+  proc_t p = start_engine();
+  static const std::regex rate(R"( time (\d+) nodes (\d+) nps (\d+))");
+  for (const char* go : {"go depth 5", "go movetime 50"}) {
+    harness_send(p, std::string("position startpos moves e2e4\n") + go + "\n");
+    std::string text = harness_take_line(p, "bestmove ");
+    ASSERT_NE(text, "") << go << "\n" << p.out;
+    int rated = 0;
+    for (const auto& line : harness_lines(text)) {
+      std::smatch m;
+      if (!std::regex_search(line, m, rate)) continue;
+      long long ms = std::stoll(m[1]), nodes = std::stoll(m[2]), nps = std::stoll(m[3]);
+      if (ms == 0) {
+        EXPECT_EQ(nps, 0) << line;
+        continue;
+      }
+      EXPECT_LE(std::llabs(nps - nodes * 1000 / ms), 1) << line;
+      rated += nps > 0;
+    }
+    EXPECT_GT(rated, 0) << go << "\n" << text;
+  }
   finish(p);
 }
 
