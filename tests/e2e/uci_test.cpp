@@ -1,5 +1,5 @@
 // The engine as a UCI engine through "zelvanchess -u": hand-shake, searches and their info
-// lines, pondering, time limits, mates, option changes and the fatal answers.
+// lines, pondering, time limits, mates, option changes and the answers to bad input.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -327,27 +327,31 @@ TEST(Uci, PositionMovesAndFenGiveTheSameSearch) {
   finish(p);
 }
 
-TEST(Uci, BadInputEndsTheProcessWithTheFatalMessage) {
+// What once ended the process is answered with one line, and the engine goes on.
+TEST(Uci, BadInputIsAnsweredAndTheEngineGoesOn) {
   struct {
     const char* input;
     const char* message;
   } cases[] = {
-      {"position startpos moves e2e4 e7e8Q\n", "parse_position(): invalid move:e7e8Q\n"},
-      {"position startpos moves i2i4\n", "parse_position(): invalid move:i2i4\n"},
+      {"position startpos moves e2e4 e7e8Q\n",
+       "info string position: move 2 (e7e8Q) is not legal here; it and the moves after it are "
+       "ignored\n"},
+      {"position startpos moves i2i4\n", "info string position: move 1 (i2i4) is not legal here"},
       // Converts (two squares on the board) but is not a legal move here.
-      {"position startpos moves e2e5\n", "parse_position(): invalid move:e2e5\n"},
-      {"position startpos moves e2e4 e2e4\n", "parse_position(): invalid move:e2e4\n"},
-      {"position startpos moves e2\n", "parse_position(): invalid move:e2\n"},
-      {"position startpos\ngo wtime\n", "parse_go(): missing argument\n"},
-      {"position startpos\ngo depth 3 movestogo\n", "parse_go(): missing argument\n"},
+      {"position startpos moves e2e5\n", "info string position: move 1 (e2e5) is not legal here"},
+      {"position startpos moves e2e4 e2e4\n", "info string position: move 2 (e2e4)"},
+      {"position startpos moves e2\n", "info string position: move 1 (e2)"},
+      {"position startpos\ngo wtime\n", "info string go: wtime needs a value, ignored\n"},
+      {"position startpos\ngo depth 3 movestogo\n",
+       "info string go: movestogo needs a value, ignored\n"},
   };
   for (const auto& c : cases) {
     std::string out;
     std::string dir = harness_tempdir();
-    int status = harness_run({"-u"}, std::string(c.input) + "isready\n", out, 10000, dir);
-    EXPECT_EQ(status, 1) << c.input << out;
+    int status = harness_run({"-u"}, std::string(c.input) + "isready\nquit\n", out, 10000, dir);
+    EXPECT_EQ(status, 0) << c.input << out;
     EXPECT_NE(out.find(c.message), std::string::npos) << c.input << out;
-    EXPECT_EQ(out.find("readyok"), std::string::npos) << c.input;
+    EXPECT_NE(out.find("readyok"), std::string::npos) << c.input << out;
   }
 }
 
