@@ -37,6 +37,8 @@ constexpr size_t READ_SIZE = 65536;
 constexpr int KEY_KEEP = 128;
 // Room left on the key stack for the deepest search line.
 constexpr int HEIGHT_STACK_RESERVE = 512;
+// The most of an input text an "info string" answer repeats, with its NUL.
+constexpr size_t SHOWN_SIZE = 33;
 
 bool Quit;
 
@@ -64,6 +66,7 @@ static bool line_begins(const char line[], const char word[]);
 static const char* skip_blanks(const char* text);
 static const char* find_word(const char* text, const char word[]);
 static bool setoption_value_ok(const char name[], const char value[]);
+static const char* shown(const char* text, size_t len, char out[], size_t size);
 static long input_find_newline();
 static void buffer_reserve(char** buffer, size_t* size, size_t need);
 static void board_compact_keys(board_t* board);
@@ -387,10 +390,11 @@ bool parse_position(const char line[]) {
         if (!list_contain(legal, move)) move = MOVE_NONE;
       }
       if (move == MOVE_NONE) {
+        char text[SHOWN_SIZE];
         send(
-            "info string position: move %d (%.*s) is not legal here; it and the moves after it "
+            "info string position: move %d (%s) is not legal here; it and the moves after it "
             "are ignored",
-            number, len < 32 ? len : 32, ptr);
+            number, shown(ptr, (size_t)len, text, sizeof text));
         break;
       }
       ptr += len;
@@ -427,7 +431,9 @@ void parse_setoption(const char line[]) {
     return;
   }
   if (option_name(name_string) == nullptr) {
-    send("info string setoption: no option named \"%.64s\"", name_string);
+    char text[SHOWN_SIZE];
+    send("info string setoption: no option named \"%s\"",
+         shown(name_string, strlen(name_string), text, sizeof text));
     return;
   }
   if (value == nullptr) {
@@ -472,18 +478,32 @@ static const char* find_word(const char* text, const char word[]) {
 // A value the option's type cannot take is refused with a line naming it; an integer outside
 // a spin's range is taken (it is read within the range) and the range is named.
 static bool setoption_value_ok(const char name[], const char value[]) {
+  char text[SHOWN_SIZE];
   switch (option_check(name, value)) {
     case OPTION_VALUE_OK:
       return true;
     case OPTION_VALUE_OUT_OF_RANGE:
-      send("info string setoption: %.64s for %s is outside its range (%s)", value,
-           option_name(name), option_extra(name));
+      send("info string setoption: %s for %s is outside its range (%s)",
+           shown(value, strlen(value), text, sizeof text), option_name(name), option_extra(name));
       return true;
     default:
-      send("info string setoption: %.64s is no value for %s (%s, %s)", value, option_name(name),
-           option_type(name), option_extra(name));
+      send("info string setoption: %s is no value for %s (%s, %s)",
+           shown(value, strlen(value), text, sizeof text), option_name(name), option_type(name),
+           option_extra(name));
       return false;
   }
+}
+
+// Input text as an answer may show it: at most SHOWN_SIZE - 1 characters, each one that is
+// not printable as '?'.
+static const char* shown(const char* text, size_t len, char out[], size_t size) {
+  size_t n = 0;
+  for (; n < len && n + 1 < size; n++) {
+    unsigned char c = (unsigned char)text[n];
+    out[n] = c >= ' ' && c < 127 ? (char)c : '?';
+  }
+  out[n] = '\0';
+  return out;
 }
 
 // The length of the first complete line waiting, or -1. A long line arriving in pieces is

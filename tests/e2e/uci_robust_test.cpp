@@ -88,6 +88,9 @@ const bad_input_t CASES[] = {
     {"position startpos moves e2e4 e7e5 g1f3 b8c6b8c6b8c6b8c6b8c6b8c6b8c6b8c6b8c6b8c6\n",
      "move 4 (b8c6b8c6b8c6b8c6b8c6b8c6b8c6b8c6) is not legal here", LEGAL,
      "position startpos moves e2e4 e7e5 g1f3"},
+    // Only printable characters are repeated.
+    {"position startpos moves e2e4 \x07\x1b[2J\n", "move 2 (??[2J) is not legal here", LEGAL,
+     "position startpos moves e2e4"},
     // A move after the mate: the mate stands.
     {"position startpos moves f2f3 e7e5 g2g4 d8h4 e1f2\n", "move 5 (e1f2)", NO_MOVE, nullptr},
     // Castling rights as files (Shredder-FEN, X-FEN): read, no line.
