@@ -110,7 +110,6 @@ void expect_taken(const std::string& out) {
 }
 
 TEST(SetupRule, SurplusPromotedPiecesArePlayedFromOnEveryPath) {
-  std::vector<std::string> engine_refused;
   for (const entry_path_t& path : PATHS) {
     SCOPED_TRACE(path.name);
     std::string dir;
@@ -133,20 +132,10 @@ TEST(SetupRule, SurplusPromotedPiecesArePlayedFromOnEveryPath) {
         adapter_log(dir).find("> ENGINE position fen " + SURPLUS.substr(0, SURPLUS.find(' '))),
         std::string::npos)
         << adapter_log(dir);
-    // Until the engine takes such positions it ends the whole program on them.
-    if (!played && p.out.find("board_init_list(): illegal position") != std::string::npos) {
-      engine_refused.push_back(path.name);
-      continue;
-    }
     EXPECT_TRUE(played) << "no move: " << p.out;
     EXPECT_EQ(status, 0) << p.out;
     if (solve) expect_taken(p.out);
   }
-  if (!engine_refused.empty())
-    GTEST_SKIP() << "the engine still ends the program on a position with surplus promoted "
-                    "pieces (board_init_list(): illegal position), reached through "
-                 << engine_refused.size()
-                 << " of the paths; the front end and the adapter took it on all of them";
 }
 
 }  // namespace
