@@ -26,7 +26,9 @@ enum {
 struct uci_option_t {
   const char* name;
   const char* value;
-  bool pending;  // stored while the engine was searching; still to be sent
+  const char* type;  // as declared: "spin", "check", "combo", "button", "string"
+  const char* vars;  // a combo's choices in order, each followed by a newline
+  bool pending;      // stored while the engine was searching; still to be sent
   bool has_range;
   int min;
   int max;

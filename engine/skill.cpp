@@ -33,14 +33,14 @@ constexpr int ELO_OF_LEVEL[SKILL_LEVEL_MAX + 1] = {
     1680, 1760, 1840, 1920, 2000, 2080, 2160, 2240, 2320, 2400,
 };
 
-// The error's spread falls geometrically from NOISE_MAX at strength 0 to NOISE_MIN just below
-// full strength.
-constexpr double NOISE_MAX = 400.0;
-constexpr double NOISE_MIN = 10.0;
-// Few candidates near the top (the better moves only), all moves at the bottom.
+// By level, interpolated between: the depth cap, and the spread of the error in centipawns.
+constexpr int DEPTH_OF_LEVEL[SKILL_LEVEL_MAX] = {1, 2, 2, 3, 3, 4, 4, 4, 5, 5,
+                                                 5, 5, 6, 6, 7, 7, 8, 8, 9, 10};
+constexpr int NOISE_OF_LEVEL[SKILL_LEVEL_MAX] = {400, 330, 270, 220, 180, 140, 130, 122, 114, 107,
+                                                 100, 85,  70,  58,  48,  40,  32,  25,  18,  12};
+// Few candidates near the top (the better moves only), nearly all moves at the bottom.
 constexpr int CANDIDATES_MIN = 4;
-constexpr double CANDIDATES_FULL_BELOW = 12.0;
-constexpr int CANDIDATES_PER_STRENGTH = 5;
+constexpr double CANDIDATES_FULL_BELOW = 14.0;
 // From this strength up, no candidate that allows a mate in one is played while another is left.
 constexpr double MATE_GUARD_STRENGTH = 5.0;
 // Share of the usual time a weak search may spend, from TIME_SHARE_MIN at strength 0 up.
@@ -180,19 +180,22 @@ double skill_strength_of_elo(int elo) {
 }
 
 int skill_depth_cap(double strength) {
-  if (strength < 16.0) return 1 + (int)(strength / 2.0);
-  return 9 + (int)((strength - 16.0) * 1.5);
+  int level = strength < SKILL_LEVEL_MAX - 1 ? (int)strength : SKILL_LEVEL_MAX - 1;
+  return DEPTH_OF_LEVEL[level < 0 ? 0 : level];
 }
 
 int skill_candidates(double strength) {
   if (strength >= CANDIDATES_FULL_BELOW) return CANDIDATES_MIN;
-  return CANDIDATES_MIN + (int)((CANDIDATES_FULL_BELOW - strength) * CANDIDATES_PER_STRENGTH + 0.5);
+  double below = CANDIDATES_FULL_BELOW - strength;
+  return CANDIDATES_MIN + (int)(below * below / 4.0 + 0.5);
 }
 
 int skill_noise(double strength) {
-  double fall = strength / (SKILL_LEVEL_MAX - 1);
-  if (fall > 1.0) fall = 1.0;
-  return (int)(NOISE_MAX * std::pow(NOISE_MIN / NOISE_MAX, fall) + 0.5);
+  if (strength <= 0.0) return NOISE_OF_LEVEL[0];
+  if (strength >= SKILL_LEVEL_MAX - 1) return NOISE_OF_LEVEL[SKILL_LEVEL_MAX - 1];
+  int level = (int)strength;
+  double part = strength - level;
+  return (int)(NOISE_OF_LEVEL[level] * (1.0 - part) + NOISE_OF_LEVEL[level + 1] * part + 0.5);
 }
 
 uint64_t skill_seed() {

@@ -28,8 +28,10 @@ jobs_max=${JOBS:-5}
 seed=${SEED:-1}
 
 cmake --build "$build" --target zelvanchess adapter -j4 >/dev/null
+# The matches play a copy of the program, so that a rebuild meanwhile changes none of them.
+cp "$build/zelvanchess" "$out/zelvanchess"
 "${CXX:-g++}" -std=c++20 -O2 -Wall -Wextra -I"$root" "$root/tools/selfplay.cpp" \
-  "$build/adapter/libadapter.a" -lpthread -o "$build/selfplay"
+  "$build/adapter/libadapter.a" -lpthread -o "$out/selfplay"
 
 trim() { sed 's/^ *//; s/ *$//' <<<"$1"; }
 
@@ -52,7 +54,7 @@ while IFS='|' read -r name first opponent mode second || [ -n "$name" ]; do
   fi
   while [ "$(jobs -rp | wc -l)" -ge "$jobs_max" ]; do wait -n || true; done
   echo "start $name: $(tr '\n' ';' <<<"$first") against $opponent $(tr '\n' ';' <<<"$second")"
-  ( cd /tmp && "$build/selfplay" "$build/zelvanchess" "${args[@]}" >"$out/$name.txt" 2>"$out/$name.log" ) &
+  ( cd /tmp && "$out/selfplay" "$out/zelvanchess" "${args[@]}" >"$out/$name.txt" 2>"$out/$name.log" ) &
   names+=("$name")
 done <"$matches"
 wait || true
