@@ -34,10 +34,10 @@ constexpr int ELO_OF_LEVEL[SKILL_LEVEL_MAX + 1] = {
 };
 
 // By level, interpolated between: the depth cap, and the spread of the error in centipawns.
-constexpr int DEPTH_OF_LEVEL[SKILL_LEVEL_MAX] = {1, 2, 2, 3, 3, 4, 4, 4, 5, 5,
-                                                 5, 5, 6, 6, 7, 7, 8, 8, 9, 10};
-constexpr int NOISE_OF_LEVEL[SKILL_LEVEL_MAX] = {400, 330, 270, 220, 180, 140, 130, 122, 114, 107,
-                                                 100, 85,  70,  58,  48,  40,  32,  25,  18,  12};
+constexpr int DEPTH_OF_LEVEL[SKILL_LEVEL_MAX] = {1, 1, 2, 2, 3, 4, 4, 4, 5, 5,
+                                                 5, 5, 5, 6, 6, 6, 6, 7, 7, 8};
+constexpr int NOISE_OF_LEVEL[SKILL_LEVEL_MAX] = {250, 220, 200, 180, 160, 140, 130, 122, 114, 107,
+                                                 100, 92,  84,  77,  70,  64,  57,  50,  42,  34};
 // Few candidates near the top (the better moves only), nearly all moves at the bottom.
 constexpr int CANDIDATES_MIN = 4;
 constexpr double CANDIDATES_FULL_BELOW = 14.0;

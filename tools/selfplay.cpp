@@ -91,6 +91,7 @@ struct report_t {
   int wrong_results = 0;  // xboard mode: a result the program announced that the rules deny
   long plies = 0;
   long max_think_ms = 0;
+  long first_think_ms = 0, first_moves = 0;  // the first process's moves and their time
 };
 
 settings_t S;
@@ -514,6 +515,7 @@ void play_game(player_t players[2], int number, unsigned* seed) {
     long think = 0;
     std::string text = ask_move(p, moves, colour == 0, clock_ms, inc_ms, &how, &think);
     if (think > R.max_think_ms) R.max_think_ms = think;
+    if (index == 0 && how == 0) R.first_think_ms += think, R.first_moves++;
     if (how == 3) {
       result = colour == 0 ? RESULT_BLACK : RESULT_WHITE;
       R.resigns++;
@@ -752,6 +754,10 @@ int main(int argc, char* argv[]) {
     printf("first process scores %.1f %% (%.1f .. %.1f), %+.0f Elo (%+.0f .. %+.0f)\n",
            score * 100.0, (low > 0 ? low : 0) * 100.0, (high < 1 ? high : 1) * 100.0, elo(score),
            elo(low), elo(high));
+  }
+  if (R.first_moves > 0) {
+    printf("first process: %ld moves, %.0f ms a move\n", R.first_moves,
+           (double)R.first_think_ms / R.first_moves);
   }
   printf(
       "  mates %d, stalemates %d, material %d, fifty moves %d, repetitions %d, ply limit %d, "
