@@ -29,15 +29,15 @@ namespace engine {
 // Rating of each skill level, measured against reference programs (bench/README.md,
 // "Playing strength"); "UCI_Elo" is mapped through it.
 constexpr int ELO_OF_LEVEL[SKILL_LEVEL_MAX + 1] = {
-    800,  880,  960,  1040, 1120, 1200, 1280, 1360, 1440, 1520, 1600,
-    1680, 1760, 1840, 1920, 2000, 2080, 2160, 2240, 2320, 2400,
+    433,  543,  653,  760,  867,  980,  1093, 1168, 1243, 1317, 1392,
+    1459, 1526, 1593, 1660, 1727, 1794, 1862, 1906, 1951, 2037,
 };
 
 // By level, interpolated between: the depth cap, and the spread of the error in centipawns.
 constexpr int DEPTH_OF_LEVEL[SKILL_LEVEL_MAX] = {1, 1, 2, 2, 3, 4, 4, 4, 5, 5,
-                                                 5, 5, 5, 6, 6, 6, 6, 7, 7, 8};
+                                                 5, 5, 5, 6, 6, 6, 7, 8, 9, 10};
 constexpr int NOISE_OF_LEVEL[SKILL_LEVEL_MAX] = {250, 220, 200, 180, 160, 140, 130, 122, 114, 107,
-                                                 100, 92,  84,  77,  70,  64,  57,  50,  42,  34};
+                                                 100, 92,  84,  77,  70,  64,  45,  35,  25,  15};
 // Few candidates near the top (the better moves only), nearly all moves at the bottom.
 constexpr int CANDIDATES_MIN = 4;
 constexpr double CANDIDATES_FULL_BELOW = 14.0;
@@ -185,6 +185,9 @@ int skill_depth_cap(double strength) {
 }
 
 int skill_candidates(double strength) {
+  // Near full strength fewer lines, so that the extra lines cost little depth.
+  if (strength >= SKILL_LEVEL_MAX - 1) return CANDIDATES_MIN - 2;
+  if (strength >= SKILL_LEVEL_MAX - 3) return CANDIDATES_MIN - 1;
   if (strength >= CANDIDATES_FULL_BELOW) return CANDIDATES_MIN;
   double below = CANDIDATES_FULL_BELOW - strength;
   return CANDIDATES_MIN + (int)(below * below / 4.0 + 0.5);

@@ -1,17 +1,15 @@
 #!/usr/bin/env python3
 """Ratings of the skill levels from the matches of tools/skill_calibrate.sh.
 
-    tools/skill_ratings.py MATCH_FILE OUT_DIR [MATCH_FILE OUT_DIR ...]
-
-Every match of the files is read back from OUT_DIR/NAME.txt (wins, losses and draws of
-zelvanchess). Each player gets a label: "L5" for Skill Level 5, "E1500" for UCI_Elo 1500
-with UCI_LimitStrength, "L20" for full strength, "SF1350" for Stockfish limited to 1350,
-"stockfish", "fairymax", "phalanx" (with its options) for the others. Stockfish limited to N
-is the anchor: its rating is N (Stockfish's own, approximate, calibration). All other ratings
-follow by weighted least squares over the Elo differences of the matches, each weighted by
-the inverse of its variance (from the spread of the game results); a score of 0 or 100 % is
-taken as half a game won or lost, so that it still counts as a bound. Printed: every match,
-then every player's rating with its 95 % margin.
+Matches between two settings of zelvanchess itself (the self-play ladder) exaggerate the
+differences, as games between versions of one program do (both share their judgement, so the
+stronger finds exactly the weaker's mistakes), and by a factor that is not the same along the
+ladder. So the ratings come from the matches against other programs only; the self-play
+matches are listed, as the proof of the order of the levels, but not fitted. Last, a rating
+for every level (the table of engine/skill.cpp): the measured ones as they are, those between
+two measured levels on the straight line between them, and those below the lowest measured
+level from the self-play differences down to it, scaled by the factor that makes the
+self-play ladder between the two lowest measured levels agree with their ratings.
 """
 
 import math
@@ -116,14 +114,20 @@ def main():
                 players.append(p)
     index = {p: i for i, p in enumerate(players)}
     n = len(players)
+    ours = lambda p: p[0] in "LE" and p[1:].isdigit()
     matrix = [[0.0] * n for _ in range(n)]
     vector = [0.0] * n
     print("match                 first  second              games  score   Elo diff")
+    ladder = {}
     for name, a, b, wins, losses, draws in matches:
-        games = wins + losses + draws
         elo, var, score = difference(wins, losses, draws)
-        print("%-20s %-6s %-18s %5d %6.1f%% %+5.0f +- %.0f" % (name, a, b, games, 100 * score, elo,
-                                                              1.96 * math.sqrt(var)))
+        games = wins + losses + draws
+        print("%-20s %-6s %-18s %5d %6.1f%% %+5.0f +- %.0f%s" %
+              (name, a, b, games, 100 * score, elo, 1.96 * math.sqrt(var),
+               "   (self-play)" if ours(a) and ours(b) else ""))
+        if ours(a) and ours(b):
+            ladder[(a, b)] = elo
+            continue
         w = 1.0 / var
         # rating(a) - rating(b) = elo
         terms = [(a, 1.0), (b, -1.0)]
@@ -135,14 +139,66 @@ def main():
                 if q not in anchors:
                     matrix[index[p]][index[q]] += w * s * t
             vector[index[p]] += w * s * (elo - known)
-    ratings, inverse = solve(matrix, vector)
+    # Players met only in self-play get no equation: they are left out of the fit.
+    fitted = [i for i in range(n) if matrix[i][i] > 0.0]
+    sub = [[matrix[i][j] for j in fitted] for i in fitted]
+    solution, inverse = solve(sub, [vector[i] for i in fitted])
+    ratings = {players[i]: (solution[k], 1.96 * math.sqrt(inverse[k][k])) for k, i in enumerate(fitted)}
     print()
-    print("player              rating")
+    print("player              rating (from the matches against other programs)")
     for p, r in sorted(anchors.items(), key=lambda kv: kv[1]):
         print("%-18s %6d (anchor)" % (p, r))
-    order = sorted(range(n), key=lambda i: ratings[i])
-    for i in order:
-        print("%-18s %6.0f +- %.0f" % (players[i], ratings[i], 1.96 * math.sqrt(inverse[i][i])))
+    for p, (r, margin) in sorted(ratings.items(), key=lambda kv: kv[1][0]):
+        print("%-18s %6.0f +- %.0f" % (p, r, margin))
+
+    levels = {int(p[1:]): r for p, (r, _) in ratings.items() if p[0] == "L"}
+    if len(levels) < 2:
+        return
+    measured = sorted(levels)
+    table = {}
+    for lv in range(measured[0], measured[-1] + 1):
+        if lv in levels:
+            table[lv] = levels[lv]
+            continue
+        lo = max(m for m in measured if m < lv)
+        hi = min(m for m in measured if m > lv)
+        table[lv] = levels[lo] + (levels[hi] - levels[lo]) * (lv - lo) / (hi - lo)
+
+    def chain(lo, hi):
+        """Self-play difference from level lo up to level hi, from the ladder's steps."""
+        total, at = 0.0, lo
+        while at < hi:
+            step = [(b, -d) for (a, b), d in ladder.items()
+                    if a == "L%d" % at and b[0] == "L" and int(b[1:]) > at]
+            if not step:
+                return None
+            b, d = min(step, key=lambda x: int(x[0][1:]))
+            total, at = total + d, int(b[1:])
+        return total if at == hi else None
+
+    low, second = measured[0], measured[1]
+    span = chain(low, second)
+    scale = (levels[second] - levels[low]) / span if span else None
+    if scale is not None and low > 0:
+        print()
+        print("self-play scaled by %.2f below level %d" % (scale, low))
+        for lv in range(low - 1, -1, -1):
+            up = chain(lv, low)
+            if up is None:
+                continue
+            table[lv] = levels[low] - scale * up
+    # Levels the ladder skipped, between two that have a rating.
+    for lv in range(0, max(table) + 1 if table else 0):
+        if lv in table:
+            continue
+        below = [m for m in table if m < lv]
+        above = [m for m in table if m > lv]
+        if below and above:
+            lo, hi = max(below), min(above)
+            table[lv] = table[lo] + (table[hi] - table[lo]) * (lv - lo) / (hi - lo)
+    if table:
+        print()
+        print("rating of each level: " + ", ".join("%d: %.0f" % (lv, table[lv]) for lv in sorted(table)))
 
 
 if __name__ == "__main__":

@@ -54,7 +54,7 @@ TEST(Strength, ConsoleCommandSetsAndShowsTheStrength) {
       {"strength elo 1700\n", "Strength: 1700 Elo\n"},
       {"strength elo1300\n", "Strength: 1300 Elo\n"},
       // Above the engine's range the rating is held at its top.
-      {"strength elo 9000\n", "Strength: 2400 Elo\n"},
+      {"strength elo 9000\n", "Strength: 1950 Elo\n"},
       {"strength 21\n", "Usage: strength [LEVEL | elo N | full], LEVEL from 0 to 20\n"},
       {"strength elo\n", "Usage: strength"},
       {"strength five\n", "Usage: strength"},
@@ -74,7 +74,7 @@ TEST(Strength, ConsoleCommandSetsAndShowsTheStrength) {
       "> ENGINE setoption name UCI_Elo value 1700\n",
       "> ENGINE setoption name UCI_LimitStrength value true\n",
       "> ENGINE setoption name UCI_Elo value 1300\n",
-      "> ENGINE setoption name UCI_Elo value 2400\n",
+      "> ENGINE setoption name UCI_Elo value 1950\n",
       "> ENGINE setoption name UCI_LimitStrength value false\n",
       "> ENGINE setoption name Skill Level value 0\n",
       "> ENGINE setoption name Skill Level value 20\n",
