@@ -29,7 +29,7 @@ namespace engine {
 // Rating of each skill level, measured against reference programs (bench/README.md,
 // "Playing strength"); "UCI_Elo" is mapped through it.
 constexpr int ELO_OF_LEVEL[SKILL_LEVEL_MAX + 1] = {
-    433,  543,  653,  760,  867,  980,  1093, 1168, 1243, 1317, 1392,
+    353,  472,  591,  707,  823,  946,  1068, 1149, 1230, 1311, 1392,
     1459, 1526, 1593, 1660, 1727, 1794, 1862, 1906, 1951, 2037,
 };
 

@@ -53,7 +53,7 @@ TEST(EngineOption, ListShowsTheOptionsInOrder) {
                       "option name Skill Level type spin default 20 min 0 max 20\n"
                       "option name UCI_LimitStrength type check default false\n"),
             std::string::npos);
-  std::string last = "option name UCI_Elo type spin default 1500 min 450 max 1950\n";
+  std::string last = "option name UCI_Elo type spin default 1500 min 350 max 1950\n";
   ASSERT_GT(text.size(), last.size());
   EXPECT_EQ(text.substr(text.size() - last.size()), last);
   // The default shown is the current value.
