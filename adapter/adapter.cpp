@@ -24,7 +24,9 @@
 #include "adapter/option.h"
 #include "adapter/parse.h"
 #include "adapter/san.h"
+#include "adapter/strength.h"
 #include "adapter/uci.h"
+#include "adapter/xboard_option.h"
 
 namespace adapter {
 
@@ -446,6 +448,27 @@ static void cmd_nulloff(char*) {
   uci_send_option(Uci, "NullMove Pruning", "%s", "Never");
 }
 
+// An engine option set in the interface's settings dialog.
+static void cmd_option(char*) {
+  if (!xboard_option_set(Uci, Star[0])) {
+    xboard_send(XBoard, "Error (unknown option): %s", Star[0]);
+  }
+}
+
+static void cmd_strength_show(char*) {
+  char text[64];
+  strength_describe(Uci, text, sizeof text);
+  xboard_send(XBoard, "Strength: %s", text);
+}
+
+static void cmd_strength(char*) {
+  if (!strength_set(Uci, Star[0])) {
+    xboard_send(XBoard, "Error (bad strength): strength %s", Star[0]);
+    return;
+  }
+  option_set("Strength", Star[0]);
+}
+
 // The front end's commands, tried in this order: the first that matches the whole line
 // handles it (see `match`: a '*' captures a word or more into Star). A line that matches none
 // is read as a move. "result" has a test of its own, `match_result`, since its comment in
@@ -507,6 +530,9 @@ static const xboard_command_t XboardCommands[] = {
     {"memory *", cmd_memory},
     {"nullon", cmd_nullon},
     {"nulloff", cmd_nulloff},
+    {"option *", cmd_option},
+    {"strength", cmd_strength_show},
+    {"strength *", cmd_strength},
 };
 
 void xboard_step() {
@@ -886,6 +912,7 @@ static void send_features() {
   } else {
     xboard_send(XBoard, "feature variants=\"normal\"");
   }
+  xboard_option_features(XBoard, Uci);
   if (Uci->ready) xboard_send(XBoard, "feature done=1");
 }
 

@@ -15,6 +15,7 @@
 #include "adapter/option.h"
 #include "adapter/piece.h"
 #include "adapter/square.h"
+#include "adapter/strength.h"
 #include "adapter/uci.h"
 #include "adapter/util.h"
 
@@ -100,6 +101,15 @@ void parse_option(const channels_t* channels) {
       uci_send_option(Uci, name, "%s", value);
     }
     fclose(file);
+  }
+
+  // A strength of the adapter's section, set after the engine's options (a "full" one leaves
+  // them as the engine section put them).
+  const char* strength = option_get_string("Strength");
+  if (!my_string_case_equal(strength, "full") && !strength_set(Uci, strength)) {
+    fprintf(stderr, "Strength \"%s\" is not a level from 0 to 20, elo N or full - ignored\n",
+            strength);
+    my_log("VANTOR strength \"%s\" ignored\n", strength);
   }
 
   uci_send_isready(Uci);

@@ -34,6 +34,7 @@ static const char* const OptionDefault[][2] = {
     {"CanPonder", "false"},
     {"SyncStop", "false"},
     {"PromoteWorkAround", "false"},
+    {"Strength", "full"},
 };
 
 constexpr int OPTION_NB = sizeof OptionDefault / sizeof OptionDefault[0];

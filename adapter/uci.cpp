@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "adapter/fen.h"
 #include "adapter/line.h"
@@ -67,6 +68,8 @@ static void free_strings(uci_t* uci) {
     my_string_clear(&uci->option[i].name);
     my_string_clear(&uci->option[i].value);
     my_string_clear(&uci->option[i].sent);
+    my_string_clear(&uci->option[i].type);
+    my_string_clear(&uci->option[i].vars);
   }
   uci->option_nb = 0;
 }
@@ -438,6 +441,10 @@ static void parse_declared_option(uci_t* uci, const char* argument) {
   opt->value = nullptr;
   my_string_set(&opt->value, Empty);
   opt->sent = nullptr;
+  opt->type = nullptr;
+  my_string_set(&opt->type, Empty);
+  opt->vars = nullptr;
+  my_string_set(&opt->vars, "");
   opt->pending = false;
   opt->has_range = false;
   opt->min = 0;
@@ -454,8 +461,16 @@ static void parse_declared_option(uci_t* uci, const char* argument) {
       if (found) opt->min = my_atoi(value), has_min = true;
     } else if (my_string_equal(option, "max")) {
       if (found) opt->max = my_atoi(value), has_max = true;
-    } else if (my_string_equal(option, "type") || my_string_equal(option, "var")) {
-      // not needed by the client
+    } else if (my_string_equal(option, "type")) {
+      if (found) my_string_set(&opt->type, value);
+    } else if (my_string_equal(option, "var")) {
+      // Kept for the interfaces the adapter announces the option to.
+      if (found) {
+        std::string vars = opt->vars;
+        vars += value;
+        vars += '\n';
+        my_string_set(&opt->vars, vars.c_str());
+      }
     } else {
       return false;
     }

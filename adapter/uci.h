@@ -27,6 +27,8 @@ struct uci_option_t {
   const char* name;
   const char* value;  // the value wanted, which `pending` says the engine has yet to get
   const char* sent;   // the value the engine has: its default, or the last one sent
+  const char* type;   // as declared: "spin", "check", "combo", "button", "string"
+  const char* vars;   // a combo's choices in order, each followed by a newline
   bool pending;       // held back (a search runs, or a costly change is in the works)
   bool has_range;
   int min;

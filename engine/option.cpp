@@ -47,6 +47,9 @@ static option_t Option[] = {
     {"Clear Hash", true, "", "button", "", nullptr},
     {"MultiPV", true, "1", "spin", "min 1 max 64", nullptr},
     {"Threads", true, "1", "spin", "min 1 max 64", nullptr},
+    {"Skill Level", true, "20", "spin", "min 0 max 20", nullptr},
+    {"UCI_LimitStrength", true, "false", "check", "", nullptr},
+    {"UCI_Elo", true, "1500", "spin", "min 350 max 1950", nullptr},
 };
 
 constexpr int OPTION_NB = (int)(sizeof Option / sizeof Option[0]);

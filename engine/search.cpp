@@ -22,6 +22,7 @@
 #include "engine/pawn.h"
 #include "engine/protocol.h"
 #include "engine/search_full.h"
+#include "engine/skill.h"
 #include "engine/sort.h"
 #include "engine/trans.h"
 #include "engine/util.h"
@@ -246,6 +247,8 @@ void search() {
   }
   int threads = option_get_int("Threads");
   SearchThreads = threads < 1 ? 1 : (threads > THREAD_MAX ? THREAD_MAX : threads);
+  // A weakened search is short and chooses its move itself: one thread is plenty.
+  if (skill_start(SearchInput)) SearchThreads = 1;
   Trans->shared = SearchThreads > 1;
   if (SearchInput->time_limited || SearchInput->node_limited) {
     SearchInfo->check_interval = CHECK_INTERVAL_LIMITED;
@@ -263,6 +266,7 @@ void search() {
     search_update_current();
     helpers_take_best();
   }
+  if (!SearchInfo->quit) skill_choose();
   trans_flush_counts(Trans);
 }
 
@@ -293,6 +297,7 @@ static void search_iterate(double go_time) {
   trans_inc_date(Trans);
   sort_init();
   search_full_init(SearchRoot->list, SearchCurrent->board);
+  skill_set_lines();
   if (SearchThreads > 1) helpers_start();
 
   for (int depth = 1; depth < DEPTH_MAX; depth++) {
@@ -303,6 +308,7 @@ static void search_iterate(double go_time) {
 
     search_full_root(SearchRoot->list, SearchCurrent->board, depth,
                      depth == 1 ? SEARCH_FULL_WINDOW : SEARCH_NORMAL);
+    skill_note_iteration(SearchRoot->list, depth);
 
     search_update_current();
     send("info depth %d seldepth %d time %.0f nodes %lld nps %.0f", depth, SearchCurrent->seldepth,
@@ -473,8 +479,9 @@ static int64_t helper_nodes() {
 
 void search_update_best() {
   if (ThreadId != 0) return;  // a helper's root reports nothing and steers no clock
-  // Several lines are sent together at the end of each iteration.
-  if (MultiPv <= 1) {
+  // Several lines are sent together at the end of each iteration; a root of one move has a
+  // single line, sent as it comes.
+  if (MultiPv <= 1 || list_size(SearchRoot->list) <= 1) {
     search_send_line(0, SearchBest->depth, SearchBest->value, SearchBest->flags, SearchBest->pv);
   } else {
     search_update_current();
@@ -493,6 +500,8 @@ void search_update_best() {
 
 void search_send_line(int multipv, int depth, int value, int flags, const uint16_t pv[]) {
   if (ThreadId != 0) return;
+  multipv = skill_line_shown(multipv);
+  if (multipv < 0) return;
   search_update_current();
   int mate = value_to_mate(value);
   char pv_string[PV_STRING_SIZE];

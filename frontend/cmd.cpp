@@ -136,6 +136,7 @@ const command_t commands[] = {
     {"nocoords", cmd_nocoords},
     {"draw", cmd_draw},
     {"chess960", cmd_chess960},
+    {"strength", cmd_strength},
     {nullptr, nullptr},
 };
 
@@ -253,6 +254,7 @@ const char* const helpstr[] = {
     " eval [or score] - shows the evaluation per piece and overall",
     " game - shows moves in game history",
     " pin - shows pinned pieces",
+    " strength - shows the playing strength",
     "test",
     " movelist - reads in an epd file and shows legal moves for its entries",
     " capture - reads in an epd file and shows legal captures for its entries",
@@ -325,6 +327,10 @@ const char* const helpstr[] = {
     " Sets up a new game of Chess960 from start position N (0 to 959; 518 is\n"
     " the normal start), or from a random one without N or with 'random'.\n"
     " Castle with O-O and O-O-O, or move the king onto its own rook.",
+    "strength [LEVEL | elo N | full]",
+    " Sets the playing strength: a skill level from 0 (a beginner) to 20\n"
+    " (full strength), a rating of N Elo points, or full strength. Without\n"
+    " an argument it shows the strength in force, as 'show strength' does.",
     nullptr,
 };
 
@@ -769,6 +775,9 @@ void cmd_usage() {
   printf(" -M size, --memory=size   specify memory usage in MB for hashtable\n");
   printf(" -a filename, --addbook=filename   compile book.bin from pgn book 'filename'\n");
   printf(" -g, --graphic      enable graphic mode\n");
+  printf(
+      " -S level, --strength=level   play at a skill level from 0 to 20, at eloN,\n"
+      "                    or at full strength\n");
   printf("\n");
   printf(
       " Options xboard and post are accepted without leading dashes\n"
@@ -1061,6 +1070,37 @@ void cmd_memory() {
   send(buf);
 }
 
+// A skill level, a rating or full strength, checked here so that the adapter is sent only
+// what it takes; then the strength in force is asked for and shown.
+void cmd_strength() {
+  const char* arg = token[1];
+  char buf[64];
+  if (arg[0] == '\0') {
+    ExpectAnswerFromEngine(1);
+    send("strength");
+    return;
+  }
+  bool elo = strncmp(arg, "elo", 3) == 0;
+  const char* digits = elo ? arg + 3 : arg;
+  while (*digits == ' ') digits++;
+  char* end;
+  errno = 0;
+  long n = strtol(digits, &end, 10);
+  bool number = end != digits && isdigit((unsigned char)*digits) && *end == '\0' && errno == 0;
+  if (WordMatch(arg, "full") && token[2][0] == '\0') {
+    snprintf(buf, sizeof buf, "strength full\nstrength");
+  } else if (elo && number && n >= 1 && n <= 10000) {
+    snprintf(buf, sizeof buf, "strength elo %ld\nstrength", n);
+  } else if (!elo && number && n >= 0 && n <= 20) {
+    snprintf(buf, sizeof buf, "strength %ld\nstrength", n);
+  } else {
+    puts("Usage: strength [LEVEL | elo N | full], LEVEL from 0 to 20");
+    return;
+  }
+  ExpectAnswerFromEngine(1);
+  send(buf);
+}
+
 void cmd_hash() {
   if (WordMatch(token[1], "off")) {
     CLEAR(USEHASH);
@@ -1165,6 +1205,9 @@ void cmd_show() {
     ShowGame();
   } else if (WordMatch(word, "pin")) {
     puts("Command 'show pin' is currently not supported.");
+  } else if (WordMatch(word, "strength")) {
+    ExpectAnswerFromEngine(1);
+    send("strength");
   }
 }
 

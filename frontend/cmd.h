@@ -100,6 +100,7 @@ void cmd_setboard();
 void cmd_show();
 void cmd_solve();
 void cmd_st();
+void cmd_strength();
 void cmd_switch();
 void cmd_test();
 void cmd_time();

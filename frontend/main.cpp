@@ -1,4 +1,5 @@
 // Start-up of zelvanchess: the command line, the threads and the front end's main loop.
+#include <ctype.h>
 #include <errno.h>
 #include <getopt.h>
 #include <limits.h>
@@ -123,7 +124,22 @@ static void ScanBareWords(int argc, char* argv[]) {
 struct options_t {
   int help, bad_option, version, quiet, easy, manual, post, xboard, uci, memory, graphic;
   const char* addbook;
+  const char* strength;  // as given: a level, "eloN" or "elo N", or "full"
 };
+
+// A skill level from 0 to 20, "full", or "elo" and a rating from 1 to 10000.
+static bool StrengthIsValid(const char* text) {
+  if (strcmp(text, "full") == 0) return true;
+  bool elo = strncmp(text, "elo", 3) == 0;
+  const char* digits = elo ? text + 3 : text;
+  while (elo && *digits == ' ') digits++;
+  if (!isdigit((unsigned char)*digits)) return false;
+  char* end;
+  errno = 0;
+  long n = strtol(digits, &end, 10);
+  if (*end != '\0' || errno != 0) return false;
+  return elo ? n >= 1 && n <= 10000 : n >= 0 && n <= 20;
+}
 
 // Reads the options into `opt`; returns -1 to go on, else the exit status.
 static int ParseOptions(int argc, char* argv[], options_t* opt) {
@@ -139,10 +155,11 @@ static int ParseOptions(int argc, char* argv[], options_t* opt) {
                                            {"memory", required_argument, nullptr, 'M'},
                                            {"uci", no_argument, nullptr, 'u'},
                                            {"addbook", required_argument, nullptr, 'a'},
+                                           {"strength", required_argument, nullptr, 'S'},
                                            {nullptr, 0, nullptr, 0}};
   *opt = options_t{};
   for (;;) {
-    int c = getopt_long(argc, argv, "qehmpvxgM:ua:", longopts, nullptr);
+    int c = getopt_long(argc, argv, "qehmpvxgM:ua:S:", longopts, nullptr);
     if (c == -1) break;
     switch (c) {
       case 'q':
@@ -190,6 +207,13 @@ static int ParseOptions(int argc, char* argv[], options_t* opt) {
           return 1;
         }
         opt->addbook = optarg;
+        break;
+      case 'S':
+        if (!StrengthIsValid(optarg)) {
+          puts("Strength must be a level from 0 to 20, eloN or full");
+          return 1;
+        }
+        opt->strength = optarg;
         break;
       case '?':
         opt->help = opt->bad_option = 1;
@@ -270,6 +294,14 @@ static void SendStartupCommands(const options_t& opt) {
     }
     if (opt.memory > 0) {
       snprintf(line, sizeof line, "memory %d", opt.memory);
+      SendToEngine(line);
+    }
+    if (opt.strength != nullptr) {
+      // "eloN" as the adapter reads it: "elo N".
+      bool elo = strncmp(opt.strength, "elo", 3) == 0;
+      const char* rest = elo ? opt.strength + 3 : opt.strength;
+      while (*rest == ' ') rest++;
+      snprintf(line, sizeof line, "strength %s%s", elo ? "elo " : "", rest);
       SendToEngine(line);
     }
     if (opt.post) {

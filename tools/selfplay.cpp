@@ -4,11 +4,17 @@
 // report counts games, results, illegal moves, losses on time, crashes and hangs.
 //
 // Usage: selfplay PROGRAM [-m uci|xboard] [-g GAMES] [-t BASE_MS] [-i INC_MS] [-d DEPTH]
-//                 [-s SEED] [-p MAX_PLIES] [-a LINE] [-b LINE] [-f PERCENT] [-v]
+//                 [-s SEED] [-p MAX_PLIES] [-a LINE] [-b LINE] [-c LINE] [-f PERCENT]
+//                 [-o COMMAND [-O uci|xboard]] [-v]
 // With -d the games are played at a fixed depth instead of under the clock. With -a the first
 // process is sent LINE after its hand-shake (say "setoption name Threads value 4"), and its
 // score against the second is reported; -b sends LINE to both (say "setoption name Hash value
-// 64"). -f gives the first process PERCENT of the base time and increment (time odds).
+// 64"). -c sends LINE to the second process only. -f gives the first process PERCENT of the
+// base time and increment (time odds). A LINE may hold several lines, parted by newlines.
+// With -o the second player is another program, run as the shell COMMAND (say
+// "/usr/games/fairymax" or "/usr/games/stockfish"), spoken to in the protocol -O names (xboard
+// by default): a reference opponent, against which the first process's score and Elo
+// difference (with its 95 % margin) are reported.
 // Each random opening is played twice, the processes swapping colours, so that an opening
 // that favours one side favours both processes once.
 #include <fcntl.h>
@@ -36,6 +42,7 @@
 #include "adapter/move_legal.h"
 #include "adapter/option.h"
 #include "adapter/piece.h"
+#include "adapter/san.h"
 #include "adapter/square.h"
 #include "adapter/util.h"
 
@@ -54,9 +61,12 @@ struct settings_t {
   int depth = 0;  // > 0: fixed depth, no clock
   unsigned seed = 1;
   int max_plies = 400;
-  const char* first_line = nullptr;  // sent to the first process only
-  const char* both_line = nullptr;   // sent to both processes
-  int first_percent = 100;           // the first process's share of the clock
+  const char* first_line = nullptr;   // sent to the first process only
+  const char* both_line = nullptr;    // sent to both processes
+  const char* second_line = nullptr;  // sent to the second process only
+  const char* opponent = nullptr;     // a shell command: the second player is another program
+  int opponent_mode = MODE_XBOARD;
+  int first_percent = 100;  // the first process's share of the clock
   bool verbose = false;
 };
 
@@ -67,6 +77,9 @@ struct player_t {
   std::string buf;
   std::string dir;
   int index = 0;  // 0 for the first process, 1 for the second
+  int mode = MODE_UCI;
+  bool foreign = false;  // another program: "move X" lines, features to answer
+  bool ping = true;      // it answers "ping N"
 };
 
 struct report_t {
@@ -78,6 +91,7 @@ struct report_t {
   int wrong_results = 0;  // xboard mode: a result the program announced that the rules deny
   long plies = 0;
   long max_think_ms = 0;
+  long first_think_ms = 0, first_moves = 0;  // the first process's moves and their time
 };
 
 settings_t S;
@@ -110,9 +124,13 @@ bool start_player(player_t* p) {
     close(to_child[1]);
     close(from_child[0]);
     if (chdir(p->dir.c_str()) != 0) _exit(126);
+    if (p->foreign) {
+      execl("/bin/sh", "sh", "-c", S.opponent, (char*)nullptr);
+      _exit(127);
+    }
     // No installed book or configuration: every move comes from the search.
     setenv("ZELVANCHESS_PKGDATADIR", p->dir.c_str(), 1);
-    const char* flag = S.mode == MODE_UCI ? "-u" : "-x";
+    const char* flag = p->mode == MODE_UCI ? "-u" : "-x";
     execl(S.program, S.program, flag, (char*)nullptr);
     _exit(127);
   }
@@ -181,11 +199,11 @@ int read_until(player_t* p, long timeout_ms, std::string* line, F want) {
       if (!l.empty() && l.back() == '\r') l.pop_back();
       if (S.verbose) fprintf(stderr, "< [%d] %s\n", (int)p->pid, l.c_str());
       // In xboard mode the only moves sent are legal ones: any refusal is a fault.
-      if (S.mode == MODE_XBOARD && begins(l, "Illegal move")) {
+      if (p->mode == MODE_XBOARD && begins(l, "Illegal move")) {
         R.refused++;
         fprintf(stderr, "REFUSED LEGAL MOVE: [%d] %s\n", (int)p->pid, l.c_str());
       }
-      if (S.mode == MODE_XBOARD &&
+      if (p->mode == MODE_XBOARD && !p->foreign &&
           (begins(l, "1-0 {") || begins(l, "0-1 {") || begins(l, "1/2-1/2 {")))
         Claims.push_back(l);
       if (want(l)) {
@@ -206,10 +224,58 @@ int read_until(player_t* p, long timeout_ms, std::string* line, F want) {
   }
 }
 
+// Another xboard program: "protover 2", then its features are answered until "done=1" (or
+// for two seconds when it sends none). SAN moves and the "usermove" prefix are declined, so
+// that every move travels in coordinates, bare.
+bool xboard_features(player_t* p) {
+  if (!send_text(p, "xboard\nprotover 2\n")) return false;
+  p->ping = false;
+  long timeout = 2000;
+  for (;;) {
+    std::string line;
+    int r =
+        read_until(p, timeout, &line, [](const std::string& l) { return begins(l, "feature "); });
+    if (r == 1) return true;  // no (more) features: an older program
+    if (r != 0) return false;
+    // feature a=1 b="text with blanks" ...
+    std::string answers;
+    size_t at = 8;
+    bool done = false;
+    while (at < line.size()) {
+      while (at < line.size() && line[at] == ' ') at++;
+      size_t eq = line.find('=', at);
+      if (eq == std::string::npos) break;
+      std::string key = line.substr(at, eq - at);
+      size_t end;
+      if (eq + 1 < line.size() && line[eq + 1] == '"') {
+        end = line.find('"', eq + 2);
+        end = end == std::string::npos ? line.size() : end + 1;
+      } else {
+        end = line.find(' ', eq);
+        if (end == std::string::npos) end = line.size();
+      }
+      std::string value = line.substr(eq + 1, end - eq - 1);
+      at = end;
+      if (key == "done") {
+        if (value == "1") done = true;
+        if (value == "0") timeout = 60000;
+        continue;
+      }
+      if (key == "ping" && value == "1") p->ping = true;
+      bool decline = (key == "san" || key == "usermove") && value == "1";
+      answers += (decline ? "rejected " : "accepted ") + key + "\n";
+    }
+    if (!answers.empty() && !send_text(p, answers)) return false;
+    if (done) return true;
+  }
+}
+
 // Brings a fresh player to the point where it takes a game; false on failure.
 bool handshake(player_t* p) {
   std::string line;
-  if (S.mode == MODE_UCI) {
+  if (p->foreign && p->mode == MODE_XBOARD) {
+    if (!xboard_features(p)) return false;
+  } else if (p->mode == MODE_UCI) {
     if (!send_text(p, "uci\n")) return false;
     if (read_until(p, 10000, &line, [](const std::string& l) { return l == "uciok"; }) != 0)
       return false;
@@ -225,6 +291,9 @@ bool handshake(player_t* p) {
   }
   if (S.first_line != nullptr && p->index == 0) {
     if (!send_text(p, std::string(S.first_line) + "\n")) return false;
+  }
+  if (S.second_line != nullptr && p->index == 1) {
+    if (!send_text(p, std::string(S.second_line) + "\n")) return false;
   }
   return true;
 }
@@ -269,7 +338,7 @@ std::string ask_move(player_t* p, const std::vector<std::string>& moves, bool to
   long my_ms = clock_ms[to_move_white ? 0 : 1], other_ms = clock_ms[to_move_white ? 1 : 0];
   std::string line;
   long limit = S.depth > 0 ? 60000 : my_ms + 5000;
-  if (S.mode == MODE_UCI) {
+  if (p->mode == MODE_UCI) {
     std::string cmd = "position startpos";
     if (!moves.empty()) {
       cmd += " moves";
@@ -311,7 +380,9 @@ std::string ask_move(player_t* p, const std::vector<std::string>& moves, bool to
     *how = 2;
     return "";
   }
-  int r = read_until(p, limit, &line, [](const std::string& l) {
+  bool foreign = p->foreign;
+  int r = read_until(p, limit, &line, [foreign](const std::string& l) {
+    if (foreign) return begins(l, "move ") || l == "resign" || begins(l, "tellics resign");
     return l.find("My move is : ") != std::string::npos || l == "resign" ||
            begins(l, "tellics resign");
   });
@@ -328,8 +399,13 @@ std::string ask_move(player_t* p, const std::vector<std::string>& moves, bool to
     *how = 3;
     return "";
   }
-  size_t at = line.find("My move is : ");
-  std::string move = at != std::string::npos ? line.substr(at + 13) : "";
+  std::string move;
+  if (foreign) {
+    move = line.substr(5);
+  } else {
+    size_t at = line.find("My move is : ");
+    move = at != std::string::npos ? line.substr(at + 13) : "";
+  }
   while (!move.empty() && (move.back() == ' ')) move.pop_back();
   return move;
 }
@@ -359,7 +435,7 @@ void play_game(player_t players[2], int number, unsigned* seed) {
   for (int i = 0; i < 2; i++) {
     player_t* p = &players[i];
     bool ok = true;
-    if (S.mode == MODE_UCI) {
+    if (p->mode == MODE_UCI) {
       std::string line;
       ok = send_text(p, "ucinewgame\nisready\n") &&
            read_until(p, 10000, &line, [](const std::string& l) { return l == "readyok"; }) == 0;
@@ -370,12 +446,19 @@ void play_game(player_t players[2], int number, unsigned* seed) {
       else
         cmd += "level 0 " + std::to_string(S.base_ms / 60000) + ":" +
                (S.base_ms / 1000 % 60 < 10 ? "0" : "") + std::to_string(S.base_ms / 1000 % 60) +
-               " 0\n";
-      for (const auto& m : moves) cmd += "usermove " + m + "\n";
-      cmd += "ping 1\n";
+               " " + std::to_string(p->foreign ? S.inc_ms / 1000 : 0) + "\n";
+      // A foreign program's settings (say "sd 3") come after "new", which may reset them.
+      if (p->foreign && S.second_line != nullptr) cmd += std::string(S.second_line) + "\n";
+      for (const auto& m : moves) cmd += (p->foreign ? "" : "usermove ") + m + "\n";
       std::string line;
-      ok = send_text(p, cmd) &&
-           read_until(p, 10000, &line, [](const std::string& l) { return l == "pong 1"; }) == 0;
+      if (p->ping) {
+        cmd += "ping 1\n";
+        ok = send_text(p, cmd) &&
+             read_until(p, 10000, &line, [](const std::string& l) { return l == "pong 1"; }) == 0;
+      } else {
+        ok = send_text(p, cmd);
+        usleep(200000);
+      }
     }
     if (!ok) {
       record_failure(p, 1, "new game");
@@ -412,10 +495,11 @@ void play_game(player_t players[2], int number, unsigned* seed) {
     int index = colour == 0 ? white : 1 - white;
     player_t* p = &players[index];
 
-    if (S.mode == MODE_XBOARD) {
+    if (p->mode == MODE_XBOARD) {
       // Tell the player the opponent's moves it has not seen.
       std::string cmd;
-      for (size_t k = told[index]; k < moves.size(); k++) cmd += "usermove " + moves[k] + "\n";
+      for (size_t k = told[index]; k < moves.size(); k++)
+        cmd += (p->foreign ? "" : "usermove ") + moves[k] + "\n";
       told[index] = moves.size();
       if (!cmd.empty()) {
         if (!send_text(p, cmd)) {
@@ -431,6 +515,7 @@ void play_game(player_t players[2], int number, unsigned* seed) {
     long think = 0;
     std::string text = ask_move(p, moves, colour == 0, clock_ms, inc_ms, &how, &think);
     if (think > R.max_think_ms) R.max_think_ms = think;
+    if (index == 0 && how == 0) R.first_think_ms += think, R.first_moves++;
     if (how == 3) {
       result = colour == 0 ? RESULT_BLACK : RESULT_WHITE;
       R.resigns++;
@@ -458,6 +543,8 @@ void play_game(player_t players[2], int number, unsigned* seed) {
       clock_ms[colour] += inc_ms[colour];
     }
     int move = move_from_can(text.c_str(), &game->board);
+    // Another program may castle as "O-O".
+    if (move == MoveNone && p->foreign) move = move_from_san(text.c_str(), &game->board);
     if (move == MoveNone || !move_is_legal(move, &game->board)) {
       R.illegal++;
       char fen[256];
@@ -470,15 +557,17 @@ void play_game(player_t players[2], int number, unsigned* seed) {
     }
     moves.push_back(can_of(move, &game->board));
     game_add_move(game, move);
-    if (S.mode == MODE_XBOARD) told[index] = moves.size();
+    if (p->mode == MODE_XBOARD) told[index] = moves.size();
   }
 
   // In xboard mode the players' answers to the last moves are read to the end (a refused
   // move among them is counted as it is read).
-  if (S.mode == MODE_XBOARD) {
-    for (int i = 0; i < 2; i++) {
+  for (int i = 0; i < 2; i++) {
+    player_t* p = &players[i];
+    if (p->mode != MODE_XBOARD) continue;
+    {
       std::string line;
-      player_t* p = &players[i];
+      if (!p->ping) continue;
       send_text(p, "ping 2\n");
       int r = read_until(p, 10000, &line, [](const std::string& l) { return l == "pong 2"; });
       if (r != 0) {
@@ -526,7 +615,8 @@ void play_game(player_t players[2], int number, unsigned* seed) {
 void usage() {
   fprintf(stderr,
           "usage: selfplay PROGRAM [-m uci|xboard] [-g GAMES] [-t BASE_MS] [-i INC_MS] [-d DEPTH]"
-          " [-s SEED] [-p MAX_PLIES] [-a LINE] [-b LINE] [-f PERCENT] [-v]\n");
+          " [-s SEED] [-p MAX_PLIES] [-a LINE] [-b LINE] [-c LINE] [-f PERCENT]"
+          " [-o COMMAND [-O uci|xboard]] [-v]\n");
   exit(2);
 }
 
@@ -543,7 +633,7 @@ int main(int argc, char* argv[]) {
   S.program = program;
   int c;
   optind = 2;
-  while ((c = getopt(argc, argv, "m:g:t:i:d:s:p:a:b:f:v")) != -1) {
+  while ((c = getopt(argc, argv, "m:g:t:i:d:s:p:a:b:c:f:o:O:v")) != -1) {
     switch (c) {
       case 'm':
         if (strcmp(optarg, "uci") == 0)
@@ -577,6 +667,20 @@ int main(int argc, char* argv[]) {
       case 'b':
         S.both_line = optarg;
         break;
+      case 'c':
+        S.second_line = optarg;
+        break;
+      case 'o':
+        S.opponent = optarg;
+        break;
+      case 'O':
+        if (strcmp(optarg, "uci") == 0)
+          S.opponent_mode = MODE_UCI;
+        else if (strcmp(optarg, "xboard") == 0)
+          S.opponent_mode = MODE_XBOARD;
+        else
+          usage();
+        break;
       case 'f':
         S.first_percent = atoi(optarg);
         if (S.first_percent <= 0) usage();
@@ -598,9 +702,14 @@ int main(int argc, char* argv[]) {
 
   player_t players[2];
   players[1].index = 1;
+  for (auto& p : players) p.mode = S.mode;
+  if (S.opponent != nullptr) {
+    players[1].foreign = true;
+    players[1].mode = S.opponent_mode;
+  }
   for (auto& p : players) {
     if (!start_player(&p) || !handshake(&p)) {
-      fprintf(stderr, "selfplay: cannot start %s\n", S.program);
+      fprintf(stderr, "selfplay: cannot start %s\n", p.foreign ? S.opponent : S.program);
       return 2;
     }
   }
@@ -620,14 +729,35 @@ int main(int argc, char* argv[]) {
              ? ("depth " + std::to_string(S.depth)).c_str()
              : (std::to_string(S.base_ms) + " ms + " + std::to_string(S.inc_ms) + " ms").c_str());
   printf("games %d: white %d, black %d, draws %d\n", R.games, R.white, R.black, R.draws);
-  if (S.first_line != nullptr) {
-    printf("first process (%s): wins %d, losses %d, draws %d\n", S.first_line, R.first_wins,
-           R.first_losses, R.games - R.first_wins - R.first_losses);
+  if (S.opponent != nullptr) printf("second player: %s\n", S.opponent);
+  if (S.first_line != nullptr || S.opponent != nullptr) {
+    printf("first process (%s): wins %d, losses %d, draws %d\n",
+           S.first_line != nullptr ? S.first_line : "defaults", R.first_wins, R.first_losses,
+           R.games - R.first_wins - R.first_losses);
   }
-  if (R.games > 0 && R.first_wins > 0 && R.first_losses > 0) {
-    double score = (R.first_wins + 0.5 * (R.games - R.first_wins - R.first_losses)) / R.games;
-    printf("first process scores %.1f %%, %+.0f Elo\n", score * 100.0,
-           -400.0 * log10(1.0 / score - 1.0));
+  if (R.games > 0) {
+    // The score's 95 % interval from the spread of the game results, turned into Elo; a
+    // score of 0 or 100 % gives only a bound.
+    int draws = R.games - R.first_wins - R.first_losses;
+    double n = R.games;
+    double score = (R.first_wins + 0.5 * draws) / n;
+    double var = (R.first_wins * (1 - score) * (1 - score) + draws * (0.5 - score) * (0.5 - score) +
+                  R.first_losses * score * score) /
+                 n;
+    double margin = 1.96 * sqrt(var / n);
+    auto elo = [](double x) {
+      if (x <= 0.0) x = 0.5 / 1000.0;
+      if (x >= 1.0) x = 1.0 - 0.5 / 1000.0;
+      return -400.0 * log10(1.0 / x - 1.0);
+    };
+    double low = score - margin, high = score + margin;
+    printf("first process scores %.1f %% (%.1f .. %.1f), %+.0f Elo (%+.0f .. %+.0f)\n",
+           score * 100.0, (low > 0 ? low : 0) * 100.0, (high < 1 ? high : 1) * 100.0, elo(score),
+           elo(low), elo(high));
+  }
+  if (R.first_moves > 0) {
+    printf("first process: %ld moves, %.0f ms a move\n", R.first_moves,
+           (double)R.first_think_ms / R.first_moves);
   }
   printf(
       "  mates %d, stalemates %d, material %d, fifty moves %d, repetitions %d, ply limit %d, "

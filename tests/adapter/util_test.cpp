@@ -23,7 +23,7 @@ namespace {
 TEST(AdapterOption, TableAndDefaults) {
   int count = 0;
   for (const option_t* opt = Option; opt->name != nullptr; opt++) count++;
-  EXPECT_EQ(count, 25);
+  EXPECT_EQ(count, 26);
   EXPECT_STREQ(option_get("bookfile"), "book.bin");
   EXPECT_STREQ(option_get_string("EngineName"), "Zelvan Chess");
   EXPECT_STREQ(option_get("KibitzCommand"), "tellall");
@@ -31,6 +31,7 @@ TEST(AdapterOption, TableAndDefaults) {
   EXPECT_EQ(option_get_int("MateScore"), 10000);
   EXPECT_TRUE(option_get_bool("BookRandom"));
   EXPECT_FALSE(option_get_bool("PromoteWorkAround"));
+  EXPECT_STREQ(option_get("Strength"), "full");
   EXPECT_TRUE(option_exists("SYNCSTOP"));
   EXPECT_FALSE(option_exists("Hash"));
 }

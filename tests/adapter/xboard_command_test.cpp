@@ -34,12 +34,26 @@ const char* const AFTER_E4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQ
 const char* const AFTER_E4_E5 = "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2";
 
 const strings FEATURES = {
-    "feature done=0",      "feature analyze=1",  "feature colors=0",
-    "feature draw=1",      "feature ics=1",      "feature myname=\"Zelvan Chess\"",
-    "feature name=1",      "feature pause=0",    "feature ping=1",
-    "feature playother=1", "feature reuse=1",    "feature san=0",
-    "feature setboard=1",  "feature sigint=0",   "feature sigterm=0",
-    "feature time=1",      "feature usermove=1", "feature variants=\"normal\"",
+    "feature done=0",
+    "feature analyze=1",
+    "feature colors=0",
+    "feature draw=1",
+    "feature ics=1",
+    "feature myname=\"Zelvan Chess\"",
+    "feature name=1",
+    "feature pause=0",
+    "feature ping=1",
+    "feature playother=1",
+    "feature reuse=1",
+    "feature san=0",
+    "feature setboard=1",
+    "feature sigint=0",
+    "feature sigterm=0",
+    "feature time=1",
+    "feature usermove=1",
+    "feature variants=\"normal\"",
+    // Of the fake engine's options, the adapter drives Hash, Ponder and OwnBook itself.
+    "feature option=\"NullMove Pruning -combo Always /// *Fail High /// Never\"",
 };
 
 class CommandTest : public AdapterTest {

@@ -21,7 +21,8 @@ TEST_F(Cmd, TableHoldsTheCommandsInOrder) {
       "first",   "protover",  "quit",     "random",    "rating",   "rejected", "remove",
       "result",  "save",      "setboard", "show",      "solve",    "solveepd", "st",
       "switch",  "test",      "time",     "undo",      "usage",    "usermove", "variant",
-      "version", "white",     "xboard",   "coords",    "nocoords", "draw",     "chess960"};
+      "version", "white",     "xboard",   "coords",    "nocoords", "draw",     "chess960",
+      "strength"};
   size_t n = 0;
   while (commands[n].name != nullptr) n++;
   ASSERT_EQ(n, names.size());
@@ -43,7 +44,7 @@ TEST_F(Cmd, TableHoldsTheCommandsInOrder) {
 
   size_t h = 0;
   while (helpstr[h] != nullptr) h++;
-  EXPECT_EQ(h, 160u);
+  EXPECT_EQ(h, 163u);
 }
 
 TEST(WordMatch, StopsAtABlankOrTheEnd) {
