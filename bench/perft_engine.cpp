@@ -41,7 +41,11 @@ int bench_perft_engine(const char* fen, int depth) {
   engine_test::init_tables();
 
   static engine::board_t board;
-  engine::board_from_fen(&board, fen);
+  char error[engine::FEN_ERROR_SIZE];
+  if (!engine::board_from_fen(&board, fen, error, sizeof error)) {
+    fprintf(stderr, "%s\n", error);
+    return 1;
+  }
 
   auto start = std::chrono::steady_clock::now();
   uint64_t nodes = depth >= 1 ? perft(&board, depth) : 1;

@@ -79,7 +79,11 @@ void bench_engine_init() {
 // Searches one position under the limits of a `go` line with a fresh table; returns its node
 // count and adds the time of the search alone (not of clearing the table) to `seconds`.
 int64_t bench_one(const char* fen, const char* go, double* seconds) {
-  engine::board_from_fen(engine::SearchInput->board, fen);
+  char error[engine::FEN_ERROR_SIZE];
+  if (!engine::board_from_fen(engine::SearchInput->board, fen, error, sizeof error)) {
+    fprintf(stderr, "%s: %s\n", fen, error);
+    exit(1);
+  }
   engine::go_param_t param;
   engine::parse_go(go, &param);
   engine::search_set_limits(&param);

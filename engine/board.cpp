@@ -18,9 +18,8 @@
 
 namespace engine {
 
-static void illegal_position();
+static bool refuse(const char** fault, const char* text);
 static int checker_count(const board_t* board);
-static bool promoted_material_is_possible(const board_t* board, int colour);
 
 void board_clear(board_t* board) {
   for (int sq = 0; sq < SQUARE_NB; sq++) board->squares[sq] = EDGE;
@@ -35,7 +34,15 @@ void board_copy(board_t* dst, const board_t* src) {
   memcpy(dst, src, sizeof(board_t));
 }
 
-void board_init_list(board_t* board) {
+bool board_init_list(board_t* board, const char** fault) {
+  // The faults, by colour.
+  static const char* const NO_KING[2] = {"no white king", "no black king"};
+  static const char* const KINGS[2] = {"more than one white king", "more than one black king"};
+  static const char* const MEN[2] = {"more than 16 white men", "more than 16 black men"};
+  static const char* const PAWNS[2] = {"more than 8 white pawns", "more than 8 black pawns"};
+  static const char* const PAWN_RANK[2][2] = {{"a white pawn on rank 1", "a white pawn on rank 8"},
+                                              {"a black pawn on rank 1", "a black pawn on rank 8"}};
+
   for (int sq = 0; sq < SQUARE_NB; sq++) board->list_index[sq] = -1;
   board->total_count = 0;
   for (int kind = 0; kind < 12; kind++) board->kind_count[kind] = 0;
@@ -48,15 +55,17 @@ void board_init_list(board_t* board) {
       int sq = SquareFrom64[i];
       int piece = board->squares[sq];
       if (piece == EMPTY) continue;
-      if (!piece_is_ok(piece)) illegal_position();
+      if (!piece_is_ok(piece)) return refuse(fault, "a square holds no known piece");
       if ((piece & flag) == 0 || piece_is_pawn(piece)) continue;
-      if (n >= 16) illegal_position();
+      if (n >= 16) return refuse(fault, MEN[colour]);
       board->piece_list[colour][n] = sq;
       board->list_index[sq] = n++;
       board->total_count++;
       board->kind_count[PieceTo12[piece]]++;
     }
-    if (board->kind_count[PieceTo12[KING_FLAG | flag]] != 1) illegal_position();
+    int kings = board->kind_count[PieceTo12[KING_FLAG | flag]];
+    if (kings == 0) return refuse(fault, NO_KING[colour]);
+    if (kings > 1) return refuse(fault, KINGS[colour]);
     board->piece_list[colour][n] = SQUARE_NONE;
     board->piece_count[colour] = n;
 
@@ -80,7 +89,8 @@ void board_init_list(board_t* board) {
       int sq = SquareFrom64[i];
       int piece = board->squares[sq];
       if (piece != PawnMake[colour]) continue;
-      if (n >= 8 || SquareIsPromote[sq]) illegal_position();
+      if (SquareIsPromote[sq]) return refuse(fault, PAWN_RANK[colour][square_rank(sq) == RANK_8]);
+      if (n >= 8) return refuse(fault, PAWNS[colour]);
       board->pawn_list[colour][n] = sq;
       board->list_index[sq] = n++;
       board->total_count++;
@@ -89,9 +99,9 @@ void board_init_list(board_t* board) {
     }
     board->pawn_list[colour][n] = SQUARE_NONE;
     board->pawn_count[colour] = n;
-    if (board->pawn_count[colour] + board->piece_count[colour] > 16) illegal_position();
-    // More promoted pieces than missing pawns would allow more moves than a list holds.
-    if (!promoted_material_is_possible(board, colour)) illegal_position();
+    if (board->pawn_count[colour] + board->piece_count[colour] > 16) {
+      return refuse(fault, MEN[colour]);
+    }
   }
 
   board->tactical_square = SQUARE_NONE;
@@ -108,9 +118,10 @@ void board_init_list(board_t* board) {
   board->pawn_key = hash_pawn_key(board);
   board->material_key = hash_material_key(board);
 
-  if (!board_is_legal(board)) illegal_position();
+  if (!board_is_legal(board)) return refuse(fault, "the side not to move is in check");
   // No move can give more than a double check; three checkers would also overrun attack_t.
-  if (checker_count(board) > 2) illegal_position();
+  if (checker_count(board) > 2) return refuse(fault, "the side to move is checked by three men");
+  return true;
 }
 
 bool BoardCheckFull = false;
@@ -257,8 +268,9 @@ int board_endgame(const board_t* board) {
   return pst_sum(board, ENDGAME);
 }
 
-static void illegal_position() {
-  my_fatal("board_init_list(): illegal position\n");
+static bool refuse(const char** fault, const char* text) {
+  if (fault != nullptr) *fault = text;
+  return false;
 }
 
 static int checker_count(const board_t* board) {
@@ -273,16 +285,6 @@ static int checker_count(const board_t* board) {
     if (piece_attack(board, board->squares[*ptr], *ptr, king)) n++;
   }
   return n;
-}
-
-static bool promoted_material_is_possible(const board_t* board, int colour) {
-  static const int initial[5] = {0, 2, 2, 2, 1};  // pawn slot unused, knight, bishop, rook, queen
-  int promoted = 0;
-  for (int order = 1; order <= 4; order++) {
-    int count = board->kind_count[2 * order + colour];
-    if (count > initial[order]) promoted += count - initial[order];
-  }
-  return promoted <= 8 - board->pawn_count[colour];
 }
 
 }  // namespace engine

@@ -43,7 +43,11 @@ struct board_t {
 
 void board_clear(board_t* board);
 void board_copy(board_t* dst, const board_t* src);
-void board_init_list(board_t* board);
+// Builds the derived fields and checks the set-up: one king a side, at most 16 men and 8
+// pawns a side, no pawn on rank 1 or 8, the side not to move not in check, at most two
+// checkers. Any such position is playable, however much promoted material it holds. False
+// with `fault` (when not null) naming the first rule broken; the board must then not be used.
+bool board_init_list(board_t* board, const char** fault);
 
 // Debug builds: board_is_ok (asserted on entry to making moves and generating them) also
 // runs the full consistency check when this is set. Tests switch it on; off by default.

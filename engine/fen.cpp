@@ -7,17 +7,27 @@
 #include "engine/colour.h"
 #include "engine/piece.h"
 #include "engine/square.h"
-#include "engine/util.h"
 
 namespace engine {
 
 const char StartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-static void bad_fen(int pos) {
-  my_fatal("board_from_fen(): bad FEN (pos=%d)\n", pos);
+// A refused text: false, with the fault and the index of the character where it was seen
+// (counted from 1 in the message).
+static bool bad_fen(char error[], int size, const char fen[], int pos, const char what[]) {
+  if (error == nullptr || size <= 0) return false;
+  int c = (unsigned char)fen[pos];
+  if (c == '\0') {
+    snprintf(error, (size_t)size, "bad FEN at character %d (the end): %s", pos + 1, what);
+  } else if (c > ' ' && c < 127) {
+    snprintf(error, (size_t)size, "bad FEN at character %d ('%c'): %s", pos + 1, c, what);
+  } else {
+    snprintf(error, (size_t)size, "bad FEN at character %d: %s", pos + 1, what);
+  }
+  return false;
 }
 
-void board_from_fen(board_t* board, const char fen[]) {
+bool board_from_fen(board_t* board, const char fen[], char error[], int size) {
   board_clear(board);
 
   int pos = 0;
@@ -26,16 +36,25 @@ void board_from_fen(board_t* board, const char fen[]) {
       int c = fen[pos];
       if (c >= '1' && c <= '8') {
         int len = c - '0';
-        if (file + len > FILE_H + 1) bad_fen(pos);
+        if (file + len > FILE_H + 1) {
+          return bad_fen(error, size, fen, pos, "more than 8 squares in a rank");
+        }
         for (int i = 0; i < len; i++) board->squares[square_make(file++, rank)] = EMPTY;
       } else {
         int piece = piece_from_char(c);
-        if (piece == EMPTY) bad_fen(pos);
+        if (piece == EMPTY) {
+          return bad_fen(error, size, fen, pos, "a piece letter or a digit 1-8 was expected");
+        }
         board->squares[square_make(file++, rank)] = piece;
       }
       pos++;
     }
-    if (fen[pos] != (rank != RANK_1 ? '/' : ' ')) bad_fen(pos);
+    if (rank != RANK_1 && fen[pos] != '/') {
+      return bad_fen(error, size, fen, pos, "'/' was expected after 8 squares");
+    }
+    if (rank == RANK_1 && fen[pos] != ' ') {
+      return bad_fen(error, size, fen, pos, "a blank was expected after the eighth rank");
+    }
     pos++;
   }
 
@@ -47,45 +66,69 @@ void board_from_fen(board_t* board, const char fen[]) {
       board->turn = BLACK;
       break;
     default:
-      bad_fen(pos);
+      return bad_fen(error, size, fen, pos, "the side to move must be w or b");
   }
   pos++;
-  if (fen[pos] != ' ') bad_fen(pos);
+  if (fen[pos] != ' ') {
+    return bad_fen(error, size, fen, pos, "a blank was expected after the side to move");
+  }
   pos++;
 
-  // Castling letters in the order KQkq; a right whose king or rook is not at home is dropped.
-  struct castle_right_t {
-    char letter;
-    int flag, king_square, king, rook_square, rook;
-  };
-  static const castle_right_t rights[4] = {
-      {'K', FLAG_WHITE_KING_SIDE, E1, WHITE_KING, H1, WHITE_ROOK},
-      {'Q', FLAG_WHITE_QUEEN_SIDE, E1, WHITE_KING, A1, WHITE_ROOK},
-      {'k', FLAG_BLACK_KING_SIDE, E8, BLACK_KING, H8, BLACK_ROOK},
-      {'q', FLAG_BLACK_QUEEN_SIDE, E8, BLACK_KING, A8, BLACK_ROOK},
-  };
+  // Castling rights in any order, as KQkq or as the files of the rooks (Shredder-FEN and
+  // X-FEN, "HAha"). A right counts only when the king and that rook stand on their home
+  // squares (the engine plays normal chess); any other right is dropped.
   if (fen[pos] == '-') {
     pos++;
   } else {
-    for (const castle_right_t& right : rights) {
-      if (fen[pos] != right.letter) continue;
-      if (board->squares[right.king_square] == right.king &&
-          board->squares[right.rook_square] == right.rook) {
-        board->castle_flags |= right.flag;
+    int first = pos;
+    for (; fen[pos] != ' ' && fen[pos] != '\0'; pos++) {
+      int c = fen[pos];
+      int colour, rook_file;
+      if (c == 'K' || c == 'Q' || c == 'k' || c == 'q') {
+        colour = c == 'K' || c == 'Q' ? WHITE : BLACK;
+        rook_file = c == 'K' || c == 'k' ? FILE_H : FILE_A;
+      } else if (c >= 'A' && c <= 'H') {
+        colour = WHITE;
+        rook_file = file_from_char(c - 'A' + 'a');
+      } else if (c >= 'a' && c <= 'h') {
+        colour = BLACK;
+        rook_file = file_from_char(c);
+      } else {
+        return bad_fen(error, size, fen, pos, "a castling right (KQkq or a file) was expected");
       }
-      pos++;
+      int rank = colour == WHITE ? RANK_1 : RANK_8;
+      int king = colour == WHITE ? WHITE_KING : BLACK_KING;
+      int rook = colour == WHITE ? WHITE_ROOK : BLACK_ROOK;
+      if (board->squares[square_make(FILE_E, rank)] != king) continue;
+      if (rook_file != FILE_A && rook_file != FILE_H) continue;
+      if (board->squares[square_make(rook_file, rank)] != rook) continue;
+      if (colour == WHITE) {
+        board->castle_flags |= rook_file == FILE_H ? FLAG_WHITE_KING_SIDE : FLAG_WHITE_QUEEN_SIDE;
+      } else {
+        board->castle_flags |= rook_file == FILE_H ? FLAG_BLACK_KING_SIDE : FLAG_BLACK_QUEEN_SIDE;
+      }
     }
+    if (pos == first) return bad_fen(error, size, fen, pos, "the castling rights are missing");
   }
-  if (fen[pos] != ' ') bad_fen(pos);
+  if (fen[pos] != ' ') {
+    return bad_fen(error, size, fen, pos, "a blank was expected after the castling rights");
+  }
   pos++;
 
   if (fen[pos] == '-') {
     pos++;
   } else {
-    if (fen[pos] < 'a' || fen[pos] > 'h') bad_fen(pos);
+    if (fen[pos] < 'a' || fen[pos] > 'h') {
+      return bad_fen(error, size, fen, pos, "the en-passant square must be - or a square");
+    }
     int file = file_from_char(fen[pos]);
     pos++;
-    if (fen[pos] != (board->turn == WHITE ? '6' : '3')) bad_fen(pos);
+    if (fen[pos] != (board->turn == WHITE ? '6' : '3')) {
+      return bad_fen(error, size, fen, pos,
+                     board->turn == WHITE
+                         ? "with White to move the en-passant square is on rank 6"
+                         : "with Black to move the en-passant square is on rank 3");
+    }
     int rank = rank_from_char(fen[pos]);
     pos++;
     int sq = square_make(file, rank);
@@ -108,7 +151,12 @@ void board_from_fen(board_t* board, const char fen[]) {
     board->reversible_plies = n > REVERSIBLE_MAX ? REVERSIBLE_MAX : n;
   }
 
-  board_init_list(board);
+  const char* fault = nullptr;
+  if (!board_init_list(board, &fault)) {
+    if (error != nullptr && size > 0) snprintf(error, (size_t)size, "illegal position: %s", fault);
+    return false;
+  }
+  return true;
 }
 
 bool board_to_fen(const board_t* board, char fen[], int size) {

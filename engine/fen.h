@@ -7,9 +7,13 @@ struct board_t;
 
 extern const char StartFen[];
 
-constexpr int FEN_SIZE = 92;  // the longest FEN board_to_fen writes, with its NUL
+constexpr int FEN_SIZE = 92;         // the longest FEN board_to_fen writes, with its NUL
+constexpr int FEN_ERROR_SIZE = 128;  // room for any fault board_from_fen describes
 
-void board_from_fen(board_t* board, const char fen[]);
+// Sets the board from a FEN text. False for a text that is no FEN or a position the engine
+// does not play (see board_init_list), with the fault in `error` when that is not null;
+// the board must then not be used.
+bool board_from_fen(board_t* board, const char fen[], char error[] = nullptr, int size = 0);
 bool board_to_fen(const board_t* board, char fen[], int size);
 
 }  // namespace engine

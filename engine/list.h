@@ -8,7 +8,10 @@
 
 namespace engine {
 
-constexpr int LIST_SIZE = 256;  // at most 255 moves: list_sort puts a sentinel after the last
+// The most pseudo-legal moves a side can have with 16 men: a king (8 steps and 2 castlings)
+// and 15 queens (27 each), and room for the sentinel list_sort puts after the last.
+constexpr int MOVES_MAX = 10 + 15 * 27;
+constexpr int LIST_SIZE = MOVES_MAX + 1;
 
 struct list_t {
   int move_count;

@@ -1,6 +1,8 @@
 // The engine's UCI options, kept as text and converted when read.
 #include "engine/option.h"
 
+#include <strings.h>
+
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +53,7 @@ constexpr int OPTION_NB = (int)(sizeof Option / sizeof Option[0]);
 
 static option_t* option_find(const char name[]);
 static int option_clamp(const option_t* opt, int value);
+static bool text_is_integer(const char text[]);
 
 void option_init() {
   for (int i = 0; i < OPTION_NB; i++) {
@@ -98,6 +101,52 @@ int option_get_int(const char name[]) {
   return option_clamp(opt, option_parse_int(opt->value != nullptr ? opt->value : opt->init));
 }
 
+const char* option_name(const char name[]) {
+  const option_t* opt = option_find(name);
+  return opt != nullptr ? opt->name : nullptr;
+}
+
+const char* option_type(const char name[]) {
+  const option_t* opt = option_find(name);
+  return opt != nullptr ? opt->type : "";
+}
+
+const char* option_extra(const char name[]) {
+  const option_t* opt = option_find(name);
+  if (opt == nullptr) return "";
+  if (strcmp(opt->type, "check") == 0) return "true or false";
+  return opt->extra;
+}
+
+int option_check(const char name[], const char value[]) {
+  const option_t* opt = option_find(name);
+  if (opt == nullptr) return OPTION_VALUE_BAD;
+  if (strcmp(opt->type, "spin") == 0) {
+    if (!text_is_integer(value)) return OPTION_VALUE_BAD;
+    int read = option_parse_int(value);
+    return option_clamp(opt, read) == read ? OPTION_VALUE_OK : OPTION_VALUE_OUT_OF_RANGE;
+  }
+  if (strcmp(opt->type, "check") == 0) {
+    static const char* const WORDS[] = {"true", "false", "yes", "no", "1", "0"};
+    for (const char* word : WORDS) {
+      if (my_string_equal(value, word)) return OPTION_VALUE_OK;
+    }
+    return OPTION_VALUE_BAD;
+  }
+  if (strcmp(opt->type, "combo") == 0) {
+    // The choices are the texts after each "var ", up to the next one.
+    for (const char* var = strstr(opt->extra, "var "); var != nullptr;) {
+      const char* choice = var + 4;
+      const char* next = strstr(choice, " var ");
+      size_t len = next != nullptr ? (size_t)(next - choice) : strlen(choice);
+      if (strlen(value) == len && strncasecmp(value, choice, len) == 0) return OPTION_VALUE_OK;
+      var = next != nullptr ? next + 1 : nullptr;
+    }
+    return OPTION_VALUE_BAD;
+  }
+  return OPTION_VALUE_OK;
+}
+
 int option_parse_int(const char text[]) {
   long long value = strtoll(text, nullptr, 10);
   if (value > INT_MAX) return INT_MAX;
@@ -120,6 +169,16 @@ static int option_clamp(const option_t* opt, int value) {
   if (value < min) return min;
   if (value > max) return max;
   return value;
+}
+
+// An optional sign and at least one digit, blanks around them allowed.
+static bool text_is_integer(const char text[]) {
+  while (*text == ' ') text++;
+  if (*text == '-' || *text == '+') text++;
+  if (*text < '0' || *text > '9') return false;
+  while (*text >= '0' && *text <= '9') text++;
+  while (*text == ' ') text++;
+  return *text == '\0';
 }
 
 static option_t* option_find(const char name[]) {

@@ -37,6 +37,8 @@ constexpr size_t READ_SIZE = 65536;
 constexpr int KEY_KEEP = 128;
 // Room left on the key stack for the deepest search line.
 constexpr int HEIGHT_STACK_RESERVE = 512;
+// The most of an input text an "info string" answer repeats, with its NUL.
+constexpr size_t SHOWN_SIZE = 33;
 
 bool Quit;
 
@@ -44,6 +46,8 @@ static bool Init;
 static bool Searching;
 static bool Infinite;
 static bool Delay;
+// The last "position" gave a position: a "go" after a refused one answers the null move.
+static bool PositionSet;
 
 // Input waiting to be cut into lines: bytes Input[InputStart .. InputEnd), of which the
 // first InputScanned hold no newline. A line is read whole however long it is.
@@ -59,6 +63,10 @@ static size_t LineSize;
 
 static bool line_is(const char line[], const char word[]);
 static bool line_begins(const char line[], const char word[]);
+static const char* skip_blanks(const char* text);
+static const char* find_word(const char* text, const char word[]);
+static bool setoption_value_ok(const char name[], const char value[]);
+static const char* shown(const char* text, size_t len, char out[], size_t size);
 static long input_find_newline();
 static void buffer_reserve(char** buffer, size_t* size, size_t need);
 static void board_compact_keys(board_t* board);
@@ -86,6 +94,7 @@ void loop() {
   Quit = false;
   search_clear();
   board_from_fen(SearchInput->board, StartFen);
+  PositionSet = true;
   while (!Quit) loop_step();
 }
 
@@ -111,7 +120,9 @@ void loop_step() {
       Searching = true;
       Infinite = param.infinite || param.ponder;
       Delay = false;
-      search();
+      // Nothing to search after a refused position: the best move stays none, which is
+      // answered as for a position without a legal move.
+      if (PositionSet) search();
       Searching = false;
       if (SearchInfo->quit) {
         Quit = true;
@@ -134,7 +145,7 @@ void loop_step() {
   } else if (line_begins(line, "position")) {
     if (!Searching && !Delay) {
       init_deferred();
-      parse_position(line);
+      PositionSet = parse_position(line);
     }
   } else if (line_is(line, "quit")) {
     if (Searching) {
@@ -309,7 +320,10 @@ void parse_go(const char line[], go_param_t* param) {
     }
     if (time != nullptr || number != nullptr || nodes) {
       const char* argument = strtok_r(nullptr, " ", &save);
-      if (argument == nullptr) my_fatal("parse_go(): missing argument\n");
+      if (argument == nullptr) {
+        send("info string go: %s needs a value, ignored", token);
+        break;
+      }
       if (time != nullptr) *time = (double)option_parse_int(argument) / 1000.0;
       if (number != nullptr) *number = option_parse_int(argument);
       if (nodes) {
@@ -321,84 +335,113 @@ void parse_go(const char line[], go_param_t* param) {
   }
 }
 
-void parse_position(const char line[]) {
-  static char* fen;  // grown as needed and kept: a fatal FEN must leave nothing to free
+bool parse_position(const char line[]) {
+  static char* fen;  // grown as needed and kept
   static size_t fen_size;
-  const char* fen_start = strstr(line, "fen ");
-  const char* moves = strstr(line, "moves ");
-  board_t* board = SearchInput->board;
+  static board_t board[1];  // set up aside: a refused position leaves the engine's as it was
+  char error[FEN_ERROR_SIZE];
 
-  if (fen_start != nullptr) {
-    fen_start += 4;
-    const char* fen_end = line + strlen(line);
-    if (moves != nullptr && moves > fen_start) fen_end = moves - 1;
-    size_t len = fen_end > fen_start ? (size_t)(fen_end - fen_start) : 0;
+  const char* ptr = skip_blanks(line + strlen("position"));
+  const char* moves = nullptr;
+  if (strncmp(ptr, "startpos", 8) == 0 && (ptr[8] == ' ' || ptr[8] == '\0')) {
+    board_from_fen(board, StartFen);
+    moves = find_word(ptr + 8, "moves");
+  } else if (strncmp(ptr, "fen", 3) == 0 && (ptr[3] == ' ' || ptr[3] == '\0')) {
+    const char* fen_start = skip_blanks(ptr + 3);
+    moves = find_word(fen_start, "moves");
+    const char* fen_end = moves != nullptr ? moves : fen_start + strlen(fen_start);
+    while (fen_end > fen_start && fen_end[-1] == ' ') fen_end--;
+    size_t len = (size_t)(fen_end - fen_start);
+    if (len == 0) {
+      send("info string position refused: no FEN after \"fen\"");
+      return false;
+    }
     buffer_reserve(&fen, &fen_size, len + 1);
     memcpy(fen, fen_start, len);
     fen[len] = '\0';
-    board_from_fen(board, fen);
+    if (!board_from_fen(board, fen, error, sizeof error)) {
+      send("info string position refused: %s", error);
+      return false;
+    }
   } else {
-    board_from_fen(board, StartFen);
+    send("info string position refused: \"startpos\" or \"fen\" was expected");
+    return false;
   }
 
-  if (moves == nullptr) return;
-  const char* ptr = moves + 6;
-  list_t legal[1];
-  for (;;) {
-    while (*ptr == ' ') ptr++;
-    if (*ptr == '\0') break;
-    char move_string[MOVE_STRING_SIZE];
-    int len = 0;
-    while (len < 4 && ptr[len] != '\0') {
-      move_string[len] = ptr[len];
-      len++;
+  // The moves up to the first one that is not legal here are played; that one and the rest
+  // are ignored, so that the board stays a position of the game.
+  if (moves != nullptr) {
+    ptr = moves + 5;
+    list_t legal[1];
+    for (int number = 1;; number++) {
+      ptr = skip_blanks(ptr);
+      if (*ptr == '\0') break;
+      int len = 0;
+      while (ptr[len] != ' ' && ptr[len] != '\0') len++;
+      char move_string[MOVE_STRING_SIZE];
+      int move = MOVE_NONE;
+      if (len < MOVE_STRING_SIZE) {
+        memcpy(move_string, ptr, (size_t)len);
+        move_string[len] = '\0';
+        move = move_from_string(move_string, board);
+      }
+      if (move != MOVE_NONE) {
+        gen_legal_moves(legal, board);
+        if (!list_contain(legal, move)) move = MOVE_NONE;
+      }
+      if (move == MOVE_NONE) {
+        char text[SHOWN_SIZE];
+        send(
+            "info string position: move %d (%s) is not legal here; it and the moves after it "
+            "are ignored",
+            number, shown(ptr, (size_t)len, text, sizeof text));
+        break;
+      }
+      ptr += len;
+      if (board->stack_size >= STACK_SIZE - HEIGHT_STACK_RESERVE) board_compact_keys(board);
+      undo_t undo[1];
+      move_do(board, move, undo);
     }
-    if (len == 4 && ptr[4] != ' ' && ptr[4] != '\0') {
-      move_string[4] = ptr[4];
-      len++;
-    }
-    move_string[len] = '\0';
-    ptr += len;
-
-    int move = move_from_string(move_string, board);
-    // A move that converts but is not legal here would leave the board inconsistent.
-    if (move != MOVE_NONE) {
-      gen_legal_moves(legal, board);
-      if (!list_contain(legal, move)) move = MOVE_NONE;
-    }
-    if (move == MOVE_NONE) my_fatal("parse_position(): invalid move:%s\n", move_string);
-
-    if (board->stack_size >= STACK_SIZE - HEIGHT_STACK_RESERVE) board_compact_keys(board);
-    undo_t undo[1];
-    move_do(board, move, undo);
   }
+  board_copy(SearchInput->board, board);
+  return true;
 }
 
 void parse_setoption(const char line[]) {
-  const char* name = strstr(line, "name ");
-  const char* value = strstr(line, "value ");
-  if (name == nullptr) return;
-  const char* name_start = name + 5;
-
-  // A button carries no value: "setoption name Clear Hash".
-  if (value == nullptr || value < name) {
-    if (my_string_equal(name_start, "Clear Hash") && Init) trans_clear(Trans);
+  const char* name = find_word(line, "name");
+  if (name == nullptr) {
+    send("info string setoption: no option name");
     return;
   }
+  const char* name_start = skip_blanks(name + 4);
+  const char* value = find_word(name_start, "value");
+  const char* name_end = value != nullptr ? value : name_start + strlen(name_start);
+  while (name_end > name_start && name_end[-1] == ' ') name_end--;
 
   static char* name_string;
   static size_t name_size;
-  // up to the blank before "value "
-  size_t len = value > name_start ? (size_t)(value - name_start) - 1 : 0;
+  size_t len = (size_t)(name_end - name_start);
   buffer_reserve(&name_string, &name_size, len + 1);
   memcpy(name_string, name_start, len);
   name_string[len] = '\0';
-  const char* value_string = value + 6;
 
+  // A button carries no value: "setoption name Clear Hash".
   if (my_string_equal(name_string, "Clear Hash")) {
     if (Init) trans_clear(Trans);
     return;
   }
+  if (option_name(name_string) == nullptr) {
+    char text[SHOWN_SIZE];
+    send("info string setoption: no option named \"%s\"",
+         shown(name_string, strlen(name_string), text, sizeof text));
+    return;
+  }
+  if (value == nullptr) {
+    send("info string setoption: no value for %s", option_name(name_string));
+    return;
+  }
+  const char* value_string = value[5] == ' ' ? value + 6 : value + 5;
+  if (!setoption_value_ok(name_string, value_string)) return;
   option_set(name_string, value_string);
 
   if (Init && my_string_equal(name_string, "Hash") && option_parse_int(value_string) > 3) {
@@ -415,6 +458,52 @@ static bool line_is(const char line[], const char word[]) {
 static bool line_begins(const char line[], const char word[]) {
   size_t len = strlen(word);
   return strncmp(line, word, len) == 0 && (line[len] == ' ' || line[len] == '\0');
+}
+
+static const char* skip_blanks(const char* text) {
+  while (*text == ' ') text++;
+  return text;
+}
+
+// The first occurrence in `text` of `word` standing alone: after the start or a blank, and
+// before a blank or the end. Null when there is none.
+static const char* find_word(const char* text, const char word[]) {
+  size_t len = strlen(word);
+  for (const char* at = strstr(text, word); at != nullptr; at = strstr(at + 1, word)) {
+    if ((at == text || at[-1] == ' ') && (at[len] == ' ' || at[len] == '\0')) return at;
+  }
+  return nullptr;
+}
+
+// A value the option's type cannot take is refused with a line naming it; an integer outside
+// a spin's range is taken (it is read within the range) and the range is named.
+static bool setoption_value_ok(const char name[], const char value[]) {
+  char text[SHOWN_SIZE];
+  switch (option_check(name, value)) {
+    case OPTION_VALUE_OK:
+      return true;
+    case OPTION_VALUE_OUT_OF_RANGE:
+      send("info string setoption: %s for %s is outside its range (%s)",
+           shown(value, strlen(value), text, sizeof text), option_name(name), option_extra(name));
+      return true;
+    default:
+      send("info string setoption: %s is no value for %s (%s, %s)",
+           shown(value, strlen(value), text, sizeof text), option_name(name), option_type(name),
+           option_extra(name));
+      return false;
+  }
+}
+
+// Input text as an answer may show it: at most SHOWN_SIZE - 1 characters, each one that is
+// not printable as '?'.
+static const char* shown(const char* text, size_t len, char out[], size_t size) {
+  size_t n = 0;
+  for (; n < len && n + 1 < size; n++) {
+    unsigned char c = (unsigned char)text[n];
+    out[n] = c >= ' ' && c < 127 ? (char)c : '?';
+  }
+  out[n] = '\0';
+  return out;
 }
 
 // The length of the first complete line waiting, or -1. A long line arriving in pieces is

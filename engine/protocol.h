@@ -23,8 +23,11 @@ void protocol_read_available();
 // The next line, without its newline, valid until the next call; null at end of input.
 char* protocol_read_line();
 
+// The parsers of "go", "position" and "setoption". Faults in the line are answered with one
+// "info string" line each and never end the engine.
 void parse_go(const char line[], go_param_t* param);
-void parse_position(const char line[]);
+// False when the position is refused: the engine's board is then left as it was.
+bool parse_position(const char line[]);
 void parse_setoption(const char line[]);
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -245,6 +246,7 @@ void search() {
   }
   int threads = option_get_int("Threads");
   SearchThreads = threads < 1 ? 1 : (threads > THREAD_MAX ? THREAD_MAX : threads);
+  Trans->shared = SearchThreads > 1;
   if (SearchInput->time_limited || SearchInput->node_limited) {
     SearchInfo->check_interval = CHECK_INTERVAL_LIMITED;
     // The other threads search meanwhile: a node limit is looked at as much more often.
@@ -262,6 +264,10 @@ void search() {
     helpers_take_best();
   }
   trans_flush_counts(Trans);
+}
+
+int search_thread_count() {
+  return SearchThreads;
 }
 
 // The main thread's iterative deepening; the helpers are started once the root is ordered.
@@ -418,9 +424,14 @@ static void helper_search(helper_t* helper) {
   helper->best.depth = 0;
   sort_init();
 
+  // Iterations beyond a depth limit would be of no use (their results are never played),
+  // and their deeper table entries would slow down the main thread's last iterations.
+  int last_depth = SearchInput->depth_limited && SearchInput->depth_limit < DEPTH_MAX - 1
+                       ? SearchInput->depth_limit
+                       : DEPTH_MAX - 1;
   if (setjmp(info->buf) == 0) {
     int skip = (helper->id - 1) % SKIP_NB;
-    for (int depth = 1; depth < DEPTH_MAX; depth++) {
+    for (int depth = 1; depth <= last_depth; depth++) {
       if ((depth + SKIP_PHASE[skip]) / SKIP_SIZE[skip] % 2 != 0) continue;
       board_copy(SearchCurrent->board, SearchInput->board);
       search_full_root(SearchRoot->list, SearchCurrent->board, depth,
@@ -528,7 +539,9 @@ void search_update_current() {
     nodes += helper_nodes();
   }
   SearchCurrent->nodes_all = nodes;
-  SearchCurrent->nps = time >= 1.0 ? (double)nodes / time : 0.0;
+  // Over the time as reported, in whole milliseconds: 0 only while that reads 0.
+  double ms = std::nearbyint(time * 1000.0);
+  SearchCurrent->nps = ms > 0.0 ? (double)nodes * 1000.0 / ms : 0.0;
   SearchCurrent->cpu_load = my_timer_cpu_usage(timer);
 }
 

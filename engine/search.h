@@ -109,6 +109,8 @@ void search_clear();
 void search_mark_start();
 void search_set_limits(const go_param_t* param);
 void search();
+// The threads of the search running or last run, the engine thread included.
+int search_thread_count();
 void search_update_best();
 // One "info … pv" line; multipv 0 leaves the "multipv" field out.
 void search_send_line(int multipv, int depth, int value, int flags, const uint16_t pv[]);

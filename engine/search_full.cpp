@@ -40,6 +40,7 @@ static int FutilityMargin;
 static bool UseDelta;
 static int DeltaMargin;
 static int CheckDepth;
+static bool PvKeepsTableBounds;
 
 static int full_root_multipv(list_t* list, board_t* board, int depth, int line_nb);
 static void root_enter_move(int depth, int move, int pos, int size);
@@ -90,6 +91,7 @@ void search_full_init(list_t* list, board_t* board) {
   DeltaMargin = option_get_int("Delta Margin");
   CheckDepth = 1 - option_get_int("Quiescence Check Plies");
   MultiPv = option_get_int("MultiPV");
+  PvKeepsTableBounds = search_thread_count() > 1;
 
   // A fixed base order (origin, destination, promotion), then the ordering knowledge.
   for (int pos = 0; pos < list_size(list); pos++) {
@@ -289,6 +291,11 @@ static int full_root_multipv(list_t* list, board_t* board, int depth, int line_n
   return best_value;
 }
 
+// The value held within the bounds [min, max].
+static inline int value_within(int value, int min, int max) {
+  return value < min ? min : (value > max ? max : value);
+}
+
 // Mate-distance pruning: narrows the window to the scores still possible at this height;
 // true with the bound to return when nothing is left of it.
 static inline bool mate_distance_prune(board_t* board, int height, int* alpha, int* beta,
@@ -329,14 +336,16 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
   if (mate_distance_prune(board, height, &alpha, &beta, &bound)) return bound;
   int old_alpha = alpha;
 
-  // Step 5. Transposition table lookup: the move always orders, the bounds cut only outside
-  // the PV, so that the PV is never cut short by an entry
+  // Step 5. Transposition table lookup: the move always orders; with one thread the bounds
+  // cut only outside the PV, so that the PV is never cut short by an entry
   int trans_move = 0;
+  int table_min = -VALUE_INF;
+  int table_max = VALUE_INF;
   if (UseTrans) {
     int move, min_depth, max_depth, min_value, max_value;
     if (trans_retrieve(Trans, board->key, &move, &min_depth, &max_depth, &min_value, &max_value)) {
       trans_move = move;
-      if (node_type != NODE_PV) {
+      if (node_type != NODE_PV || PvKeepsTableBounds) {
         // A proven mate holds at any depth.
         if (min_value > VALUE_EVAL_INF) min_depth = depth;
         if (max_value < -VALUE_EVAL_INF) max_depth = depth;
@@ -344,7 +353,18 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
         if (min >= beta) return min;
         int max = max_depth >= depth ? value_from_trans(max_value, height) : VALUE_INF;
         if (max <= alpha) return max;
-        if (min == max) return min;
+        if (node_type != NODE_PV) {
+          if (min == max) return min;
+        } else if (min <= max) {
+          // Other threads store deeper results than this one reaches. A null-window probe
+          // cuts on them; if the open-window search of the same node did not keep to them,
+          // every re-search after a probe's fail high would fail low again, at every PV node
+          // below it. The window narrows to the bounds and the result stays within them.
+          table_min = min;
+          table_max = max;
+          if (min - 1 > alpha) alpha = min - 1;
+          if (max + 1 < beta) beta = max + 1;
+        }
       }
     }
   }
@@ -483,6 +503,7 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
           if (value >= beta) {
             good_move(move, board, depth, height);
             full_cut_history(best_move, board, played, played_nb);
+            best = value_within(best, table_min, table_max);
             return full_store(board, best_move, depth, height, best, old_alpha, beta);
           }
         }
@@ -495,6 +516,7 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
   // Step 15. No legal move: mate or stalemate
   if (best == VALUE_NONE) return in_check ? -VALUE_MATE + height : VALUE_DRAW;
   if (best_move != 0) good_move(best_move, board, depth, height);
+  best = value_within(best, table_min, table_max);
   return full_store(board, best_move, depth, height, best, old_alpha, beta);
 }
 

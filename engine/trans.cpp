@@ -87,6 +87,7 @@ static inline void entry_write(trans_entry_t* entry, const trans_fields_t& f) {
 }
 
 void trans_init(trans_t* trans) {
+  trans->shared = false;
   trans->table = nullptr;
   trans->size = 0;
   trans->mask = 0;
@@ -139,11 +140,16 @@ void trans_store(trans_t* trans, uint64_t key, int move, int depth, int min_valu
       entry->move_depth = (int8_t)depth;
       entry->move = (uint16_t)move;
     }
-    if (min_value > -VALUE_INF && depth >= entry->min_depth) {
+    // A deeper bound is kept over a shallower one. With several threads, deeper bounds of
+    // other threads would then keep a thread from storing its own tighter ones, and it would
+    // search the same subtree again at every transposition: a tighter bound replaces them.
+    bool tighter_min = trans->shared && min_value > entry->min_value;
+    bool tighter_max = trans->shared && max_value < entry->max_value;
+    if (min_value > -VALUE_INF && (depth >= entry->min_depth || tighter_min)) {
       entry->min_depth = (int8_t)depth;
       entry->min_value = (int16_t)min_value;
     }
-    if (max_value < VALUE_INF && depth >= entry->max_depth) {
+    if (max_value < VALUE_INF && (depth >= entry->max_depth || tighter_max)) {
       entry->max_depth = (int8_t)depth;
       entry->max_value = (int16_t)max_value;
     }

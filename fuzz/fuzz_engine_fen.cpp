@@ -1,6 +1,7 @@
-// The engine's FEN reader on arbitrary text. A refused FEN takes the fatal path (the engine's
-// specified answer); a FEN it accepts must give a board that writes back to a FEN reading to
-// the same board, and whose legal moves all make and unmake back to the same position.
+// The engine's FEN reader on arbitrary text. A refused FEN is answered with false and must
+// never reach the fatal path; a FEN it accepts must give a consistent board that writes back
+// to a FEN reading to the same board, and whose legal moves all make and unmake back to the
+// same position.
 #include <cstring>
 
 #include "engine/attack.h"
@@ -27,11 +28,13 @@ static board_t Board, Copy, Again;
 struct fen_job_t {
   const char* text;
   board_t* board;
+  bool accepted;
 };
 
 static void read_fen(void* arg) {
   fen_job_t* job = static_cast<fen_job_t*>(arg);
-  board_from_fen(job->board, job->text);
+  char error[FEN_ERROR_SIZE];
+  job->accepted = board_from_fen(job->board, job->text, error, sizeof error);
 }
 
 static bool same_position(const board_t* a, const board_t* b) {
@@ -45,13 +48,15 @@ static bool same_position(const board_t* a, const board_t* b) {
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
   engine_test::init_tables();
   std::string text = fuzz_text(data, size);
-  fen_job_t job = {text.c_str(), &Board};
-  if (!fuzz_guard(read_fen, &job)) return 0;
+  fen_job_t job = {text.c_str(), &Board, false};
+  if (!fuzz_guard(read_fen, &job)) fuzz_fail("a FEN reached the fatal path", text);
+  if (!job.accepted) return 0;
+  if (!board_is_consistent(&Board)) fuzz_fail("FEN set up inconsistently", text);
 
   char fen[FEN_SIZE + 64];
   if (!board_to_fen(&Board, fen, sizeof fen)) fuzz_fail("board_to_fen failed", text);
-  fen_job_t again = {fen, &Again};
-  if (!fuzz_guard(read_fen, &again)) fuzz_fail("own FEN refused", fen);
+  fen_job_t again = {fen, &Again, false};
+  if (!fuzz_guard(read_fen, &again) || !again.accepted) fuzz_fail("own FEN refused", fen);
   if (!same_position(&Board, &Again)) fuzz_fail("FEN round trip changes the board", fen);
 
   list_t list[1];

@@ -1,11 +1,12 @@
 // The engine's UCI input on arbitrary bytes: the bytes go through a pipe into the engine's line
 // reader, and every line that starts with "position", "setoption" or "go" goes to its parser
-// (searches are not started). A refused line takes the engine's fatal path, its specified
-// answer; after every position that is accepted the board must be legal and every legal move
-// must make and unmake back to it.
+// (searches are not started). No line may reach the engine's fatal path; after every position
+// line (accepted or refused) the board must be legal and consistent and every legal move must
+// make and unmake back to it.
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 
 #include "engine/attack.h"
 #include "engine/board.h"
@@ -63,15 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
   if (size > 0 && write(fds[1], data, size) != (ssize_t)size) fuzz_fail("pipe write failed", "");
   close(fds[1]);
   protocol_set_input(fds[0]);
+  // The position the engine starts with, as its loop sets it; a refused one leaves it.
+  parse_position("position startpos");
   for (int lines = 0; lines < 256 && (Line = protocol_read_line()) != nullptr; lines++) {
     bool position = strncmp(Line, "position", 8) == 0;
-    if (!fuzz_guard(run_line, nullptr)) {
-      // The program ends on a refused position; here the next lines go on, so they must not
-      // see the half-built board it left.
-      if (position) parse_position("position startpos");
-      continue;
-    }
-    if (position) check_board(Line);
+    std::string line = Line;  // the reader's buffer is reused by the next line
+    if (!fuzz_guard(run_line, nullptr)) fuzz_fail("a UCI line reached the fatal path", line);
+    if (position) check_board(line.c_str());
   }
   close(fds[0]);
   protocol_set_input(-1);

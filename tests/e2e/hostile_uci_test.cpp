@@ -1,6 +1,6 @@
 // Hostile input to "zelvanchess -u": overlong, binary, empty and split lines, command storms,
 // huge move lists and garbage positions. The engine must stay responsive ("isready" still
-// answered, one "bestmove" per "go"), or end at once with its fatal message and status 1.
+// answered, one "bestmove" per "go") and never end of its input.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -137,33 +137,8 @@ TEST(HostileUci, GoStopAndPositionStorms) {
   finish(p);
 }
 
-TEST(HostileUci, GarbagePositionsEndWithTheFatalMessage) {
-  // Refused set-ups are fatal in UCI mode: the message on the output and status 1, at once.
-  struct {
-    const char* input;
-    const char* message;
-  } cases[] = {
-      {"position fen garbage\n", "board_from_fen(): bad FEN"},
-      // An en-passant square on the wrong rank for the side to move.
-      {"position fen 4k3/8/8/8/8/8/8/4K3 w - e3 0 1\n", "board_from_fen(): bad FEN"},
-      {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1\n",
-       "board_from_fen(): bad FEN"},
-      {"position fen rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n",
-       "board_from_fen(): bad FEN"},
-      {"position fen 8/8/8/8/8/8/8/8 w - - 0 1\n", "illegal position"},
-      {"position fen QQQQQQQQ/QQQQQQQQ/8/8/8/8/8/k6K w - - 0 1\n", "illegal position"},
-      {"position fen k7/8/8/8/8/8/8/KP6 w - - 0 1\n", "illegal position"},
-      {"position fen kr6/8/8/8/8/8/8/K6r b - - 0 1\n", "illegal position"},
-      {"position startpos moves e2e4 e7e5 e1e3\n", "parse_position(): invalid move"},
-  };
-  for (const auto& c : cases) {
-    std::string out;
-    int status = harness_run({"-u"}, std::string(c.input) + "isready\ngo depth 1\n", out, 10000,
-                             harness_tempdir());
-    EXPECT_EQ(status, 1) << c.input << out;
-    EXPECT_NE(out.find(c.message), std::string::npos) << c.input << out;
-    EXPECT_EQ(out.find("bestmove"), std::string::npos) << c.input << out;
-  }
+// Refused set-ups are answered in uci_robust_test.cpp; here the odd fields that are taken.
+TEST(HostileUci, OddButValidFenFieldsAreTaken) {
   // Odd but valid fields are taken: clocks far beyond the fifty-move rule, a castling right
   // without its rook, an en-passant square no pawn can use.
   for (const char* fen : {"4k3/8/8/8/8/8/8/4K2R w K - 99999 99999",
@@ -173,5 +148,6 @@ TEST(HostileUci, GarbagePositionsEndWithTheFatalMessage) {
                              20000, harness_tempdir());
     EXPECT_EQ(status, 0) << fen << out;
     EXPECT_NE(out.find("bestmove "), std::string::npos) << fen << out;
+    EXPECT_EQ(out.find("info string"), std::string::npos) << fen << out;
   }
 }

@@ -1,8 +1,9 @@
 // The engine as a UCI engine through "zelvanchess -u": hand-shake, searches and their info
-// lines, pondering, time limits, mates, option changes and the fatal answers.
+// lines, pondering, time limits, mates, option changes and the answers to bad input.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <regex>
 #include <string>
 #include <vector>
@@ -104,7 +105,7 @@ TEST(Uci, GoDepthOnePrintsTheIterationAndTheFinalLines) {
   EXPECT_EQ(lines[0], "info depth 1");
   std::regex score(
       R"(info depth 1 seldepth \d+ score cp -?\d+ time \d+ nodes \d+ pv [a-h][1-8][a-h][1-8])");
-  std::regex summary(R"(info depth 1 seldepth \d+ time \d+ nodes \d+ nps 0)");
+  std::regex summary(R"(info depth 1 seldepth \d+ time \d+ nodes \d+ nps \d+)");
   std::regex final_time(R"(info time \d+ nodes \d+ nps \d+ cpuload \d+)");
   std::regex hashfull(R"(info hashfull \d+)");
   std::regex bestmove(R"(bestmove [a-h][1-8][a-h][1-8])");
@@ -117,6 +118,32 @@ TEST(Uci, GoDepthOnePrintsTheIterationAndTheFinalLines) {
   // The move of the last score line is the best move.
   std::string best = lines[n - 1].substr(9);
   EXPECT_EQ(lines[n - 5].substr(lines[n - 5].size() - best.size()), best);
+  finish(p);
+}
+
+// A search shorter than a second reports its node rate: nodes * 1000 / time, 0 only on a
+// line whose time reads 0.
+TEST(Uci, ShortSearchesReportTheirNodeRate) {
+  proc_t p = start_engine();
+  static const std::regex rate(R"( time (\d+) nodes (\d+) nps (\d+))");
+  for (const char* go : {"go depth 5", "go movetime 50"}) {
+    harness_send(p, std::string("position startpos moves e2e4\n") + go + "\n");
+    std::string text = harness_take_line(p, "bestmove ");
+    ASSERT_NE(text, "") << go << "\n" << p.out;
+    int rated = 0;
+    for (const auto& line : harness_lines(text)) {
+      std::smatch m;
+      if (!std::regex_search(line, m, rate)) continue;
+      long long ms = std::stoll(m[1]), nodes = std::stoll(m[2]), nps = std::stoll(m[3]);
+      if (ms == 0) {
+        EXPECT_EQ(nps, 0) << line;
+        continue;
+      }
+      EXPECT_LE(std::llabs(nps - nodes * 1000 / ms), 1) << line;
+      rated += nps > 0;
+    }
+    EXPECT_GT(rated, 0) << go << "\n" << text;
+  }
   finish(p);
 }
 
@@ -300,27 +327,31 @@ TEST(Uci, PositionMovesAndFenGiveTheSameSearch) {
   finish(p);
 }
 
-TEST(Uci, BadInputEndsTheProcessWithTheFatalMessage) {
+// What once ended the process is answered with one line, and the engine goes on.
+TEST(Uci, BadInputIsAnsweredAndTheEngineGoesOn) {
   struct {
     const char* input;
     const char* message;
   } cases[] = {
-      {"position startpos moves e2e4 e7e8Q\n", "parse_position(): invalid move:e7e8Q\n"},
-      {"position startpos moves i2i4\n", "parse_position(): invalid move:i2i4\n"},
+      {"position startpos moves e2e4 e7e8Q\n",
+       "info string position: move 2 (e7e8Q) is not legal here; it and the moves after it are "
+       "ignored\n"},
+      {"position startpos moves i2i4\n", "info string position: move 1 (i2i4) is not legal here"},
       // Converts (two squares on the board) but is not a legal move here.
-      {"position startpos moves e2e5\n", "parse_position(): invalid move:e2e5\n"},
-      {"position startpos moves e2e4 e2e4\n", "parse_position(): invalid move:e2e4\n"},
-      {"position startpos moves e2\n", "parse_position(): invalid move:e2\n"},
-      {"position startpos\ngo wtime\n", "parse_go(): missing argument\n"},
-      {"position startpos\ngo depth 3 movestogo\n", "parse_go(): missing argument\n"},
+      {"position startpos moves e2e5\n", "info string position: move 1 (e2e5) is not legal here"},
+      {"position startpos moves e2e4 e2e4\n", "info string position: move 2 (e2e4)"},
+      {"position startpos moves e2\n", "info string position: move 1 (e2)"},
+      {"position startpos\ngo wtime\n", "info string go: wtime needs a value, ignored\n"},
+      {"position startpos\ngo depth 3 movestogo\n",
+       "info string go: movestogo needs a value, ignored\n"},
   };
   for (const auto& c : cases) {
     std::string out;
     std::string dir = harness_tempdir();
-    int status = harness_run({"-u"}, std::string(c.input) + "isready\n", out, 10000, dir);
-    EXPECT_EQ(status, 1) << c.input << out;
+    int status = harness_run({"-u"}, std::string(c.input) + "isready\nquit\n", out, 10000, dir);
+    EXPECT_EQ(status, 0) << c.input << out;
     EXPECT_NE(out.find(c.message), std::string::npos) << c.input << out;
-    EXPECT_EQ(out.find("readyok"), std::string::npos) << c.input;
+    EXPECT_NE(out.find("readyok"), std::string::npos) << c.input << out;
   }
 }
 

@@ -1,5 +1,7 @@
 // Board set-up from FEN, FEN output, the position key, set-up errors and repetition.
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "engine_test.h"
 
@@ -95,6 +97,26 @@ TEST(EngineBoard, CastlingRightsNeedKingAndRookAtHome) {
   EXPECT_NE(key, board_from("r3k2r/8/8/8/8/8/8/R3K2R w KQk - 0 1")->key);
 }
 
+TEST(EngineBoard, CastlingRightsAsRookFilesAndInAnyOrder) {
+  // Shredder-FEN and X-FEN name the rooks' files: on the home squares they are the usual rights.
+  const char* placement = "r3k2r/8/8/8/8/8/8/R3K2R w ";
+  for (const char* rights : {"HAha", "AHah", "KQkq", "kqKQ", "KAka", "HQha", "KQkqHAha"}) {
+    EXPECT_EQ(board_from((std::string(placement) + rights + " - 0 1").c_str())->castle_flags, 15)
+        << rights;
+  }
+  EXPECT_EQ(board_from("r3k2r/8/8/8/8/8/8/R3K2R w Hh - 0 1")->castle_flags, 1 | 4);
+  EXPECT_EQ(board_from("r3k2r/8/8/8/8/8/8/R3K2R w Aa - 0 1")->castle_flags, 2 | 8);
+  // A file with no rook of that side at home (the king's own, an inner one), or a rook that is
+  // not on a or h: the right is dropped, the FEN is still read.
+  EXPECT_EQ(board_from("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w GEge - 0 1")->castle_flags,
+            0);
+  EXPECT_EQ(board_from("1r2k1r1/8/8/8/8/8/8/1R2K1R1 w GBgb - 0 1")->castle_flags, 0);
+  EXPECT_EQ(board_from("r3k2r/8/8/8/8/8/8/R3K2R w CDcd - 0 1")->castle_flags, 0);
+  EXPECT_EQ(board_from("r3k3/8/8/8/8/8/8/4K2R w HAha - 0 1")->castle_flags, 1 | 8);
+  // A king off its home square has no right at all.
+  EXPECT_EQ(board_from("r3k2r/8/8/8/8/8/8/R4K1R w HAha - 0 1")->castle_flags, 4 | 8);
+}
+
 TEST(EngineBoard, HalfMoveClockAndKeyStack) {
   const board_t* board = board_from("4k3/8/8/8/8/8/8/4K2R w K - 37 12");
   EXPECT_EQ(board->reversible_plies, 37);
@@ -124,61 +146,101 @@ TEST(EngineBoard, FenOutput) {
   EXPECT_TRUE(board_to_fen(board_from(StartFen), buffer, FEN_SIZE));
 }
 
-TEST(EngineBoardDeathTest, BadFenIsFatalAtTheOffendingCharacter) {
+TEST(EngineBoard, BadFenIsRefusedAtTheOffendingCharacter) {
   engine_test::init_tables();
   static const struct {
     const char* fen;
-    int pos;
+    const char* error;
   } cases[] = {
-      {"rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 18},   // '9' is no piece
-      {"rnbqkbnr/pppppppp/63/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 19},  // past file h
-      {"rnbqkbnr/ppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 16},    // short rank
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", 43},                // end of text
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1", 44},
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w kqKQ - 0 1", 48},   // 'K' after 'q'
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e3 0 1", 52},  // rank 3, White to move
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq i6 0 1", 51},
+      {"rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+       "bad FEN at character 19 ('9'): a piece letter or a digit 1-8 was expected"},
+      {"rnbqkbnr/pppppppp/63/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+       "bad FEN at character 20 ('3'): more than 8 squares in a rank"},
+      {"rnbqkbnr/ppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+       "bad FEN at character 17 ('/'): a piece letter or a digit 1-8 was expected"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR",
+       "bad FEN at character 44 (the end): a blank was expected after the eighth rank"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1",
+       "bad FEN at character 45 ('x'): the side to move must be w or b"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w",
+       "bad FEN at character 46 (the end): a "
+       "blank was expected after the side to move"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq",
+       "bad FEN at character 51 (the end): a blank was expected after the castling rights"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ2q - 0 1",
+       "bad FEN at character 49 ('2'): a castling right (KQkq or a file) was expected"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w  - 0 1",
+       "bad FEN at character 47: the castling rights are missing"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e3 0 1",
+       "bad FEN at character 53 ('3'): with White to move the en-passant square is on rank 6"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq i6 0 1",
+       "bad FEN at character 52 ('i'): the en-passant square must be - or a square"},
   };
   for (const auto& c : cases) {
     static board_t board;
-    char message[64];
-    snprintf(message, sizeof message, "board_from_fen\\(\\): bad FEN \\(pos=%d\\)", c.pos);
-    EXPECT_EXIT(board_from_fen(&board, c.fen), testing::ExitedWithCode(1), message) << c.fen;
+    char error[FEN_ERROR_SIZE] = "";
+    EXPECT_FALSE(board_from_fen(&board, c.fen, error, sizeof error)) << c.fen;
+    EXPECT_STREQ(error, c.error) << c.fen;
+    // The error text is optional.
+    EXPECT_FALSE(board_from_fen(&board, c.fen)) << c.fen;
   }
 }
 
-TEST(EngineBoardDeathTest, IllegalPositionsAreFatal) {
+TEST(EngineBoard, PositionsOutsideTheRulesAreRefused) {
   engine_test::init_tables();
-  static const char* fens[] = {
-      "4k3/8/8/8/8/8/8/4K2r w - - 0 1",               // fine: White to move is in check
-      "4k2R/8/8/8/8/8/8/4K3 w - - 0 1",               // Black, not to move, is in check
-      "4k3/8/8/8/8/8/8/K3K3 w - - 0 1",               // two white kings
-      "4k3/8/8/8/8/8/8/8 w - - 0 1",                  // no white king
-      "3Pk3/8/8/8/8/8/8/4K3 w - - 0 1",               // pawn on rank 8
-      "4k3/8/8/8/8/8/8/p3K3 w - - 0 1",               // pawn on rank 1
-      "4k3/PPPPPPPP/8/8/8/8/NNNNNNNN/4K3 w - - 0 1",  // 17 white men
-      "4k3/8/8/8/8/8/8/QQQQKQQQ w - - 0 1",           // seven queens, no pawn left
-      "4k3/8/8/8/8/2N5/8/R3K3 b - - 0 1",             // fine: Black to move, not in check
-      "k7/8/1N6/8/8/8/8/R3K2B b - - 0 1",             // three men check the black king
+  static const struct {
+    const char* fen;
+    const char* fault;  // null: accepted
+  } cases[] = {
+      {"4k3/8/8/8/8/8/8/4K2r w - - 0 1", nullptr},  // White to move is in check
+      {"4k2R/8/8/8/8/8/8/4K3 w - - 0 1", "the side not to move is in check"},
+      {"4k3/8/8/8/8/8/8/K3K3 w - - 0 1", "more than one white king"},
+      {"4k3/8/8/8/8/8/8/8 w - - 0 1", "no white king"},
+      {"8/8/8/8/8/8/8/4K3 w - - 0 1", "no black king"},
+      {"4k3/8/8/8/8/8/8/4K2k w - - 0 1", "more than one black king"},
+      {"3Pk3/8/8/8/8/8/8/4K3 w - - 0 1", "a white pawn on rank 8"},
+      {"4k3/8/8/8/8/8/8/p3K3 w - - 0 1", "a black pawn on rank 1"},
+      {"4k3/PPPPPPPP/8/8/8/8/NNNNNNNN/4K3 w - - 0 1", "more than 16 white men"},
+      {"nnnnknnn/nnnnnnnn/n7/8/8/8/8/4K3 w - - 0 1", "more than 16 black men"},
+      {"4k3/8/8/8/8/PPPPPPPP/P7/4K3 w - - 0 1", "more than 8 white pawns"},
+      {"QQQQkQQQ/QQQQQQQQ/8/8/8/8/8/K7 w - - 0 1", "the side not to move is in check"},
+      {"4k3/8/8/8/8/2N5/8/R3K3 b - - 0 1", nullptr},  // Black to move, not in check
+      {"k7/8/1N6/8/8/8/8/R3K2B b - - 0 1", "the side to move is checked by three men"},
+      {"k7/8/1N6/8/8/8/8/R3K3 b - - 0 1", nullptr},  // a double check
   };
-  static board_t board;
-  board_from_fen(&board, fens[0]);
-  EXPECT_TRUE(board_is_check(&board));
-  board_from_fen(&board, fens[8]);
-  EXPECT_FALSE(board_is_check(&board));
-  for (int i = 1; i <= 6; i++) {
-    EXPECT_EXIT(board_from_fen(&board, fens[i]), testing::ExitedWithCode(1),
-                "board_init_list\\(\\): illegal position")
-        << fens[i];
+  for (const auto& c : cases) {
+    static board_t board;
+    char error[FEN_ERROR_SIZE] = "";
+    bool accepted = board_from_fen(&board, c.fen, error, sizeof error);
+    EXPECT_EQ(accepted, c.fault == nullptr) << c.fen << ": " << error;
+    if (c.fault == nullptr) {
+      EXPECT_TRUE(board_is_consistent(&board)) << c.fen;
+    } else {
+      EXPECT_EQ(std::string(error), std::string("illegal position: ") + c.fault) << c.fen;
+    }
   }
-  // Seven queens need six promotions; with no pawn on the board (eight missing) that is
-  // possible, with eight pawns it is not.
-  board_from_fen(&board, fens[7]);
-  EXPECT_EQ(board.kind_count[WHITE_QUEEN_12], 7);
-  EXPECT_EXIT(board_from_fen(&board, "4k3/8/8/8/8/8/PPPPPPPP/QQQQKQQQ w - - 0 1"),
-              testing::ExitedWithCode(1), "board_init_list\\(\\): illegal position");
-  EXPECT_EXIT(board_from_fen(&board, fens[9]), testing::ExitedWithCode(1),
-              "board_init_list\\(\\): illegal position");
+}
+
+// Promoted material of any amount, up to 16 men a side: every count-indexed table copes.
+TEST(EngineBoard, SurplusPromotedMaterialIsSetUp) {
+  static const struct {
+    const char* fen;
+    int kind, count;
+  } cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBNKBNR w KQkq - 0 1", WHITE_KNIGHT_12, 3},
+      {"4k3/8/8/8/8/8/PPPPPPPP/QQQQKQQQ w - - 0 1", WHITE_QUEEN_12, 7},
+      {"4k3/8/8/8/8/8/QQQQQQQQ/QQQQKQQQ b - - 0 1", WHITE_QUEEN_12, 15},
+      {"rrrrkrrr/rrrrrrrr/8/8/8/8/8/4K3 w - - 0 1", BLACK_ROOK_12, 15},
+      {"4k3/8/8/8/8/8/NNNNNNNN/NNNNKNNN w - - 0 1", WHITE_KNIGHT_12, 15},
+      {"bbbbkbbb/pppppppp/8/8/8/8/PPPPPPPP/BBBBKBBB w - - 0 1", BLACK_BISHOP_12, 7},
+  };
+  for (const auto& c : cases) {
+    const board_t* board = board_from(c.fen);
+    EXPECT_EQ(board->kind_count[c.kind], c.count) << c.fen;
+    EXPECT_TRUE(board_is_consistent(board)) << c.fen;
+    std::string fen = c.fen;
+    EXPECT_EQ(fen_of(board).substr(0, fen.find(' ')), fen.substr(0, fen.find(' ')));
+  }
 }
 
 TEST(EngineBoard, RepetitionAndFiftyMoves) {

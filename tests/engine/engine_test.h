@@ -27,7 +27,8 @@ namespace engine_test {
 inline engine::board_t* board_from(const char* fen) {
   static engine::board_t board;
   init_tables();
-  engine::board_from_fen(&board, fen);
+  char error[engine::FEN_ERROR_SIZE] = "";
+  EXPECT_TRUE(engine::board_from_fen(&board, fen, error, sizeof error)) << fen << ": " << error;
   return &board;
 }
 

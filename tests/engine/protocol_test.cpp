@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/fen.h"
 #include "engine/move_legal.h"
@@ -57,6 +58,10 @@ TEST(Protocol, GoParametersAndTheirDefaults) {
 
 TEST(Protocol, SetoptionNeedsNameThenValue) {
   search_test::init_engine();
+  const char* touched[] = {"Piece Activity", "BookFile",         "Hash",
+                           "Ponder",         "NullMove Pruning", "MultiPV"};
+  std::vector<std::string> saved;
+  for (const char* name : touched) saved.push_back(option_get(name));
   parse_setoption("setoption name piece activity value 200");
   EXPECT_STREQ(option_get("Piece Activity"), "200");
   parse_setoption("setoption name BookFile value my book.bin");
@@ -64,9 +69,35 @@ TEST(Protocol, SetoptionNeedsNameThenValue) {
   parse_setoption("setoption name BookFile");
   parse_setoption("setoption value x.bin name BookFile");
   EXPECT_STREQ(option_get("BookFile"), "my book.bin");
-  parse_setoption("setoption name No Such Option value 1");  // silently ignored
-  option_set("Piece Activity", "100");
-  option_set("BookFile", "book_small.bin");
+  parse_setoption("setoption name No Such Option value 1");  // answered, nothing changes
+  // A value the type cannot take changes nothing; one it can is stored.
+  option_set("Hash", "16");
+  option_set("Ponder", "false");
+  option_set("NullMove Pruning", "Fail High");
+  static const struct {
+    const char* line;
+    const char* name;
+    const char* value;
+  } cases[] = {
+      {"setoption name Hash value lots", "Hash", "16"},
+      {"setoption name Hash value 12x", "Hash", "16"},
+      {"setoption name Hash value", "Hash", "16"},
+      {"setoption name Ponder value on", "Ponder", "false"},
+      {"setoption name Ponder value TRUE", "Ponder", "TRUE"},
+      {"setoption name NullMove Pruning value Sometimes", "NullMove Pruning", "Fail High"},
+      {"setoption name NullMove Pruning value never", "NullMove Pruning", "never"},
+      {"setoption name NullMove Pruning value Fail", "NullMove Pruning", "never"},
+      // Out of range: taken, and read within the range (a Hash this small leaves the table).
+      {"setoption name MultiPV value 500", "MultiPV", "500"},
+      {"setoption name Hash value -2", "Hash", "-2"},
+      {"setoption name BookFile value", "BookFile", ""},
+  };
+  for (const auto& c : cases) {
+    parse_setoption(c.line);
+    EXPECT_STREQ(option_get(c.name), c.value) << c.line;
+  }
+  EXPECT_EQ(option_get_int("MultiPV"), 64);
+  for (size_t i = 0; i < saved.size(); i++) option_set(touched[i], saved[i].c_str());
 }
 
 TEST(Protocol, PositionStartposAndFenWithMovesAgree) {
@@ -79,9 +110,19 @@ TEST(Protocol, PositionStartposAndFenWithMovesAgree) {
       "g1f3");
   EXPECT_EQ(fen_of(SearchInput->board), a);
   EXPECT_EQ(SearchInput->board->key, key_a);
-  // Any text without "fen " gives the start position.
-  parse_position("position whatever");
-  EXPECT_EQ(fen_of(SearchInput->board), StartFen);
+  // A line that names no position, or a position that is refused, leaves the board as it was.
+  for (const char* line : {"position whatever", "position", "position fen", "position fen x",
+                           "position fen 8/8/8/8/8/8/8/8 w - - 0 1 moves e2e4"}) {
+    EXPECT_FALSE(parse_position(line)) << line;
+    EXPECT_EQ(fen_of(SearchInput->board), a) << line;
+  }
+  // The moves up to the first that is not legal are played, the rest are ignored.
+  EXPECT_TRUE(parse_position("position startpos moves e2e4 e7e5 g1f3 e2e4 b8c6"));
+  EXPECT_EQ(fen_of(SearchInput->board), a);
+  EXPECT_TRUE(parse_position("position startpos moves e2e4 e7e5 g1f3 z9 b8c6"));
+  EXPECT_EQ(fen_of(SearchInput->board), a);
+  EXPECT_TRUE(parse_position("position startpos moves e2e4 e7e5 g1f3 b8c6b8c6"));
+  EXPECT_EQ(fen_of(SearchInput->board), a);
   // Castling, en passant and promotion moves take their kinds from the board.
   parse_position(
       "position fen 4k3/P7/8/3pP3/8/8/8/R3K3 w Q d6 0 1 moves e5d6 e8f7 a7a8n f7g6 e1c1");

@@ -268,4 +268,40 @@ TEST(Search, BookMoveIsPlayedWithoutSearching) {
   EXPECT_NE(out.find("bestmove "), std::string::npos);
 }
 
+// Promoted material beyond the missing pawns, up to 16 men a side: the material table, the
+// evaluation, the recognisers, exchange evaluation and the move lists take it, the board stays
+// consistent (checked at every move in debug builds) and the move played is legal.
+TEST(Search, SurplusPromotedMaterialIsSearchedSoundly) {
+  static const char* const FENS[] = {
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBNKBNR w KQkq - 0 1",
+      "4k3/8/8/8/8/8/PPPPPPPP/QQQQKQQQ w - - 0 1",
+      "k7/pp6/8/8/8/8/QQQQQQQQ/QQQQKQQQ w - - 0 1",
+      "3k4/8/8/8/8/8/Q7/QQQQKQQQ b - - 0 1",
+      "rrrrkrrr/rrrrrrrr/8/8/8/8/PPPPPPPP/4K3 w - - 0 1",
+      "rrrrkrrr/rrrrrrrr/8/8/8/8/PPPPPPPP/4K3 b - - 0 1",
+      "nnnnknnn/nnnnnnnn/8/8/8/8/8/4K3 b - - 0 1",
+      "4k3/8/8/8/8/8/NNN5/NNNNKNNN w - - 0 1",
+      "bbbbkbbb/bbbbbbbb/8/8/8/8/8/4K3 b - - 0 1",
+      "7k/8/8/8/8/8/8/BBB1KBBB b - - 0 1",
+      // Many attackers of one square for the exchange evaluation.
+      "k7/8/2N1N3/1B1R1B2/1Q1q1Q2/2Q1Q3/2NRN3/K7 w - - 0 1",
+  };
+  search_test::init_engine();
+  bool saved = BoardCheckFull;
+  BoardCheckFull = true;
+  static const std::regex best("bestmove ([a-h][1-8][a-h][1-8][nbrq]?)");
+  for (const char* fen : FENS) {
+    std::string out = search_test::search_depth(fen, 5);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, best)) << fen << "\n" << out;
+    list_t legal[1];
+    gen_legal_moves(legal, SearchInput->board);
+    EXPECT_TRUE(list_contain(legal, move_from_string(m[1].str().c_str(), SearchInput->board)))
+        << fen << "\n"
+        << out;
+    EXPECT_TRUE(board_is_consistent(SearchInput->board)) << fen;
+  }
+  BoardCheckFull = saved;
+}
+
 }  // namespace

@@ -57,7 +57,10 @@ inline std::string capture_end(capture_t* capture) {
 // Searches `fen` to a fixed depth with a fresh table; returns the output.
 inline std::string search_depth(const char* fen, int depth) {
   init_engine();
-  engine::board_from_fen(engine::SearchInput->board, fen);
+  if (!engine::board_from_fen(engine::SearchInput->board, fen)) {
+    ADD_FAILURE() << "refused: " << fen;
+    return "";
+  }
   engine::go_param_t param;
   std::string line = "go depth " + std::to_string(depth);
   engine::parse_go(line.c_str(), &param);
