@@ -133,6 +133,11 @@ bool uci_option_exist(const uci_t* uci, const char* name) {
   return uci_option_find(uci, name) != nullptr;
 }
 
+bool uci_plays_chess960(const uci_t* uci) {
+  const uci_option_t* opt = uci_option_find(uci, "UCI_Chess960");
+  return opt != nullptr && opt->is_check;
+}
+
 // An option changed during a search would be ignored by the engine, so it is held back and
 // sent once no search is running. A costly one is held back too, for uci_release_options.
 // A value changed back to the one the engine has needs nothing sent.
@@ -440,6 +445,7 @@ static void parse_declared_option(uci_t* uci, const char* argument) {
   opt->sent = nullptr;
   opt->pending = false;
   opt->has_range = false;
+  opt->is_check = false;
   opt->min = 0;
   opt->max = 0;
   bool has_min = false;
@@ -454,7 +460,9 @@ static void parse_declared_option(uci_t* uci, const char* argument) {
       if (found) opt->min = my_atoi(value), has_min = true;
     } else if (my_string_equal(option, "max")) {
       if (found) opt->max = my_atoi(value), has_max = true;
-    } else if (my_string_equal(option, "type") || my_string_equal(option, "var")) {
+    } else if (my_string_equal(option, "type")) {
+      if (found) opt->is_check = my_string_equal(value, "check");
+    } else if (my_string_equal(option, "var")) {
       // not needed by the client
     } else {
       return false;
