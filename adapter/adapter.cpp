@@ -234,7 +234,7 @@ static void cmd_analyze(char*) {
 // The listing, as interfaces read a "bk" answer: lines that begin with a blank, then an
 // empty line. With the book off, or no book move for the position, one line says so.
 static void cmd_bk(char*) {
-  if (option_get_bool("Book")) {
+  if (option_get_bool("Book") && !chess960()) {
     send_book_list();
   } else {
     xboard_send(XBoard, "%s", " Book is off.");
@@ -391,9 +391,9 @@ static void cmd_usermove(char*) {
   cmd_move(Star[0], true);
 }
 
-// Chess960 only with an engine that declares it: ours reads castling as e1g1 only.
+// Chess960 only with an engine that declares it.
 static void cmd_variant(char*) {
-  bool fischer = my_string_equal(Star[0], "fischerandom") && uci_option_exist(Uci, "UCI_Chess960");
+  bool fischer = my_string_equal(Star[0], "fischerandom") && uci_plays_chess960(Uci);
   option_set("Chess960", fischer ? "true" : "false");
 }
 
@@ -836,7 +836,7 @@ static int hint_search() {
 static void send_hint() {
   const board_t* board = &Game->board;
   int move = MoveNone;
-  if (option_get_bool("Book")) move = book_move(board, false);
+  if (option_get_bool("Book") && !chess960()) move = book_move(board, false);
   if (move == MoveNone || !move_is_legal(move, board)) move = expected_move();
   if ((move == MoveNone || !move_is_legal(move, board)) && board->key == HintKey) {
     move = HintMove;
@@ -907,7 +907,7 @@ static void send_features() {
   xboard_send(XBoard, "feature sigterm=0");
   xboard_send(XBoard, "feature time=1");
   xboard_send(XBoard, "feature usermove=1");
-  if (uci_option_exist(Uci, "UCI_Chess960")) {
+  if (uci_plays_chess960(Uci)) {
     xboard_send(XBoard, "feature variants=\"normal,fischerandom\"");
   } else {
     xboard_send(XBoard, "feature variants=\"normal\"");
@@ -928,8 +928,9 @@ static void send_stat() {
   }
 }
 
+// No learning from Chess960 games: the book is not played in them.
 static void learn_result(const char* result) {
-  if (!option_get_bool("Book") || !option_get_bool("BookLearn")) return;
+  if (!option_get_bool("Book") || !option_get_bool("BookLearn") || chess960()) return;
   if (my_string_equal(result, "1-0")) {
     learn(+1);
   } else if (my_string_equal(result, "0-1")) {
@@ -1184,7 +1185,8 @@ static void send_search_options() {
 // position (after the predicted move when pondering).
 void search_update() {
   if (State->state == WAIT) return;
-  if (State->state == THINK && option_get_bool("Book") && play_book_move()) return;
+  // A book of normal chess does not apply to Chess960.
+  if (State->state == THINK && option_get_bool("Book") && !chess960() && play_book_move()) return;
 
   my_log("VANTOR START SEARCH\n");
   send_search_options();

@@ -117,8 +117,8 @@ void parse_option(const channels_t* channels) {
   if (my_string_equal(option_get_string("EngineName"), "<empty>")) {
     option_set("EngineName", Uci->name);
   }
-  // Chess960 castling needs an engine that declares it; ours knows only e1g1 castling.
-  if (option_get_bool("Chess960") && !uci_option_exist(Uci, "UCI_Chess960")) {
+  // Chess960 castling needs an engine that declares it.
+  if (option_get_bool("Chess960") && !uci_plays_chess960(Uci)) {
     my_log("VANTOR Chess960 switched off: the engine does not declare UCI_Chess960\n");
     option_set("Chess960", "false");
   }

@@ -136,6 +136,11 @@ bool uci_option_exist(const uci_t* uci, const char* name) {
   return uci_option_find(uci, name) != nullptr;
 }
 
+bool uci_plays_chess960(const uci_t* uci) {
+  const uci_option_t* opt = uci_option_find(uci, "UCI_Chess960");
+  return opt != nullptr && my_string_equal(opt->type, "check");
+}
+
 // An option changed during a search would be ignored by the engine, so it is held back and
 // sent once no search is running. A costly one is held back too, for uci_release_options.
 // A value changed back to the one the engine has needs nothing sent.

@@ -79,6 +79,9 @@ void uci_send_stop(uci_t* uci);
 int uci_send_stop_sync(uci_t* uci);  // returns the other events met while waiting
 void uci_send_ucinewgame(uci_t* uci);
 bool uci_option_exist(const uci_t* uci, const char* name);
+// Whether the engine plays Chess960: it declares UCI_Chess960 as a check option (an option of
+// that name and another type does not count).
+bool uci_plays_chess960(const uci_t* uci);
 const uci_option_t* uci_option_find(const uci_t* uci, const char* name);
 void uci_send_option(uci_t* uci, const char* name, const char* format, ...)
     __attribute__((format(printf, 3, 4)));

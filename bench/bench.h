@@ -4,7 +4,8 @@
 // Each prints its figures and returns the process exit status.
 int bench_perft_frontend(const char* fen, int depth);
 int bench_perft_adapter(const char* fen, int depth);
-int bench_perft_engine(const char* fen, int depth);
+// `chess960`: castling rights with kings and rooks on any files (Shredder-FEN or X-FEN).
+int bench_perft_engine(const char* fen, int depth, bool chess960 = false);
 // Compiles a book from a PGN file, with games per second and peak memory.
 int bench_bookmake(const char* pgn_file);
 // Searches a fixed set of positions to a fixed depth: node signature and speed.

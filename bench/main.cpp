@@ -7,7 +7,7 @@
 
 static int usage() {
   fprintf(stderr,
-          "usage: zelvanchess-bench perft frontend|adapter|engine FEN DEPTH\n"
+          "usage: zelvanchess-bench perft frontend|adapter|engine|engine960 FEN DEPTH\n"
           "       zelvanchess-bench bookmake PGN\n"
           "       zelvanchess-bench search [DEPTH [THREADS]]\n"
           "       zelvanchess-bench speed MILLISECONDS [THREADS]\n"
@@ -24,6 +24,7 @@ int main(int argc, char* argv[]) {
     if (strcmp(model, "frontend") == 0) return bench_perft_frontend(fen, depth);
     if (strcmp(model, "adapter") == 0) return bench_perft_adapter(fen, depth);
     if (strcmp(model, "engine") == 0) return bench_perft_engine(fen, depth);
+    if (strcmp(model, "engine960") == 0) return bench_perft_engine(fen, depth, true);
     return usage();
   }
   if (argc == 3 && strcmp(argv[1], "bookmake") == 0) return bench_bookmake(argv[2]);

@@ -37,12 +37,12 @@ uint64_t perft(engine::board_t* board, int depth) {
 
 }  // namespace
 
-int bench_perft_engine(const char* fen, int depth) {
+int bench_perft_engine(const char* fen, int depth, bool chess960) {
   engine_test::init_tables();
 
   static engine::board_t board;
   char error[engine::FEN_ERROR_SIZE];
-  if (!engine::board_from_fen(&board, fen, error, sizeof error)) {
+  if (!engine::board_from_fen(&board, fen, error, sizeof error, chess960)) {
     fprintf(stderr, "%s\n", error);
     return 1;
   }

@@ -26,8 +26,24 @@ void board_clear(board_t* board) {
   for (int i = 0; i < 64; i++) board->squares[SquareFrom64[i]] = EMPTY;
   board->turn = -1;
   board->castle_flags = 0;
+  board->castle_rook[0] = H1;
+  board->castle_rook[1] = A1;
+  board->castle_rook[2] = H8;
+  board->castle_rook[3] = A8;
   board->ep_square = SQUARE_NONE;
   board->reversible_plies = 0;
+}
+
+// The rights kept by a move from or to each square: a king's square holds both of its side's,
+// a castling rook's square its own.
+static void castle_mask_init(board_t* board) {
+  memset(board->castle_mask, 0xF, sizeof board->castle_mask);
+  for (int right = 0; right < CASTLE_RIGHT_NB; right++) {
+    if ((board->castle_flags & (1 << right)) == 0) continue;
+    int colour = right / 2;
+    board->castle_mask[king_pos(board, colour)] &= (uint8_t) ~(3 << (2 * colour));
+    board->castle_mask[board->castle_rook[right]] &= (uint8_t) ~(1 << right);
+  }
 }
 
 void board_copy(board_t* dst, const board_t* src) {
@@ -114,6 +130,7 @@ bool board_init_list(board_t* board, const char** fault) {
   for (int i = 0; i < board->reversible_plies; i++) board->key_stack[i] = 0;
   board->stack_size = board->reversible_plies;
 
+  castle_mask_init(board);
   board->key = hash_key(board);
   board->pawn_key = hash_pawn_key(board);
   board->material_key = hash_material_key(board);
@@ -202,6 +219,14 @@ bool board_is_consistent(const board_t* board) {
   }
   if (board->turn != WHITE && board->turn != BLACK) return false;
   if (board->stack_size < 0 || board->stack_size > STACK_SIZE) return false;
+  // Each castling right has its rook at home and its king on the home rank.
+  for (int right = 0; right < CASTLE_RIGHT_NB; right++) {
+    if ((board->castle_flags & (1 << right)) == 0) continue;
+    int colour = right / 2;
+    int rook = board->castle_rook[right];
+    if (board->squares[rook] != (ROOK_FLAG | colour_flag(colour))) return false;
+    if (square_rank(king_pos(board, colour)) != square_rank(rook)) return false;
+  }
   return board->key == hash_key(board) && board->pawn_key == hash_pawn_key(board) &&
          board->material_key == hash_material_key(board) &&
          board->opening == board_opening(board) && board->endgame == board_endgame(board);

@@ -16,6 +16,9 @@ constexpr int FLAG_WHITE_KING_SIDE = 1;
 constexpr int FLAG_WHITE_QUEEN_SIDE = 2;
 constexpr int FLAG_BLACK_KING_SIDE = 4;
 constexpr int FLAG_BLACK_QUEEN_SIDE = 8;
+// The four castling rights by bit index: White king side, White queen side, Black king side,
+// Black queen side (the bit of right i is 1 << i).
+constexpr int CASTLE_RIGHT_NB = 4;
 
 struct board_t {
   int squares[256];
@@ -38,9 +41,15 @@ struct board_t {
   uint64_t key;
   uint64_t pawn_key;
   uint64_t material_key;
+  // The home square of the rook of each castling right (a1, h1, a8, h8 in normal chess, any
+  // rook square of the home rank in Chess960), fixed for the game; and the rights that stay
+  // when a man leaves or reaches each square (king and castling rooks clear theirs).
+  int castle_rook[CASTLE_RIGHT_NB];
+  uint8_t castle_mask[256];
   uint64_t key_stack[STACK_SIZE];
 };
 
+// An empty board; castling rooks on the corners, as in normal chess.
 void board_clear(board_t* board);
 void board_copy(board_t* dst, const board_t* src);
 // Builds the derived fields and checks the set-up: one king a side, at most 16 men and 8

@@ -27,7 +27,7 @@ static bool bad_fen(char error[], int size, const char fen[], int pos, const cha
   return false;
 }
 
-bool board_from_fen(board_t* board, const char fen[], char error[], int size) {
+bool board_from_fen(board_t* board, const char fen[], char error[], int size, bool chess960) {
   board_clear(board);
 
   int pos = 0;
@@ -75,18 +75,20 @@ bool board_from_fen(board_t* board, const char fen[], char error[], int size) {
   pos++;
 
   // Castling rights in any order, as KQkq or as the files of the rooks (Shredder-FEN and
-  // X-FEN, "HAha"). A right counts only when the king and that rook stand on their home
-  // squares (the engine plays normal chess); any other right is dropped.
+  // X-FEN, "HAha"). In normal chess a right counts only when the king and that rook stand on
+  // their home squares; in Chess960 the king may stand on any file of its home rank, K and Q
+  // name its outermost rook on that side and a file letter names the rook itself. Any other
+  // right is dropped, and so is a second one for the same side.
   if (fen[pos] == '-') {
     pos++;
   } else {
     int first = pos;
     for (; fen[pos] != ' ' && fen[pos] != '\0'; pos++) {
       int c = fen[pos];
-      int colour, rook_file;
+      int colour, rook_file = 0, side = -1;
       if (c == 'K' || c == 'Q' || c == 'k' || c == 'q') {
         colour = c == 'K' || c == 'Q' ? WHITE : BLACK;
-        rook_file = c == 'K' || c == 'k' ? FILE_H : FILE_A;
+        side = c == 'K' || c == 'k' ? 0 : 1;
       } else if (c >= 'A' && c <= 'H') {
         colour = WHITE;
         rook_file = file_from_char(c - 'A' + 'a');
@@ -99,14 +101,28 @@ bool board_from_fen(board_t* board, const char fen[], char error[], int size) {
       int rank = colour == WHITE ? RANK_1 : RANK_8;
       int king = colour == WHITE ? WHITE_KING : BLACK_KING;
       int rook = colour == WHITE ? WHITE_ROOK : BLACK_ROOK;
-      if (board->squares[square_make(FILE_E, rank)] != king) continue;
-      if (rook_file != FILE_A && rook_file != FILE_H) continue;
-      if (board->squares[square_make(rook_file, rank)] != rook) continue;
-      if (colour == WHITE) {
-        board->castle_flags |= rook_file == FILE_H ? FLAG_WHITE_KING_SIDE : FLAG_WHITE_QUEEN_SIDE;
-      } else {
-        board->castle_flags |= rook_file == FILE_H ? FLAG_BLACK_KING_SIDE : FLAG_BLACK_QUEEN_SIDE;
+      int king_file = FILE_E;
+      if (chess960) {
+        for (king_file = FILE_A; king_file <= FILE_H; king_file++) {
+          if (board->squares[square_make(king_file, rank)] == king) break;
+        }
       }
+      if (king_file > FILE_H || board->squares[square_make(king_file, rank)] != king) continue;
+      if (side >= 0) {
+        rook_file = side == 0 ? FILE_H : FILE_A;
+        if (chess960) {
+          int step = side == 0 ? -1 : 1;
+          while (rook_file != king_file && board->squares[square_make(rook_file, rank)] != rook) {
+            rook_file += step;
+          }
+        }
+      }
+      if (!chess960 && rook_file != FILE_A && rook_file != FILE_H) continue;
+      if (rook_file == king_file || board->squares[square_make(rook_file, rank)] != rook) continue;
+      int right = 2 * colour + (rook_file > king_file ? 0 : 1);
+      if ((board->castle_flags & (1 << right)) != 0) continue;
+      board->castle_flags |= 1 << right;
+      board->castle_rook[right] = square_make(rook_file, rank);
     }
     if (pos == first) return bad_fen(error, size, fen, pos, "the castling rights are missing");
   }
@@ -184,10 +200,20 @@ bool board_to_fen(const board_t* board, char fen[], int size) {
   if (board->castle_flags == 0) {
     fen[pos++] = '-';
   } else {
-    if ((board->castle_flags & FLAG_WHITE_KING_SIDE) != 0) fen[pos++] = 'K';
-    if ((board->castle_flags & FLAG_WHITE_QUEEN_SIDE) != 0) fen[pos++] = 'Q';
-    if ((board->castle_flags & FLAG_BLACK_KING_SIDE) != 0) fen[pos++] = 'k';
-    if ((board->castle_flags & FLAG_BLACK_QUEEN_SIDE) != 0) fen[pos++] = 'q';
+    // KQkq for the rights of normal chess, the rook's file (Shredder-FEN) for any other.
+    static const char STANDARD[CASTLE_RIGHT_NB + 1] = "KQkq";
+    static const int CORNER[CASTLE_RIGHT_NB] = {H1, A1, H8, A8};
+    for (int right = 0; right < CASTLE_RIGHT_NB; right++) {
+      if ((board->castle_flags & (1 << right)) == 0) continue;
+      int rook = board->castle_rook[right];
+      int colour = right / 2;
+      if (rook == CORNER[right] && square_file(king_pos(board, colour)) == FILE_E) {
+        fen[pos++] = STANDARD[right];
+      } else {
+        int letter = file_to_char(square_file(rook));
+        fen[pos++] = (char)(colour == WHITE ? letter - 'a' + 'A' : letter);
+      }
+    }
   }
   fen[pos++] = ' ';
 

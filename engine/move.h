@@ -24,6 +24,10 @@ constexpr int MOVE_STRING_SIZE = 6;
 
 extern const int PromotePiece[4];
 
+// Castling is written as the king taking its own rook (e1h1), as Chess960 needs, when set
+// (the UCI_Chess960 option); otherwise as the king's move (e1g1). Both forms are read.
+extern bool UciChess960;
+
 inline int move_make(int from, int to) {
   return (SquareTo64[from] << 6) | SquareTo64[to];
 }
@@ -56,7 +60,10 @@ bool move_is_capture(int move, const board_t* board);
 bool move_is_under_promote(int move);
 bool move_is_tactical(int move, const board_t* board);
 int move_capture(int move, const board_t* board);
-bool move_to_string(int move, char string[], int size);
+// Castling is always a king move to the g or c file here. With `board` (the position the move
+// is played in, or any position of its game since the castling rooks stay fixed) a castling
+// move is written king-takes-rook when UciChess960 is set or the king is not on the e file.
+bool move_to_string(int move, char string[], int size, const board_t* board = nullptr);
 int move_from_string(const char string[], const board_t* board);
 
 }  // namespace engine

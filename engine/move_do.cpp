@@ -13,8 +13,6 @@
 
 namespace engine {
 
-int CastleMask[256];
-
 __attribute__((noinline)) static void square_clear(board_t* board, int square, int piece,
                                                    bool update);
 __attribute__((noinline)) static void square_set(board_t* board, int square, int piece, int index,
@@ -24,21 +22,14 @@ static inline void push_key(board_t* board);
 static void promote_do(board_t* board, int move, int from, int to, int piece, undo_t* undo);
 static void promote_undo(board_t* board, int from, int to, int me, const undo_t* undo);
 static void castle_do(board_t* board, int from, int to, int king);
-static void castle_undo(board_t* board, int to, int me);
+static void castle_undo(board_t* board, int from, int to, int me);
 static inline int pawn_file_bit(int square, int colour);
 static void move_do_any(board_t* board, int move, undo_t* undo);
 static void move_undo_any(board_t* board, int move, const undo_t* undo);
 static void capture_remove(board_t* board, int square, int piece, int index);
 
-void move_do_init() {
-  for (int sq = 0; sq < 256; sq++) CastleMask[sq] = 0xF;
-  CastleMask[A1] &= ~FLAG_WHITE_QUEEN_SIDE;
-  CastleMask[E1] &= ~(FLAG_WHITE_KING_SIDE | FLAG_WHITE_QUEEN_SIDE);
-  CastleMask[H1] &= ~FLAG_WHITE_KING_SIDE;
-  CastleMask[A8] &= ~FLAG_BLACK_QUEEN_SIDE;
-  CastleMask[E8] &= ~(FLAG_BLACK_KING_SIDE | FLAG_BLACK_QUEEN_SIDE);
-  CastleMask[H8] &= ~FLAG_BLACK_KING_SIDE;
-}
+// The castling masks belong to each board (board_init_list): nothing to set up here.
+void move_do_init() {}
 
 // Ordinary moves, captures included, take a path with no call before its end, so that it needs
 // no saved registers; the other kinds take the general one. The captured man leaves its list
@@ -78,7 +69,7 @@ void move_do(board_t* board, int move, undo_t* undo) {
 
   int old_flags = board->castle_flags;
   if (old_flags != 0) {
-    int flags = old_flags & CastleMask[from] & CastleMask[to];
+    int flags = old_flags & board->castle_mask[from] & board->castle_mask[to];
     key ^= Castle64[old_flags ^ flags];
     board->castle_flags = flags;
   }
@@ -199,7 +190,7 @@ __attribute__((noinline)) static void move_do_any(board_t* board, int move, undo
 
   int old_flags = board->castle_flags;
   if (old_flags != 0) {
-    int flags = old_flags & CastleMask[from] & CastleMask[to];
+    int flags = old_flags & board->castle_mask[from] & board->castle_mask[to];
     key ^= Castle64[old_flags ^ flags];
     board->castle_flags = flags;
   }
@@ -227,7 +218,8 @@ __attribute__((noinline)) static void move_do_any(board_t* board, int move, undo
 
   int kind = move_kind(move);
   int capture_square = kind == MOVE_EN_PASSANT ? to ^ 16 : to;
-  int capture = board->squares[capture_square];
+  // A castling king may land on its own rook's square, or stay where it is.
+  int capture = kind == MOVE_CASTLE ? EMPTY : board->squares[capture_square];
   if (capture != EMPTY) {
     undo->captured = true;
     undo->capture_square = capture_square;
@@ -273,9 +265,9 @@ __attribute__((noinline)) static void move_undo_any(board_t* board, int move, co
   int to = move_to(move);
   int me = undo->turn;
 
-  if (move_is_castle(move)) castle_undo(board, to, me);
-
-  if (move_is_promote(move)) {
+  if (move_is_castle(move)) {
+    castle_undo(board, from, to, me);
+  } else if (move_is_promote(move)) {
     promote_undo(board, from, to, me, undo);
   } else {
     square_move(board, to, from, board->squares[to], false);
@@ -352,41 +344,57 @@ __attribute__((noinline)) static void promote_undo(board_t* board, int from, int
   square_set(board, from, PawnMake[me], undo->pawn_index, false);
 }
 
-__attribute__((noinline)) static void castle_do(board_t* board, int from, int to, int king) {
-  square_move(board, from, to, king, true);
-  int rook = ROOK_FLAG | (piece_colour(king) + 1);
-  switch (to) {
-    case G1:
-      square_move(board, H1, F1, rook, true);
-      break;
-    case C1:
-      square_move(board, A1, D1, rook, true);
-      break;
-    case G8:
-      square_move(board, H8, F8, rook, true);
-      break;
-    case C8:
-      square_move(board, A8, D8, rook, true);
-      break;
+// Castling in any start position: the king goes to the g or c file and its rook to the f or d
+// file. Both men leave their squares before either lands, since a destination may be the
+// other one's start square.
+static void castle_place(board_t* board, int me, int king_from, int king_to, int rook_from,
+                         int rook_to, bool update) {
+  int king_index = board->list_index[king_from];
+  int rook_index = board->list_index[rook_from];
+  int king = board->squares[king_from];
+  int rook = board->squares[rook_from];
+  board->squares[king_from] = EMPTY;
+  board->squares[rook_from] = EMPTY;
+  board->list_index[king_from] = -1;
+  board->list_index[rook_from] = -1;
+  board->squares[king_to] = king;
+  board->squares[rook_to] = rook;
+  board->list_index[king_to] = king_index;
+  board->list_index[rook_to] = rook_index;
+  board->piece_list[me][king_index] = king_to;
+  board->piece_list[me][rook_index] = rook_to;
+
+  if (update) {
+    const int moves[2][3] = {{king, king_from, king_to}, {rook, rook_from, rook_to}};
+    for (const auto& m : moves) {
+      int piece_12 = PieceTo12[m[0]];
+      int from_64 = SquareTo64[m[1]];
+      int to_64 = SquareTo64[m[2]];
+      board->opening += Pst[piece_12][to_64][OPENING] - Pst[piece_12][from_64][OPENING];
+      board->endgame += Pst[piece_12][to_64][ENDGAME] - Pst[piece_12][from_64][ENDGAME];
+      board->key ^= hash_piece_key(m[0], m[1]) ^ hash_piece_key(m[0], m[2]);
+    }
   }
 }
 
-__attribute__((noinline)) static void castle_undo(board_t* board, int to, int me) {
-  int rook = ROOK_FLAG | (me + 1);
-  switch (to) {
-    case G1:
-      square_move(board, F1, H1, rook, false);
-      break;
-    case C1:
-      square_move(board, D1, A1, rook, false);
-      break;
-    case G8:
-      square_move(board, F8, H8, rook, false);
-      break;
-    case C8:
-      square_move(board, D8, A8, rook, false);
-      break;
-  }
+// The right of a castling move, from its colour and the king's destination file.
+static inline int castle_right(int me, int to) {
+  return 2 * me + (square_file(to) == FILE_G ? 0 : 1);
+}
+
+static inline int castle_rook_to(int to) {
+  return square_make(square_file(to) == FILE_G ? FILE_F : FILE_D, square_rank(to));
+}
+
+__attribute__((noinline)) static void castle_do(board_t* board, int from, int to, int king) {
+  int me = piece_colour(king);
+  int rook_from = board->castle_rook[castle_right(me, to)];
+  castle_place(board, me, from, to, rook_from, castle_rook_to(to), true);
+}
+
+__attribute__((noinline)) static void castle_undo(board_t* board, int from, int to, int me) {
+  int rook_from = board->castle_rook[castle_right(me, to)];
+  castle_place(board, me, to, from, castle_rook_to(to), rook_from, false);
 }
 
 static inline void push_key(board_t* board) {

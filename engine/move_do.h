@@ -25,8 +25,6 @@ struct undo_t {
   uint64_t material_key;
 };
 
-extern int CastleMask[256];
-
 void move_do_init();
 
 void move_do(board_t* board, int move, undo_t* undo);

@@ -1,6 +1,7 @@
 // Pseudo-legal move generation in its fixed order, and the legal-move generator.
 #include "engine/move_gen.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "engine/attack.h"
@@ -263,27 +264,41 @@ static void add_en_passant_moves(list_t* list, const board_t* board) {
   }
 }
 
+// Castling from any start position (normal chess and Chess960): the king goes to the g or c
+// file, its rook to the f or d file. Every square from the lowest to the highest of those four
+// is empty but for the king and that rook, and the squares the king crosses are not attacked.
+// Its destination is left to pseudo_is_legal, as for any king move, unless the rook itself
+// shields it along the rank (a rook on b1 with an enemy rook or queen on a1).
 void add_castle_moves(list_t* list, const board_t* board) {
+  int me = board->turn;
+  int rights = (board->castle_flags >> (2 * me)) & 3;
+  if (rights == 0) return;
   const int* squares = board->squares;
-  int flags = board->castle_flags;
-  if (board->turn == 0) {
-    if ((flags & FLAG_WHITE_KING_SIDE) != 0 && squares[F1] == EMPTY && squares[G1] == EMPTY &&
-        !is_attacked(board, F1, 1)) {
-      list_add(list, move_make_flags(E1, G1, MOVE_CASTLE));
+  int opp = me ^ 1;
+  int king = king_pos(board, me);
+  int rank = square_rank(king);
+  for (int side = 0; side < 2; side++) {
+    if ((rights & (1 << side)) == 0) continue;
+    int rook = board->castle_rook[2 * me + side];
+    int king_to = square_make(side == 0 ? FILE_G : FILE_C, rank);
+    int rook_to = square_make(side == 0 ? FILE_F : FILE_D, rank);
+    int low = std::min(std::min(king, rook), std::min(king_to, rook_to));
+    int high = std::max(std::max(king, rook), std::max(king_to, rook_to));
+    bool clear = true;
+    for (int sq = low; sq <= high && clear; sq++) {
+      if (sq != king && sq != rook && squares[sq] != EMPTY) clear = false;
     }
-    if ((flags & FLAG_WHITE_QUEEN_SIDE) != 0 && squares[B1] == EMPTY && squares[C1] == EMPTY &&
-        squares[D1] == EMPTY && !is_attacked(board, D1, 1)) {
-      list_add(list, move_make_flags(E1, C1, MOVE_CASTLE));
+    if (!clear) continue;
+    int step = king_to > king ? 1 : -1;
+    for (int sq = king + step; king != king_to && sq != king_to && clear; sq += step) {
+      if (is_attacked(board, sq, opp)) clear = false;
     }
-  } else {
-    if ((flags & FLAG_BLACK_KING_SIDE) != 0 && squares[F8] == EMPTY && squares[G8] == EMPTY &&
-        !is_attacked(board, F8, 0)) {
-      list_add(list, move_make_flags(E8, G8, MOVE_CASTLE));
+    if (!clear) continue;
+    if (side == 1 && square_file(rook) == FILE_B) {
+      int piece = squares[square_make(FILE_A, rank)];
+      if (piece_is_colour(piece, opp) && (piece & ROOK_FLAG) != 0) continue;
     }
-    if ((flags & FLAG_BLACK_QUEEN_SIDE) != 0 && squares[B8] == EMPTY && squares[C8] == EMPTY &&
-        squares[D8] == EMPTY && !is_attacked(board, D8, 0)) {
-      list_add(list, move_make_flags(E8, C8, MOVE_CASTLE));
-    }
+    list_add(list, move_make_flags(king, king_to, MOVE_CASTLE));
   }
 }
 

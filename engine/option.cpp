@@ -44,6 +44,7 @@ static option_t Option[] = {
     {"Passed Pawns", true, "100", "spin", "min 0 max 400", nullptr},
     {"Move Overhead", true, "10", "spin", "min 0 max 5000", nullptr},
     {"UCI_AnalyseMode", true, "false", "check", "", nullptr},
+    {"UCI_Chess960", true, "false", "check", "", nullptr},
     {"Clear Hash", true, "", "button", "", nullptr},
     {"MultiPV", true, "1", "spin", "min 1 max 64", nullptr},
     {"Threads", true, "1", "spin", "min 1 max 64", nullptr},

@@ -359,7 +359,7 @@ bool parse_position(const char line[]) {
     buffer_reserve(&fen, &fen_size, len + 1);
     memcpy(fen, fen_start, len);
     fen[len] = '\0';
-    if (!board_from_fen(board, fen, error, sizeof error)) {
+    if (!board_from_fen(board, fen, error, sizeof error, UciChess960)) {
       send("info string position refused: %s", error);
       return false;
     }
@@ -443,6 +443,7 @@ void parse_setoption(const char line[]) {
   const char* value_string = value[5] == ' ' ? value + 6 : value + 5;
   if (!setoption_value_ok(name_string, value_string)) return;
   option_set(name_string, value_string);
+  UciChess960 = option_get_bool("UCI_Chess960");
 
   if (Init && my_string_equal(name_string, "Hash") && option_parse_int(value_string) > 3) {
     trans_free(Trans);

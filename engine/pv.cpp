@@ -35,13 +35,13 @@ void pv_cat(uint16_t dst[], const uint16_t src[], int move) {
   dst[pos + 1] = 0;
 }
 
-bool pv_to_string(const uint16_t pv[], char string[], int size) {
+bool pv_to_string(const uint16_t pv[], char string[], int size, const board_t* board) {
   if (size < PV_STRING_SIZE) return false;
   int len = 0;
   string[0] = '\0';
   for (int pos = 0; pos < PV_SIZE && pv[pos] != 0; pos++) {
     char move_string[MOVE_STRING_SIZE];
-    if (!move_to_string(pv[pos], move_string, sizeof move_string)) break;
+    if (!move_to_string(pv[pos], move_string, sizeof move_string, board)) break;
     int add = (int)strlen(move_string) + (pos != 0 ? 1 : 0);
     // A variation longer than the buffer is cut before the first move that does not fit.
     if (len + add > size - 1) break;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "engine/board.h"
+
 namespace engine {
 
 constexpr int PV_SIZE = 256;
@@ -17,6 +19,7 @@ inline void pv_clear(uint16_t pv[]) {
 bool pv_is_ok(const uint16_t pv[]);
 void pv_copy(uint16_t dst[], const uint16_t src[]);
 void pv_cat(uint16_t dst[], const uint16_t src[], int move);
-bool pv_to_string(const uint16_t pv[], char string[], int size);
+// `board`: a position of the game, for the castling moves (move_to_string).
+bool pv_to_string(const uint16_t pv[], char string[], int size, const board_t* board = nullptr);
 
 }  // namespace engine

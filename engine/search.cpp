@@ -215,9 +215,11 @@ void search() {
   GoTime = 0.0;
   SearchThreads = 1;  // no helper counts before they are started
 
-  // No book move when the client analyses, nor one outside the moves it asked for.
+  // No book move when the client analyses, nor one outside the moves it asked for, nor in
+  // Chess960, where a book of normal chess does not apply.
   list_t* search_moves = SearchInput->search_moves;
-  if (option_get_bool("OwnBook") && !SearchInput->infinite && !option_get_bool("UCI_AnalyseMode")) {
+  if (option_get_bool("OwnBook") && !SearchInput->infinite && !option_get_bool("UCI_AnalyseMode") &&
+      !UciChess960) {
     int move = book_move(SearchInput->board);
     if (move != 0 && list_size(search_moves) > 0 && !list_contain(search_moves, move)) move = 0;
     if (move != 0) {
@@ -505,7 +507,7 @@ void search_send_line(int multipv, int depth, int value, int flags, const uint16
   search_update_current();
   int mate = value_to_mate(value);
   char pv_string[PV_STRING_SIZE];
-  pv_to_string(pv, pv_string, sizeof pv_string);
+  pv_to_string(pv, pv_string, sizeof pv_string, SearchInput->board);
 
   const char* bound;
   switch (flags) {
@@ -533,7 +535,7 @@ void search_update_root() {
   search_update_current();
   if (SearchCurrent->time >= 1.0) {
     char move_string[MOVE_STRING_SIZE];
-    move_to_string(SearchRoot->move, move_string, sizeof move_string);
+    move_to_string(SearchRoot->move, move_string, sizeof move_string, SearchInput->board);
     send("info currmove %s currmovenumber %d", move_string, SearchRoot->move_index + 1);
   }
 }
@@ -618,11 +620,11 @@ void send_best_move() {
     return;
   }
   char move_string[MOVE_STRING_SIZE];
-  move_to_string(move, move_string, sizeof move_string);
+  move_to_string(move, move_string, sizeof move_string, SearchInput->board);
   int ponder = SearchBest->pv[0] == move ? SearchBest->pv[1] : MOVE_NONE;
   if (ponder != MOVE_NONE && ponder != MOVE_NULL) {
     char ponder_string[MOVE_STRING_SIZE];
-    move_to_string(ponder, ponder_string, sizeof ponder_string);
+    move_to_string(ponder, ponder_string, sizeof ponder_string, SearchInput->board);
     send("bestmove %s ponder %s", move_string, ponder_string);
   } else {
     send("bestmove %s", move_string);

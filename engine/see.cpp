@@ -25,6 +25,9 @@ int see_move(int move, const board_t* board) {
   int me = piece_colour(piece);
   int opp = colour_opp(me);
 
+  // A Chess960 castling king landing on its rook or staying put: no exchange on that square.
+  if (move_is_castle(move) && board->squares[to] != EMPTY) return 0;
+
   if (move_is_promote(move)) piece = move_promote(move);
   int piece_value = ValuePiece[piece];
 

@@ -484,6 +484,88 @@ TEST_F(CommandTest, VariantNeedsAnEngineThatDeclaresIt) {
   EXPECT_FALSE(option_get_bool("Chess960"));
 }
 
+// The fake engine's handshake with one more option before "uciok".
+std::string handshake_with(const std::string& option) {
+  std::string text = adapter_test::FakeEngineHandshake;
+  return text.insert(text.rfind("uciok\n"), option + "\n");
+}
+
+TEST_F(CommandTest, OnlyACheckOptionUciChess960Counts) {
+  std::string handshake = handshake_with("option name UCI_Chess960 type string default false");
+  start(handshake.c_str());
+  xb("protover 2");
+  strings out = to_xboard();
+  EXPECT_NE(std::find(out.begin(), out.end(), "feature variants=\"normal\""), out.end());
+  xb("variant fischerandom");
+  EXPECT_FALSE(option_get_bool("Chess960"));
+}
+
+// With an engine that plays Chess960: the variant announced and taken, the engine told, the
+// book left alone, castling passed on king-takes-rook, and all of it undone by "new".
+TEST_F(CommandTest, Chess960GameWithAnEngineThatDeclaresIt) {
+  std::string handshake = handshake_with("option name UCI_Chess960 type check default false");
+  start(handshake.c_str());
+  make_book();
+  xb("book on");
+  xb("book best");
+  xb("protover 2");
+  strings out = to_xboard();
+  EXPECT_NE(std::find(out.begin(), out.end(), "feature variants=\"normal,fischerandom\""),
+            out.end());
+  xb("new");
+  xb("variant fischerandom");
+  EXPECT_TRUE(option_get_bool("Chess960"));
+  // Start position 518 is the normal one, which the book holds: not used in Chess960.
+  xb("setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  xb("bk");
+  EXPECT_EQ(to_xboard(), (strings{" Book is off.", ""}));
+  to_engine();
+  xb("go");
+  strings e = to_engine();
+  ASSERT_GE(e.size(), 3u);
+  EXPECT_EQ(e[0], "setoption name UCI_Chess960 value true");
+  EXPECT_EQ(e[e.size() - 2],
+            "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1");
+  EXPECT_EQ(e.back().rfind("go ", 0), 0u) << e.back();
+  EXPECT_EQ(to_xboard(), strings{});
+  eng("bestmove g1f3");
+  EXPECT_EQ(to_xboard(), strings{"move g1f3"});
+
+  // Castling both ways as a GUI sends it; the engine's castling reaches the GUI as SAN.
+  xb("new");
+  xb("variant fischerandom");
+  xb("setboard rk5r/pppppppp/8/8/8/8/PPPPPPPP/RK5R w KQkq - 0 1");
+  xb("force");
+  xb("usermove b1a1");
+  xb("usermove O-O");
+  EXPECT_EQ(fen(), "r4rk1/pppppppp/8/8/8/8/PPPPPPPP/2KR3R w - - 2 2");
+  to_xboard();
+  to_engine();
+  xb("undo");
+  xb("go");
+  e = to_engine();
+  ASSERT_GE(e.size(), 2u);
+  EXPECT_EQ(e[e.size() - 2],
+            "position fen rk5r/pppppppp/8/8/8/8/PPPPPPPP/RK5R w HAha - 0 1 moves b1a1");
+  eng("bestmove b8h8");
+  EXPECT_EQ(to_xboard(), strings{"move O-O"});
+
+  // A normal game again: the engine is told, and the book is back.
+  xb("new");
+  EXPECT_FALSE(option_get_bool("Chess960"));
+  xb("setboard 8/8/4k3/8/8/4K3/r7/7R b - - 0 1");
+  to_engine();
+  xb("go");
+  e = to_engine();
+  ASSERT_GE(e.size(), 1u);
+  EXPECT_EQ(e[0], "setoption name UCI_Chess960 value false");
+  eng("bestmove a2a3");
+  to_xboard();
+  xb("new");
+  xb("go");
+  EXPECT_EQ(to_xboard(), strings{"move e2e4"});
+}
+
 // The configuration file: adapter options, then engine options after "[Engine]".
 class ConfigTest : public AdapterTest {
  protected:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -130,9 +131,16 @@ TEST(ConsoleChess960, GameAgainstTheEngine) {
   say(p, "st 1", {"White (2) : "});
   say(p, "go", {"My move is : ", "Black (2) : "});
   say(p, "a6", {"2. a6\n", "My move is : ", "Black (3) : "});
+  // The board as the engine's last move left it, to be seen again once the game is loaded.
+  size_t prompt = p.out.rfind("Black (3) : ");
+  size_t shown = p.out.rfind("\nblack  ", prompt);
+  ASSERT_NE(shown, std::string::npos) << p.out;
+  size_t ranks_end = p.out.find("\n\n", shown + strlen("\nblack  \n\n"));
+  ASSERT_LT(ranks_end, prompt) << p.out;
+  std::string board = p.out.substr(shown, ranks_end + 1 - shown);
   say(p, "pgnsave game.pgn", {"Game saved to game.pgn.\n"});
   say(p, "new", {"White (1) : "});
-  say(p, "pgnload game.pgn", {"\n. . K R . . . R \n", "Black (3) : "});
+  say(p, "pgnload game.pgn", {board, "Black (3) : "});
   say(p, "show game", {"  1.  O-O-O   O-O    \n"});
   finish(p);
   EXPECT_EQ(p.out.find("Illegal move"), std::string::npos) << p.out;

@@ -65,9 +65,10 @@ TEST(RecordsManual, InfoManualHasTheFileSectionsAndTheUciInterface) {
   size_t uci = info.find("Node: UCI,");
   ASSERT_NE(uci, std::string::npos);
   std::string chapter = info.substr(uci, info.find("Node: Files,") - uci);
-  for (const char* word : {"wtime", "btime", "winc", "binc", "movestogo", "movetime", "depth",
-                           "nodes", "mate", "searchmoves", "infinite", "ponder", "MultiPV",
-                           "Threads", "Clear Hash", "Move Overhead", "UCI_AnalyseMode"})
+  for (const char* word :
+       {"wtime", "btime", "winc", "binc", "movestogo", "movetime", "depth", "nodes", "mate",
+        "searchmoves", "infinite", "ponder", "MultiPV", "Threads", "Clear Hash", "Move Overhead",
+        "UCI_AnalyseMode", "UCI_Chess960"})
     EXPECT_NE(chapter.find(word), std::string::npos) << word;
   std::string out;
   ASSERT_EQ(harness_run({"-u"}, "uci\nquit\n", out), 0) << out;

@@ -81,6 +81,7 @@ TEST(Uci, HandshakeListsTheOptionsInOrder) {
       "option name Passed Pawns type spin default 100 min 0 max 400\n"
       "option name Move Overhead type spin default 10 min 0 max 5000\n"
       "option name UCI_AnalyseMode type check default false\n"
+      "option name UCI_Chess960 type check default false\n"
       "option name Clear Hash type button\n"
       "option name MultiPV type spin default 1 min 1 max 64\n"
       "option name Threads type spin default 1 min 1 max 64\n"

@@ -20,7 +20,7 @@ const std::vector<std::string> FEATURES = {
     "feature name=1",      "feature pause=0",    "feature ping=1",
     "feature playother=1", "feature reuse=1",    "feature san=0",
     "feature setboard=1",  "feature sigint=0",   "feature sigterm=0",
-    "feature time=1",      "feature usermove=1", "feature variants=\"normal\"",
+    "feature time=1",      "feature usermove=1", "feature variants=\"normal,fischerandom\"",
 };
 
 proc_t start_gui(const std::string& dir) {

@@ -36,13 +36,16 @@ TEST(EngineOption, ListShowsTheOptionsInOrder) {
   std::string text = captured_output([] { option_list(); });
   int lines = 0;
   for (char c : text) lines += c == '\n';
-  EXPECT_EQ(lines, 28);
+  EXPECT_EQ(lines, 29);
   EXPECT_EQ(text.rfind("option name Hash type spin default 16 min 4 max 1024\n", 0), 0u);
   EXPECT_NE(text.find("\noption name Ponder type check default false\n"), std::string::npos);
   EXPECT_NE(text.find("\noption name NullMove Pruning type combo default Fail High var Always "
                       "var Fail High var Never\n"),
             std::string::npos);
   EXPECT_NE(text.find("\noption name BookFile type string default book_small.bin\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("\noption name UCI_AnalyseMode type check default false\n"
+                      "option name UCI_Chess960 type check default false\n"),
             std::string::npos);
   EXPECT_NE(text.find("\noption name Passed Pawns type spin default 100 min 0 max 400\n"
                       "option name Move Overhead type spin default 10 min 0 max 5000\n"),

@@ -245,3 +245,36 @@ TEST(EnginePerft, PromotionsCastlingAndEnPassantTrees) {
     if (HasFatalFailure()) return;
   }
 }
+
+// Chess960: start positions, positions reached from them, and kings and rooks on unusual
+// files, with rights in Shredder-FEN, against Stockfish's counts.
+TEST(EnginePerft, Chess960PositionsMatchReferenceCounts) {
+  static board_t board;
+  engine_test::init_tables();
+  int checked = 0;
+  for (const perft_case_t& c : perft_table_read(ZELVAN_TEST_DATA "/perft960.tsv", 1000000)) {
+    ASSERT_TRUE(board_from_fen(&board, c.fen.c_str(), nullptr, 0, true)) << c.fen;
+    EXPECT_EQ(perft(&board, c.depth), c.nodes) << c.fen << " depth " << c.depth;
+    checked++;
+  }
+  EXPECT_GE(checked, 29 * 3);
+}
+
+TEST(EnginePerft, Chess960InvariantsAndGeneratorsHoldAtEveryNode) {
+  static board_t board;
+  engine_test::init_tables();
+  std::vector<perft_case_t> trees;
+  for (const perft_case_t& c : perft_table_read(ZELVAN_TEST_DATA "/perft960.tsv", 20000)) {
+    if (!trees.empty() && trees.back().fen == c.fen) {
+      trees.back() = c;
+    } else {
+      trees.push_back(c);
+    }
+  }
+  EXPECT_GE(trees.size(), 29u);
+  for (const perft_case_t& c : trees) {
+    ASSERT_TRUE(board_from_fen(&board, c.fen.c_str(), nullptr, 0, true)) << c.fen;
+    EXPECT_EQ(perft_checked(&board, c.depth), c.nodes) << c.fen << " depth " << c.depth;
+    if (HasFatalFailure()) return;
+  }
+}
