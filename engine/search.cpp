@@ -251,7 +251,11 @@ void search() {
   SearchThreads = threads < 1 ? 1 : (threads > THREAD_MAX ? THREAD_MAX : threads);
   // A weakened search is short and chooses its move itself: one thread is plenty.
   if (skill_start(SearchInput)) SearchThreads = 1;
-  Trans->shared = SearchThreads > 1;
+  // With a depth limit the engine thread has to complete its last iteration itself, while
+  // the helpers, which work ahead, fill the table with deeper bounds: it must not be kept
+  // from storing its own tighter ones (see trans_store). Under the clock the engine plays
+  // stronger with the deeper ones kept.
+  Trans->prefer_tighter = SearchThreads > 1 && SearchInput->depth_limited;
   if (SearchInput->time_limited || SearchInput->node_limited) {
     SearchInfo->check_interval = CHECK_INTERVAL_LIMITED;
     // The other threads search meanwhile: a node limit is looked at as much more often.

@@ -91,7 +91,9 @@ void search_full_init(list_t* list, board_t* board) {
   DeltaMargin = option_get_int("Delta Margin");
   CheckDepth = 1 - option_get_int("Quiescence Check Plies");
   MultiPv = option_get_int("MultiPV");
-  PvKeepsTableBounds = search_thread_count() > 1;
+  // With several threads and a depth limit the engine thread has to complete its last
+  // iteration itself, while the helpers fill the table with deeper bounds (see full_search).
+  PvKeepsTableBounds = search_thread_count() > 1 && SearchInput->depth_limited;
 
   // A fixed base order (origin, destination, promotion), then the ordering knowledge.
   for (int pos = 0; pos < list_size(list); pos++) {
@@ -336,8 +338,8 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
   if (mate_distance_prune(board, height, &alpha, &beta, &bound)) return bound;
   int old_alpha = alpha;
 
-  // Step 5. Transposition table lookup: the move always orders; with one thread the bounds
-  // cut only outside the PV, so that the PV is never cut short by an entry
+  // Step 5. Transposition table lookup: the move always orders; the bounds cut only outside
+  // the PV, so that the PV is never cut short by an entry, unless PvKeepsTableBounds
   int trans_move = 0;
   int table_min = -VALUE_INF;
   int table_max = VALUE_INF;
@@ -360,6 +362,8 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
           // cuts on them; if the open-window search of the same node did not keep to them,
           // every re-search after a probe's fail high would fail low again, at every PV node
           // below it. The window narrows to the bounds and the result stays within them.
+          // (In a search under the clock, which ends on time anyway, the engine plays
+          // stronger without this.)
           table_min = min;
           table_max = max;
           if (min - 1 > alpha) alpha = min - 1;

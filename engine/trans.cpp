@@ -87,7 +87,7 @@ static inline void entry_write(trans_entry_t* entry, const trans_fields_t& f) {
 }
 
 void trans_init(trans_t* trans) {
-  trans->shared = false;
+  trans->prefer_tighter = false;
   trans->table = nullptr;
   trans->size = 0;
   trans->mask = 0;
@@ -140,11 +140,11 @@ void trans_store(trans_t* trans, uint64_t key, int move, int depth, int min_valu
       entry->move_depth = (int8_t)depth;
       entry->move = (uint16_t)move;
     }
-    // A deeper bound is kept over a shallower one. With several threads, deeper bounds of
-    // other threads would then keep a thread from storing its own tighter ones, and it would
-    // search the same subtree again at every transposition: a tighter bound replaces them.
-    bool tighter_min = trans->shared && min_value > entry->min_value;
-    bool tighter_max = trans->shared && max_value < entry->max_value;
+    // A deeper bound is kept over a shallower one, unless the search prefers the tighter: a
+    // thread kept from storing its own tighter bounds by the deeper ones of other threads
+    // would search the same subtree again at every transposition.
+    bool tighter_min = trans->prefer_tighter && min_value > entry->min_value;
+    bool tighter_max = trans->prefer_tighter && max_value < entry->max_value;
     if (min_value > -VALUE_INF && (depth >= entry->min_depth || tighter_min)) {
       entry->min_depth = (int8_t)depth;
       entry->min_value = (int16_t)min_value;

@@ -51,9 +51,8 @@ struct trans_t {
   int date;
   int age[TRANS_DATE_NB];
   trans_counts_t counts;  // of every thread, each behind by what it has not yet added
-  // Several search threads store into the table: a bound tighter than the stored one
-  // replaces it even when the stored one is deeper (see trans_store).
-  bool shared;
+  // A bound tighter than the stored one replaces it even when the stored one is deeper.
+  bool prefer_tighter;
 };
 
 extern trans_t Trans[1];
