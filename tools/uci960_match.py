@@ -2,7 +2,7 @@
 """A Chess960 match between two UCI engines, both with UCI_Chess960 on.
 
     tools/uci960_match.py [--first CMD] [--second CMD] [--games N] [--base MS] [--inc MS]
-                          [--seed S] [--referee CMD] [--max-plies N]
+                          [--seed S] [--referee CMD] [--max-plies N] [--second-line LINE]...
 
 Each start position is drawn at random from the 960 (standard numbering) and played twice,
 the engines swapping colours. Moves are sent as "position fen START moves ..." with the
@@ -151,7 +151,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--first", default="build/zelvanchess -u")
     parser.add_argument("--second", default="/usr/games/stockfish")
-    parser.add_argument("--second-line", default="", help="a line sent to the second engine")
+    parser.add_argument("--second-line", action="append", default=[],
+                        help="a line sent to the second engine (may be repeated)")
     parser.add_argument("--referee", default="/usr/games/stockfish")
     parser.add_argument("--games", type=int, default=100)
     parser.add_argument("--base", type=int, default=10000)
@@ -162,9 +163,9 @@ def main():
 
     rng = random.Random(args.seed)
     first, second = Engine(args.first), Engine(args.second)
-    if args.second_line:
-        second.send(args.second_line)
-        second.ready()
+    for line in args.second_line:
+        second.send(line)
+    second.ready()
     referee = Referee(args.referee)
     stats = {"illegal": 0, "time": 0}
     score, results = 0.0, {"1-0": 0, "0-1": 0, "1/2-1/2": 0}
