@@ -430,6 +430,17 @@ static void cmd_nulloff(char*) {
   uci_send_option(Uci, "NullMove Pruning", "%s", "Never");
 }
 
+// "search classic", "search modern": the engine's choice of search.
+static void cmd_search(char* line) {
+  if (my_string_case_equal(Star[0], "classic")) {
+    uci_send_option(Uci, "Search", "%s", "Classic");
+  } else if (my_string_case_equal(Star[0], "modern")) {
+    uci_send_option(Uci, "Search", "%s", "Modern");
+  } else {
+    cmd_unknown(line);
+  }
+}
+
 // The front end's commands, tried in this order: the first that matches the whole line
 // handles it (see `match`: a '*' captures a word or more into Star). A line that matches none
 // is read as a move. "result" has a test of its own, `match_result`, since its comment in
@@ -491,6 +502,7 @@ static const xboard_command_t XboardCommands[] = {
     {"memory *", cmd_memory},
     {"nullon", cmd_nullon},
     {"nulloff", cmd_nulloff},
+    {"search *", cmd_search},
 };
 
 void xboard_step() {

@@ -45,6 +45,9 @@ static option_t Option[] = {
     {"Clear Hash", true, "", "button", "", nullptr},
     {"MultiPV", true, "1", "spin", "min 1 max 64", nullptr},
     {"Threads", true, "1", "spin", "min 1 max 64", nullptr},
+    {"Search", true, "Classic", "combo", "var Classic var Modern", nullptr},
+    // Letters of the modern search's parts to leave out, for measuring them (not listed).
+    {"Search Parts Off", false, "", "string", "", nullptr},
 };
 
 constexpr int OPTION_NB = (int)(sizeof Option / sizeof Option[0]);

@@ -126,6 +126,7 @@ const command_t commands[] = {
     {"coords", cmd_coords},
     {"nocoords", cmd_nocoords},
     {"draw", cmd_draw},
+    {"search", cmd_search},
     {nullptr, nullptr},
 };
 
@@ -264,6 +265,9 @@ const char* const helpstr[] = {
     "draw",
     " Offers the program a draw; it accepts a dead-drawn game or one it does not\n"
     " expect to win, and says so either way.",
+    "search",
+    " classic - the engine searches as it always has (the default)",
+    " modern - the engine uses its stronger, more selective search",
     nullptr,
 };
 
@@ -853,6 +857,18 @@ void cmd_null() {
     send("nullon");
   }
   puts((flags & USENULL) ? "Null-move heuristic is on." : "Null-move heuristic is off.");
+}
+
+void cmd_search() {
+  if (WordMatch(token[1], "classic")) {
+    send("search classic");
+    puts("Search is Classic.");
+  } else if (WordMatch(token[1], "modern")) {
+    send("search modern");
+    puts("Search is Modern.");
+  } else {
+    puts("Incorrect search option: classic or modern");
+  }
 }
 
 void cmd_xboard() {

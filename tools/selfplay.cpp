@@ -4,11 +4,15 @@
 // report counts games, results, illegal moves, losses on time, crashes and hangs.
 //
 // Usage: selfplay PROGRAM [-m uci|xboard] [-g GAMES] [-t BASE_MS] [-i INC_MS] [-d DEPTH]
-//                 [-s SEED] [-p MAX_PLIES] [-a LINE] [-b LINE] [-f PERCENT] [-v]
+//                 [-s SEED] [-p MAX_PLIES] [-a LINE] [-b LINE] [-c LINE] [-B ENGINE]
+//                 [-f PERCENT] [-v]
 // With -d the games are played at a fixed depth instead of under the clock. With -a the first
 // process is sent LINE after its hand-shake (say "setoption name Threads value 4"), and its
-// score against the second is reported; -b sends LINE to both (say "setoption name Hash value
-// 64"). -f gives the first process PERCENT of the base time and increment (time odds).
+// score against the second is reported; -c sends LINE to the second only, -b to both (say
+// "setoption name Hash value 64"); each may be given several times. -B makes the second
+// process another UCI engine, started without arguments (say /usr/games/glaurung); the
+// lines of -b then go to it as well. -f gives the first process PERCENT of the base time and
+// increment (time odds).
 // Each random opening is played twice, the processes swapping colours, so that an opening
 // that favours one side favours both processes once.
 #include <fcntl.h>
@@ -54,9 +58,11 @@ struct settings_t {
   int depth = 0;  // > 0: fixed depth, no clock
   unsigned seed = 1;
   int max_plies = 400;
-  const char* first_line = nullptr;  // sent to the first process only
-  const char* both_line = nullptr;   // sent to both processes
-  int first_percent = 100;           // the first process's share of the clock
+  std::vector<const char*> first_lines;   // sent to the first process only
+  std::vector<const char*> second_lines;  // sent to the second process only
+  std::vector<const char*> both_lines;    // sent to both processes
+  const char* other = nullptr;            // the second process's program, when not PROGRAM
+  int first_percent = 100;                // the first process's share of the clock
   bool verbose = false;
 };
 
@@ -112,6 +118,10 @@ bool start_player(player_t* p) {
     if (chdir(p->dir.c_str()) != 0) _exit(126);
     // No installed book or configuration: every move comes from the search.
     setenv("ZELVANCHESS_PKGDATADIR", p->dir.c_str(), 1);
+    if (p->index == 1 && S.other != nullptr) {
+      execl(S.other, S.other, (char*)nullptr);
+      _exit(127);
+    }
     const char* flag = S.mode == MODE_UCI ? "-u" : "-x";
     execl(S.program, S.program, flag, (char*)nullptr);
     _exit(127);
@@ -220,11 +230,11 @@ bool handshake(player_t* p) {
         }) != 0)
       return false;
   }
-  if (S.both_line != nullptr) {
-    if (!send_text(p, std::string(S.both_line) + "\n")) return false;
-  }
-  if (S.first_line != nullptr && p->index == 0) {
-    if (!send_text(p, std::string(S.first_line) + "\n")) return false;
+  std::vector<const char*> lines = S.both_lines;
+  const auto& own = p->index == 0 ? S.first_lines : S.second_lines;
+  lines.insert(lines.end(), own.begin(), own.end());
+  for (const char* text : lines) {
+    if (!send_text(p, std::string(text) + "\n")) return false;
   }
   return true;
 }
@@ -526,7 +536,8 @@ void play_game(player_t players[2], int number, unsigned* seed) {
 void usage() {
   fprintf(stderr,
           "usage: selfplay PROGRAM [-m uci|xboard] [-g GAMES] [-t BASE_MS] [-i INC_MS] [-d DEPTH]"
-          " [-s SEED] [-p MAX_PLIES] [-a LINE] [-b LINE] [-f PERCENT] [-v]\n");
+          " [-s SEED] [-p MAX_PLIES] [-a LINE] [-b LINE] [-c LINE] [-B ENGINE] [-f PERCENT]"
+          " [-v]\n");
   exit(2);
 }
 
@@ -543,7 +554,8 @@ int main(int argc, char* argv[]) {
   S.program = program;
   int c;
   optind = 2;
-  while ((c = getopt(argc, argv, "m:g:t:i:d:s:p:a:b:f:v")) != -1) {
+  static char other[4096];
+  while ((c = getopt(argc, argv, "m:g:t:i:d:s:p:a:b:c:B:f:v")) != -1) {
     switch (c) {
       case 'm':
         if (strcmp(optarg, "uci") == 0)
@@ -572,10 +584,20 @@ int main(int argc, char* argv[]) {
         S.max_plies = atoi(optarg);
         break;
       case 'a':
-        S.first_line = optarg;
+        S.first_lines.push_back(optarg);
         break;
       case 'b':
-        S.both_line = optarg;
+        S.both_lines.push_back(optarg);
+        break;
+      case 'c':
+        S.second_lines.push_back(optarg);
+        break;
+      case 'B':
+        if (realpath(optarg, other) == nullptr) {
+          fprintf(stderr, "selfplay: no program %s\n", optarg);
+          return 2;
+        }
+        S.other = other;
         break;
       case 'f':
         S.first_percent = atoi(optarg);
@@ -620,14 +642,33 @@ int main(int argc, char* argv[]) {
              ? ("depth " + std::to_string(S.depth)).c_str()
              : (std::to_string(S.base_ms) + " ms + " + std::to_string(S.inc_ms) + " ms").c_str());
   printf("games %d: white %d, black %d, draws %d\n", R.games, R.white, R.black, R.draws);
-  if (S.first_line != nullptr) {
-    printf("first process (%s): wins %d, losses %d, draws %d\n", S.first_line, R.first_wins,
-           R.first_losses, R.games - R.first_wins - R.first_losses);
-  }
+  std::string first_text, second_text;
+  for (const char* text : S.first_lines)
+    first_text += (first_text.empty() ? "" : "; ") + std::string(text);
+  for (const char* text : S.second_lines)
+    second_text += (second_text.empty() ? "" : "; ") + std::string(text);
+  printf("first process (%s) against the second (%s%s%s): wins %d, losses %d, draws %d\n",
+         first_text.empty() ? "defaults" : first_text.c_str(),
+         S.other != nullptr ? S.other : "the same program", second_text.empty() ? "" : ": ",
+         second_text.c_str(), R.first_wins, R.first_losses,
+         R.games - R.first_wins - R.first_losses);
   if (R.games > 0 && R.first_wins > 0 && R.first_losses > 0) {
-    double score = (R.first_wins + 0.5 * (R.games - R.first_wins - R.first_losses)) / R.games;
-    printf("first process scores %.1f %%, %+.0f Elo\n", score * 100.0,
-           -400.0 * log10(1.0 / score - 1.0));
+    // The score's standard error from the games' own spread of results (wins, draws and
+    // losses), and the 95 % interval of the Elo difference that follows from it.
+    int n = R.games, w = R.first_wins, l = R.first_losses, d = n - w - l;
+    double score = (w + 0.5 * d) / n;
+    double var = (w * (1.0 - score) * (1.0 - score) + d * (0.5 - score) * (0.5 - score) +
+                  l * score * score) /
+                 n;
+    double se = sqrt(var / n);
+    auto elo = [](double s) {
+      if (s <= 0.0) return -999.0;
+      if (s >= 1.0) return 999.0;
+      return -400.0 * log10(1.0 / s - 1.0);
+    };
+    double low = elo(score - 1.959964 * se), high = elo(score + 1.959964 * se);
+    printf("first process scores %.1f %%, %+.0f Elo (95 %%: %+.0f to %+.0f, +-%.0f)\n",
+           score * 100.0, elo(score), low, high, (high - low) / 2.0);
   }
   printf(
       "  mates %d, stalemates %d, material %d, fifty moves %d, repetitions %d, ply limit %d, "

@@ -141,7 +141,7 @@ TEST(ConsoleCommands, HelpTexts) {
   proc_t p = start_console();
   say(p, "help",
       {"List of commands: (help COMMAND to get more help)\nquit  exit  help  book  ",
-       "test  bk  graphic  nographic  coords  nocoords  draw  \n", "White (1) : "});
+       "test  bk  graphic  nographic  coords  nocoords  draw  search  \n", "White (1) : "});
   say(p, "help p", {"previous\n Backs up one move in pgn loaded game.\nWhite (1) : "});
   say(p, "help nosuch",
       {"Help for command nosuch not found\n\nList of commands: (help COMMAND to get more help)\n",

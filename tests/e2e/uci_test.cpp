@@ -83,6 +83,7 @@ TEST(Uci, HandshakeListsTheOptionsInOrder) {
       "option name Clear Hash type button\n"
       "option name MultiPV type spin default 1 min 1 max 64\n"
       "option name Threads type spin default 1 min 1 max 64\n"
+      "option name Search type combo default Classic var Classic var Modern\n"
       "uciok\n";
   size_t id = text.find("id name Zelvan Chess " ZELVAN_VERSION "\n");
   ASSERT_NE(id, std::string::npos) << text;

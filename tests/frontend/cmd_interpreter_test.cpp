@@ -21,7 +21,7 @@ TEST_F(Cmd, TableHoldsTheCommandsInOrder) {
       "first",   "protover",  "quit",     "random",    "rating",   "rejected", "remove",
       "result",  "save",      "setboard", "show",      "solve",    "solveepd", "st",
       "switch",  "test",      "time",     "undo",      "usage",    "usermove", "variant",
-      "version", "white",     "xboard",   "coords",    "nocoords", "draw"};
+      "version", "white",     "xboard",   "coords",    "nocoords", "draw",     "search"};
   size_t n = 0;
   while (commands[n].name != nullptr) n++;
   ASSERT_EQ(n, names.size());
@@ -43,7 +43,7 @@ TEST_F(Cmd, TableHoldsTheCommandsInOrder) {
 
   size_t h = 0;
   while (helpstr[h] != nullptr) h++;
-  EXPECT_EQ(h, 119u);
+  EXPECT_EQ(h, 122u);
 }
 
 TEST(WordMatch, StopsAtABlankOrTheEnd) {
