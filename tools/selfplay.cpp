@@ -459,8 +459,9 @@ void play_game(player_t players[2], int number, unsigned* seed) {
       clock_ms[colour] -= think;
       if (clock_ms[colour] < 0) {
         R.time_losses++;
-        fprintf(stderr, "LOSS ON TIME: game %d, ply %d, %ld ms over\n", number,
-                (int)moves.size() + 1, -clock_ms[colour]);
+        fprintf(stderr, "LOSS ON TIME: game %d, ply %d, %s process, %ld ms over after %ld ms\n",
+                number, (int)moves.size() + 1, index == 0 ? "first" : "second", -clock_ms[colour],
+                think);
         result = colour == 0 ? RESULT_BLACK : RESULT_WHITE;
         why = "time";
         break;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "engine/eval.h"
@@ -55,6 +56,12 @@ bool is_legal(const char* fen, const std::string& text) {
   return move != MOVE_NONE && list_contain(legal, move);
 }
 
+// The thread count the tests run with (ZELVAN_TEST_THREADS, see search_test_util.h).
+const char* default_threads() {
+  const char* threads = getenv("ZELVAN_TEST_THREADS");
+  return threads != nullptr ? threads : "1";
+}
+
 class BothSearches : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
@@ -64,7 +71,7 @@ class BothSearches : public ::testing::TestWithParam<const char*> {
   void TearDown() override {
     option_set("Search", "Classic");
     option_set("MultiPV", "1");
-    option_set("Threads", "1");
+    option_set("Threads", default_threads());
   }
 };
 
@@ -116,9 +123,10 @@ TEST_P(BothSearches, LimitsAndSearchMoves) {
   EXPECT_EQ(text.find("\ninfo depth 8\n"), std::string::npos);
   EXPECT_TRUE(is_legal(MIDDLEGAME, bestmove_of(text))) << text;
 
+  // Reached, and not run far past (helper threads, when there are some, count in steps).
   go(MIDDLEGAME, "go nodes 30000");
   EXPECT_GE(SearchCurrent->nodes_all, 30000 - 1000);
-  EXPECT_LE(SearchCurrent->nodes_all, 30000 + 1000);
+  EXPECT_LE(SearchCurrent->nodes_all, 30000 + 30000 / 4);
 
   text = go(MIDDLEGAME, "go depth 6 searchmoves a2a3 g2g3");
   std::string move = bestmove_of(text);
@@ -172,6 +180,7 @@ TEST_P(BothSearches, SeveralThreadsPlayALegalMove) {
 }
 
 TEST_P(BothSearches, OneThreadIsDeterministic) {
+  option_set("Threads", "1");
   go(MIDDLEGAME, "go depth 8");
   int64_t nodes = SearchCurrent->nodes;
   int move = SearchBest->move;
@@ -184,6 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Search, BothSearches, ::testing::Values("Classic", "Mod
 
 TEST(ModernSearch, ClassicIsUnchangedAfterAModernSearch) {
   search_test::init_engine();
+  option_set("Threads", "1");
   go(MIDDLEGAME, "go depth 7");
   int64_t classic = SearchCurrent->nodes;
   option_set("Search", "Modern");
@@ -193,16 +203,19 @@ TEST(ModernSearch, ClassicIsUnchangedAfterAModernSearch) {
   go(MIDDLEGAME, "go depth 7");
   EXPECT_EQ(SearchCurrent->nodes, classic);
   EXPECT_NE(modern, classic);
+  option_set("Threads", default_threads());
 }
 
 TEST(ModernSearch, ShallowTreesAreSmallerThanTheClassicOnes) {
   search_test::init_engine();
+  option_set("Threads", "1");
   go(MIDDLEGAME, "go depth 9");
   int64_t classic = SearchCurrent->nodes;
   option_set("Search", "Modern");
   go(MIDDLEGAME, "go depth 9");
   int64_t modern = SearchCurrent->nodes;
   option_set("Search", "Classic");
+  option_set("Threads", default_threads());
   EXPECT_LT(modern * 2, classic);
 }
 
