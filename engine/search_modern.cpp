@@ -63,11 +63,21 @@ constexpr int ASPIRATION_DEPTH = 5;
 constexpr int ASPIRATION_DELTA = 18;
 constexpr int ASPIRATION_LIMIT = 600;
 constexpr int LMR_HISTORY_DIVISOR = 6000;
+// No new iteration once this share of the (scaled) soft limit is spent.
+constexpr double ITERATION_SHARE = 0.75;
 
 // What the search keeps for each height of the current line.
 struct mstack_t {
   int static_eval;  // VALUE_NONE in check
   int piece_to;     // the move played from here, as piece and destination; PT_NONE for none
+};
+
+constexpr int EVAL_CACHE_SIZE = 1 << 16;  // entries, a power of two
+
+// A static value and the full key of its position.
+struct eval_entry_t {
+  uint64_t key;
+  int value;
 };
 
 // One set per search thread, allocated at its first modern search.
@@ -79,6 +89,10 @@ struct modern_tables_t {
   uint16_t counter[PT_NB + 1];     // the move that refuted the previous one
   uint16_t killer[HEIGHT_MAX][2];
   mstack_t stack[HEIGHT_MAX + STACK_OFFSET + 2];
+  // The evaluation depends on the position alone: its values stay valid from search to
+  // search. The interior nodes, razoring and the quiescence search below them evaluate
+  // many positions more than once.
+  eval_entry_t eval_cache[EVAL_CACHE_SIZE];
 };
 
 static constinit thread_local modern_tables_t* Tables{};
@@ -175,18 +189,11 @@ void modern_init() {
   }
   PartsOn = ~0;
   const char* off = option_get_string("Search Parts Off");
-  static const struct {
-    char letter;
-    int part;
-  } Letters[] = {{'l', MODERN_LMR},         {'p', MODERN_LMP},        {'r', MODERN_RFP},
-                 {'z', MODERN_RAZOR},       {'f', MODERN_FUTILITY},   {'s', MODERN_SEE},
-                 {'q', MODERN_QS_FUTILITY}, {'a', MODERN_ASPIRATION}, {'c', MODERN_CHECK_EXT},
-                 {'n', MODERN_NULL},        {'o', MODERN_ORDER},      {'i', MODERN_IIR},
-                 {'t', MODERN_TIME},        {'e', MODERN_ENDGAME}};
+  // The letter of each part, in the order of the part bits.
+  static const char LETTERS[] = "lprzfsqacnoitev";
   for (const char* p = off; *p != '\0'; p++) {
-    for (const auto& l : Letters) {
-      if (*p == l.letter) PartsOn &= ~l.part;
-    }
+    const char* at = strchr(LETTERS, *p);
+    if (at != nullptr) PartsOn &= ~(1 << (at - LETTERS));
   }
   CheckDepthQs = 1 - option_get_int("Quiescence Check Plies");
   Generation++;
@@ -197,6 +204,7 @@ static modern_tables_t* tables_prepare() {
   if (Tables == nullptr) {
     Tables = (modern_tables_t*)my_malloc(sizeof(modern_tables_t));
     Tables->generation = Generation - 1;
+    memset(Tables->eval_cache, 0, sizeof Tables->eval_cache);
   }
   modern_tables_t* t = Tables;
   if (t->generation != Generation) {
@@ -242,8 +250,19 @@ static bool wrong_bishop_draw(const board_t* board, int me) {
   return distance(king_pos(board, opp), prom) <= 1;
 }
 
-int modern_eval(const board_t* board) {
+static int cached_eval(const board_t* board) {
+  modern_tables_t* t = Tables;
+  if (t == nullptr || !part(MODERN_EVAL_CACHE)) return eval(board);
+  eval_entry_t* entry = &t->eval_cache[board->key & (EVAL_CACHE_SIZE - 1)];
+  if (entry->key == board->key) return entry->value;
   int value = eval(board);
+  entry->key = board->key;
+  entry->value = value;
+  return value;
+}
+
+int modern_eval(const board_t* board) {
+  int value = cached_eval(board);
   if (!part(MODERN_ENDGAME)) return value;
   int strong = board->turn;  // the side the value favours
   if (value < 0) strong = colour_opp(strong);
@@ -1034,9 +1053,9 @@ bool modern_iteration_done(int depth, double time, double soft) {
     // More time while the best move changes or the value falls, less once it has held.
     scale *= 1.0 + instability;
     if (stable >= 6) {
-      scale *= 0.6;
+      scale *= 0.7;
     } else if (stable >= 3) {
-      scale *= 0.8;
+      scale *= 0.85;
     }
     int drop = last_value - SearchBest->value;
     if (depth > 1 && drop > 0 && !value_is_mate(last_value)) {
@@ -1051,7 +1070,7 @@ bool modern_iteration_done(int depth, double time, double soft) {
   SearchRoot->time_scale = scale;
   if (!part(MODERN_TIME)) return false;
   // An iteration takes about twice the one before: one that cannot end in time is not begun.
-  return time >= soft * scale * 0.55;
+  return time >= soft * scale * ITERATION_SHARE;
 }
 
 }  // namespace engine

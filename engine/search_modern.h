@@ -25,6 +25,7 @@ enum {
   MODERN_IIR = 1 << 11,         // i: internal iterative reduction
   MODERN_TIME = 1 << 12,        // t: time by the root's stability
   MODERN_ENDGAME = 1 << 13,     // e: fifty-move scaling and the wrong bishop
+  MODERN_EVAL_CACHE = 1 << 14,  // v: static values kept by position
 };
 
 // True while the current search is the modern one (set at the start of every search).
