@@ -4,7 +4,13 @@ different seeds) and prints the first process's games, wins, losses, draws, scor
 difference with its 95 % interval (from the spread of the game results), and the losses on
 time, illegal moves, crashes and hangs of all runs.
 
-Usage: tools/match_sum.py REPORT...   (the standard output of tools/selfplay.cpp)
+Usage: tools/match_sum.py [--sprt ELO0 ELO1] REPORT...
+
+A REPORT is the standard output of tools/selfplay.cpp, or its standard error while it runs
+(the last "game N: ... first process +W -L =D" line counts). With --sprt the log-likelihood
+ratio of a sequential test of Elo ELO1 against ELO0 is printed (the generalised SPRT, normal
+approximation with the observed variance), with the bounds for alpha = beta = 0.05:
++2.94 accepts ELO1, -2.94 accepts ELO0.
 """
 import math
 import re
@@ -19,18 +25,32 @@ def elo(score):
     return -400.0 * math.log10(1.0 / score - 1.0)
 
 
-def main(paths):
+def expected(elo_diff):
+    return 1.0 / (1.0 + 10.0 ** (-elo_diff / 400.0))
+
+
+def main(args):
+    sprt = None
+    if len(args) >= 3 and args[0] == "--sprt":
+        sprt = (float(args[1]), float(args[2]))
+        args = args[3:]
+    paths = args
     wins = losses = draws = 0
     faults = {"losses on time": 0, "illegal moves": 0, "crashes": 0, "hangs": 0}
     for path in paths:
         text = open(path).read()
         m = re.search(r"wins (\d+), losses (\d+), draws (\d+)", text)
-        if not m:
-            print(f"{path}: no result", file=sys.stderr)
-            continue
-        wins += int(m.group(1))
-        losses += int(m.group(2))
-        draws += int(m.group(3))
+        if m:
+            w, l, d = int(m.group(1)), int(m.group(2)), int(m.group(3))
+        else:
+            running = re.findall(r"first process \+(\d+) -(\d+) =(\d+)", text)
+            if not running:
+                print(f"{path}: no result", file=sys.stderr)
+                continue
+            w, l, d = (int(x) for x in running[-1])
+        wins += w
+        losses += l
+        draws += d
         for name in faults:
             f = re.search(name + r" (\d+)", text)
             if f:
@@ -46,6 +66,12 @@ def main(paths):
     print(f"games {games}: +{wins} -{losses} ={draws}, score {score * 100:.1f} %, "
           f"Elo {elo(score):+.0f} (95 %: {low:+.0f} to {high:+.0f}, +-{(high - low) / 2:.0f})")
     print(", ".join(f"{name} {n}" for name, n in faults.items()))
+    if sprt is not None and var > 0.0:
+        s0, s1 = expected(sprt[0]), expected(sprt[1])
+        llr = games / (2.0 * var) * ((score - s0) ** 2 - (score - s1) ** 2)
+        verdict = "accepts H1" if llr >= 2.944 else ("accepts H0" if llr <= -2.944 else "goes on")
+        print(f"SPRT Elo {sprt[1]:+.0f} against {sprt[0]:+.0f}: LLR {llr:+.2f} "
+              f"(bounds -2.94, +2.94): {verdict}")
     return 0
 
 
