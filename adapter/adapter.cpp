@@ -469,6 +469,17 @@ static void cmd_strength(char*) {
   option_set("Strength", Star[0]);
 }
 
+// "search classic", "search modern": the engine's choice of search.
+static void cmd_search(char* line) {
+  if (my_string_case_equal(Star[0], "classic")) {
+    uci_send_option(Uci, "Search", "%s", "Classic");
+  } else if (my_string_case_equal(Star[0], "modern")) {
+    uci_send_option(Uci, "Search", "%s", "Modern");
+  } else {
+    cmd_unknown(line);
+  }
+}
+
 // The front end's commands, tried in this order: the first that matches the whole line
 // handles it (see `match`: a '*' captures a word or more into Star). A line that matches none
 // is read as a move. "result" has a test of its own, `match_result`, since its comment in
@@ -533,6 +544,7 @@ static const xboard_command_t XboardCommands[] = {
     {"option *", cmd_option},
     {"strength", cmd_strength_show},
     {"strength *", cmd_strength},
+    {"search *", cmd_search},
 };
 
 void xboard_step() {

@@ -72,8 +72,18 @@ void bench_engine_init() {
   done = true;
   engine::engine_init();
   engine::option_set("OwnBook", "false");
+  // ZELVAN_BENCH_SEARCH=Modern measures the modern search (its count is no signature);
+  // ZELVAN_BENCH_PARTS_OFF leaves parts of it out (the letters of "Search Parts Off").
+  if (const char* search = getenv("ZELVAN_BENCH_SEARCH")) engine::option_set("Search", search);
+  if (const char* off = getenv("ZELVAN_BENCH_PARTS_OFF")) {
+    engine::option_set("Search Parts Off", off);
+  }
   engine::init_deferred();
   engine::protocol_set_input(-1);  // no commands arrive during the bench
+}
+
+static bool bench_is_classic() {
+  return strcmp(engine::option_get_string("Search"), "Classic") == 0;
 }
 
 // Searches one position under the limits of a `go` line with a fresh table; returns its node
@@ -202,7 +212,11 @@ int bench_search(int depth, int threads) {
   int64_t total = bench_all(go, threads, &seconds);
 
   double nps = seconds > 0.0 ? (double)total / seconds : 0.0;
-  if (threads == 1) {
+  if (threads == 1 && !bench_is_classic()) {
+    printf("search: %d positions, depth %d, %s search\n", BENCH_POSITION_NB, depth,
+           engine::option_get_string("Search"));
+    printf("nodes %lld\n", (long long)total);
+  } else if (threads == 1) {
     printf("search: %d positions, depth %d\n", BENCH_POSITION_NB, depth);
     printf("nodes %lld (signature)\n", (long long)total);
   } else {

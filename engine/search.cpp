@@ -23,6 +23,7 @@
 #include "engine/protocol.h"
 #include "engine/search_full.h"
 #include "engine/skill.h"
+#include "engine/search_modern.h"
 #include "engine/sort.h"
 #include "engine/trans.h"
 #include "engine/util.h"
@@ -139,6 +140,7 @@ void search_clear() {
   SearchRoot->changed = false;
   SearchRoot->easy = false;
   SearchRoot->stop_due = false;
+  SearchRoot->time_scale = 1.0;
 
   my_timer_reset(SearchCurrent->timer);
   SearchCurrent->seldepth = 0;
@@ -338,7 +340,12 @@ static void search_iterate(double go_time) {
     if (SearchInput->node_limited && SearchCurrent->nodes_all >= SearchInput->node_limit) {
       SearchRoot->stop_due = true;
     }
-    if (SearchInput->time_limited) {
+    if (SearchInput->time_limited && SearchModern && modern_part_on(MODERN_TIME)) {
+      // The modern search spends by the stability of the root instead.
+      if (modern_iteration_done(depth, SearchCurrent->time, SearchInput->soft_time)) {
+        SearchRoot->stop_due = true;
+      }
+    } else if (SearchInput->time_limited) {
       double time = SearchCurrent->time;
       double soft = SearchInput->soft_time;
       if (time >= soft && !SearchRoot->prev_score_drop) SearchRoot->stop_due = true;
@@ -596,8 +603,8 @@ void search_check() {
   }
   if (SearchInput->time_limited) {
     if (SearchCurrent->time >= SearchInput->hard_time) SearchRoot->stop_due = true;
-    if (SearchCurrent->time >= SearchInput->soft_time && !SearchRoot->score_drop &&
-        !SearchRoot->prev_score_drop && SearchRoot->move_index == 0) {
+    if (SearchCurrent->time >= SearchInput->soft_time * SearchRoot->time_scale &&
+        !SearchRoot->score_drop && !SearchRoot->prev_score_drop && SearchRoot->move_index == 0) {
       SearchRoot->stop_due = true;
     }
   }

@@ -60,6 +60,7 @@ struct search_root_t {
   bool changed;
   bool easy;
   bool stop_due;
+  double time_scale;  // the soft limit's factor for this root (1 but in the modern search)
 };
 
 struct search_current_t {

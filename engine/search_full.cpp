@@ -12,6 +12,7 @@
 #include "engine/pv.h"
 #include "engine/recog.h"
 #include "engine/search.h"
+#include "engine/search_modern.h"
 #include "engine/see.h"
 #include "engine/sort.h"
 #include "engine/square.h"
@@ -94,6 +95,8 @@ void search_full_init(list_t* list, board_t* board) {
   // With several threads and a depth limit the engine thread has to complete its last
   // iteration itself, while the helpers fill the table with deeper bounds (see full_search).
   PvKeepsTableBounds = search_thread_count() > 1 && SearchInput->depth_limited;
+  SearchModern = my_string_equal(option_get_string("Search"), "Modern");
+  if (SearchModern) modern_init();
 
   // A fixed base order (origin, destination, promotion), then the ordering knowledge.
   for (int pos = 0; pos < list_size(list); pos++) {
@@ -115,6 +118,8 @@ void search_full_init(list_t* list, board_t* board) {
 }
 
 int search_full_root(list_t* list, board_t* board, int depth, int search_type) {
+  if (SearchModern) return modern_root(list, board, depth, search_type);
+
   // Step 1. Several lines asked for: the root that keeps them all exact
   int line_nb = MultiPv < list_size(list) ? MultiPv : list_size(list);
   if (line_nb > 1) return full_root_multipv(list, board, depth, line_nb);

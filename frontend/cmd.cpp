@@ -137,6 +137,7 @@ const command_t commands[] = {
     {"draw", cmd_draw},
     {"chess960", cmd_chess960},
     {"strength", cmd_strength},
+    {"search", cmd_search},
     {nullptr, nullptr},
 };
 
@@ -331,6 +332,9 @@ const char* const helpstr[] = {
     " Sets the playing strength: a skill level from 0 (a beginner) to 20\n"
     " (full strength), a rating of N Elo points, or full strength. Without\n"
     " an argument it shows the strength in force, as 'show strength' does.",
+    "search",
+    " classic - the engine searches as it always has (the default)",
+    " modern - the engine uses its stronger, more selective search",
     nullptr,
 };
 
@@ -1121,6 +1125,18 @@ void cmd_null() {
     send("nullon");
   }
   puts((flags & USENULL) ? "Null-move heuristic is on." : "Null-move heuristic is off.");
+}
+
+void cmd_search() {
+  if (WordMatch(token[1], "classic")) {
+    send("search classic");
+    puts("Search is Classic.");
+  } else if (WordMatch(token[1], "modern")) {
+    send("search modern");
+    puts("Search is Modern.");
+  } else {
+    puts("Incorrect search option: classic or modern");
+  }
 }
 
 void cmd_xboard() {

@@ -115,5 +115,6 @@ void cmd_xboard();
 void cmd_coords();
 void cmd_nocoords();
 void cmd_draw();
+void cmd_search();
 
 }  // namespace frontend

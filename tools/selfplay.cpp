@@ -5,7 +5,7 @@
 //
 // Usage: selfplay PROGRAM [-m uci|xboard] [-g GAMES] [-t BASE_MS] [-i INC_MS] [-d DEPTH]
 //                 [-s SEED] [-p MAX_PLIES] [-a LINE] [-b LINE] [-c LINE] [-f PERCENT]
-//                 [-o COMMAND [-O uci|xboard]] [-v]
+//                 [-o COMMAND [-O uci|xboard]] [-B ENGINE] [-v]
 // With -d the games are played at a fixed depth instead of under the clock. With -a the first
 // process is sent LINE after its hand-shake (say "setoption name Threads value 4"), and its
 // score against the second is reported; -b sends LINE to both (say "setoption name Hash value
@@ -14,7 +14,8 @@
 // With -o the second player is another program, run as the shell COMMAND (say
 // "/usr/games/fairymax" or "/usr/games/stockfish"), spoken to in the protocol -O names (xboard
 // by default): a reference opponent, against which the first process's score and Elo
-// difference (with its 95 % margin) are reported.
+// difference (with its 95 % margin) are reported; -B ENGINE is -o ENGINE -O uci. -a, -b and -c
+// may be given several times: their lines are sent in order.
 // Each random opening is played twice, the processes swapping colours, so that an opening
 // that favours one side favours both processes once.
 #include <fcntl.h>
@@ -28,6 +29,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -534,8 +536,9 @@ void play_game(player_t players[2], int number, unsigned* seed) {
       clock_ms[colour] -= think;
       if (clock_ms[colour] < 0) {
         R.time_losses++;
-        fprintf(stderr, "LOSS ON TIME: game %d, ply %d, %ld ms over\n", number,
-                (int)moves.size() + 1, -clock_ms[colour]);
+        fprintf(stderr, "LOSS ON TIME: game %d, ply %d, %s process, %ld ms over after %ld ms\n",
+                number, (int)moves.size() + 1, index == 0 ? "first" : "second", -clock_ms[colour],
+                think);
         result = colour == 0 ? RESULT_BLACK : RESULT_WHITE;
         why = "time";
         break;
@@ -612,11 +615,19 @@ void play_game(player_t players[2], int number, unsigned* seed) {
   }
 }
 
+// A repeated -a, -b or -c adds its line to those given before.
+static const char* add_line(const char* lines, const char* line) {
+  if (lines == nullptr) return line;
+  static std::deque<std::string> joined;  // a deque keeps earlier strings in place
+  joined.push_back(std::string(lines) + "\n" + line);
+  return joined.back().c_str();
+}
+
 void usage() {
   fprintf(stderr,
           "usage: selfplay PROGRAM [-m uci|xboard] [-g GAMES] [-t BASE_MS] [-i INC_MS] [-d DEPTH]"
           " [-s SEED] [-p MAX_PLIES] [-a LINE] [-b LINE] [-c LINE] [-f PERCENT]"
-          " [-o COMMAND [-O uci|xboard]] [-v]\n");
+          " [-o COMMAND [-O uci|xboard]] [-B ENGINE] [-v]\n");
   exit(2);
 }
 
@@ -633,7 +644,7 @@ int main(int argc, char* argv[]) {
   S.program = program;
   int c;
   optind = 2;
-  while ((c = getopt(argc, argv, "m:g:t:i:d:s:p:a:b:c:f:o:O:v")) != -1) {
+  while ((c = getopt(argc, argv, "m:g:t:i:d:s:p:a:b:c:f:o:O:B:v")) != -1) {
     switch (c) {
       case 'm':
         if (strcmp(optarg, "uci") == 0)
@@ -662,14 +673,17 @@ int main(int argc, char* argv[]) {
         S.max_plies = atoi(optarg);
         break;
       case 'a':
-        S.first_line = optarg;
+        S.first_line = add_line(S.first_line, optarg);
         break;
       case 'b':
-        S.both_line = optarg;
+        S.both_line = add_line(S.both_line, optarg);
         break;
       case 'c':
-        S.second_line = optarg;
+        S.second_line = add_line(S.second_line, optarg);
         break;
+      case 'B':  // another UCI engine, as -o COMMAND -O uci
+        S.opponent_mode = MODE_UCI;
+        [[fallthrough]];
       case 'o':
         S.opponent = optarg;
         break;

@@ -143,7 +143,8 @@ TEST(ConsoleCommands, HelpTexts) {
       {"List of commands: (help COMMAND to get more help)\nquit  exit  help  book  ",
        "test  bk  graphic  nographic  coords  nocoords  draw  ?  accepted  \n"
        "rejected  analyze  easy  hard  edit  hint  ics  list  otim  ping  \n"
-       "protover  random  setboard  st  usermove  variant  chess960  \n",
+       "protover  random  setboard  st  usermove  variant  chess960  \n"
+       "strength  search  \n",
        "White (1) : "});
   say(p, "help p", {"previous\n Backs up one move in pgn loaded game.\nWhite (1) : "});
   say(p, "help hint",

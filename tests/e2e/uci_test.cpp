@@ -88,6 +88,7 @@ TEST(Uci, HandshakeListsTheOptionsInOrder) {
       "option name Skill Level type spin default 20 min 0 max 20\n"
       "option name UCI_LimitStrength type check default false\n"
       "option name UCI_Elo type spin default 1500 min 350 max 1950\n"
+      "option name Search type combo default Classic var Classic var Modern\n"
       "uciok\n";
   size_t id = text.find("id name Zelvan Chess " ZELVAN_VERSION "\n");
   ASSERT_NE(id, std::string::npos) << text;

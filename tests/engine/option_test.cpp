@@ -36,7 +36,7 @@ TEST(EngineOption, ListShowsTheOptionsInOrder) {
   std::string text = captured_output([] { option_list(); });
   int lines = 0;
   for (char c : text) lines += c == '\n';
-  EXPECT_EQ(lines, 29);
+  EXPECT_EQ(lines, 30);
   EXPECT_EQ(text.rfind("option name Hash type spin default 16 min 4 max 1024\n", 0), 0u);
   EXPECT_NE(text.find("\noption name Ponder type check default false\n"), std::string::npos);
   EXPECT_NE(text.find("\noption name NullMove Pruning type combo default Fail High var Always "
@@ -56,7 +56,9 @@ TEST(EngineOption, ListShowsTheOptionsInOrder) {
                       "option name Skill Level type spin default 20 min 0 max 20\n"
                       "option name UCI_LimitStrength type check default false\n"),
             std::string::npos);
-  std::string last = "option name UCI_Elo type spin default 1500 min 350 max 1950\n";
+  std::string last =
+      "option name UCI_Elo type spin default 1500 min 350 max 1950\n"
+      "option name Search type combo default Classic var Classic var Modern\n";
   ASSERT_GT(text.size(), last.size());
   EXPECT_EQ(text.substr(text.size() - last.size()), last);
   // The default shown is the current value.

@@ -12,17 +12,17 @@ namespace {
 
 TEST_F(Cmd, TableHoldsTheCommandsInOrder) {
   const std::vector<std::string> names = {
-      "?",       "accepted",  "activate", "analyze",   "bk",       "black",    "book",
-      "depth",   "easy",      "edit",     "epdload",   "epdsave",  "exit",     "force",
-      "go",      "graphic",   "hard",     "hash",      "help",     "hint",     "ics",
-      "last",    "level",     "list",     "load",      "manual",   "memory",   "name",
-      "new",     "next",      "n",        "nographic", "nopost",   "null",     "otim",
-      "pgnload", "pgnreplay", "pgnsave",  "ping",      "post",     "previous", "p",
-      "first",   "protover",  "quit",     "random",    "rating",   "rejected", "remove",
-      "result",  "save",      "setboard", "show",      "solve",    "solveepd", "st",
-      "switch",  "test",      "time",     "undo",      "usage",    "usermove", "variant",
-      "version", "white",     "xboard",   "coords",    "nocoords", "draw",     "chess960",
-      "strength"};
+      "?",        "accepted",  "activate", "analyze",   "bk",       "black",    "book",
+      "depth",    "easy",      "edit",     "epdload",   "epdsave",  "exit",     "force",
+      "go",       "graphic",   "hard",     "hash",      "help",     "hint",     "ics",
+      "last",     "level",     "list",     "load",      "manual",   "memory",   "name",
+      "new",      "next",      "n",        "nographic", "nopost",   "null",     "otim",
+      "pgnload",  "pgnreplay", "pgnsave",  "ping",      "post",     "previous", "p",
+      "first",    "protover",  "quit",     "random",    "rating",   "rejected", "remove",
+      "result",   "save",      "setboard", "show",      "solve",    "solveepd", "st",
+      "switch",   "test",      "time",     "undo",      "usage",    "usermove", "variant",
+      "version",  "white",     "xboard",   "coords",    "nocoords", "draw",     "chess960",
+      "strength", "search"};
   size_t n = 0;
   while (commands[n].name != nullptr) n++;
   ASSERT_EQ(n, names.size());
@@ -44,7 +44,7 @@ TEST_F(Cmd, TableHoldsTheCommandsInOrder) {
 
   size_t h = 0;
   while (helpstr[h] != nullptr) h++;
-  EXPECT_EQ(h, 163u);
+  EXPECT_EQ(h, 166u);
 }
 
 TEST(WordMatch, StopsAtABlankOrTheEnd) {
