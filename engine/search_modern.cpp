@@ -202,6 +202,16 @@ void modern_init() {
 // The thread's tables, cleared once per search.
 static modern_tables_t* tables_prepare() {
   if (Tables == nullptr) {
+    // The pointer itself stays a plain thread-local for the nodes' sake; this owner, met only
+    // here, frees the tables when the thread ends.
+    struct tables_owner_t {
+      ~tables_owner_t() {
+        my_free(Tables);
+        Tables = nullptr;
+      }
+    };
+    static thread_local tables_owner_t owner;
+    (void)owner;
     Tables = (modern_tables_t*)my_malloc(sizeof(modern_tables_t));
     Tables->generation = Generation - 1;
     memset(Tables->eval_cache, 0, sizeof Tables->eval_cache);
