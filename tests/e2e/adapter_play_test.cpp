@@ -21,11 +21,6 @@ proc_t start_xboard(const std::string& dir) {
   return p;
 }
 
-void finish(proc_t& p) {
-  harness_send(p, "quit\n");
-  EXPECT_EQ(harness_wait(p), 0);
-}
-
 }  // namespace
 
 // With no book a hint still comes: from a short search at the start, and after the engine's
@@ -43,7 +38,7 @@ TEST(AdapterPlay, HintWithoutABook) {
   ASSERT_TRUE(harness_expect(p, "pong 2")) << harness_rest(p);
   harness_send(p, "usermove d2d4\n");
   ASSERT_TRUE(harness_expect(p, "My move is : ")) << harness_rest(p);
-  finish(p);
+  harness_quit(p);
 }
 
 // A draw offer in a dead-drawn ending is accepted; one in a won ending gets no answer.
@@ -56,5 +51,5 @@ TEST(AdapterPlay, DrawOfferAnsweredOnlyInADrawnEnding) {
   ASSERT_TRUE(harness_expect(p, "pong 1\n")) << harness_rest(p);
   EXPECT_EQ(p.out.substr(0, p.seen).find("offer draw"), std::string::npos) << p.out;
   ASSERT_TRUE(harness_expect(p, "offer draw\npong 2\n")) << harness_rest(p);
-  finish(p);
+  harness_quit(p);
 }

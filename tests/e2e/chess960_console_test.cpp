@@ -20,26 +20,6 @@ proc_t start_console(const std::string& dir) {
   return p;
 }
 
-void say(proc_t& p, const std::string& line, const std::vector<std::string>& texts) {
-  harness_send(p, line + "\n");
-  for (const auto& text : texts)
-    EXPECT_TRUE(harness_expect(p, text)) << "after '" << line << "' expected '" << text << "' in:\n"
-                                         << harness_rest(p);
-}
-
-void finish(proc_t& p) {
-  harness_send(p, "quit\n");
-  EXPECT_EQ(harness_wait(p), 0);
-  harness_kill(p);
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Whether the engine offers Chess960: its UCI options name UCI_Chess960.
 bool engine_plays_chess960() {
   std::string out;
@@ -54,29 +34,30 @@ const char* const NO_ENGINE_960 =
 TEST(ConsoleChess960, StartPositionsByNumber) {
   std::string dir = harness_tempdir();
   proc_t p = start_console(dir);
-  say(p, "force", {"White (1) : "});
-  say(p, "chess960 0",
-      {"Chess960 position 0\n"
-       "\nwhite  KQkq\n"
-       "\nb b q n n r k r "
-       "\np p p p p p p p ",
-       "\nP P P P P P P P "
-       "\nB B Q N N R K R \n",
-       "White (1) : "});
-  say(p, "chess960 960", {"Chess960 positions are numbered 0 to 959.\n", "White (1) : "});
-  say(p, "chess960 x", {"Chess960 positions are numbered 0 to 959.\n", "White (1) : "});
-  say(p, "chess960", {"Chess960 position ", "\nwhite  KQkq\n", "White (1) : "});
-  say(p, "help chess960", {"chess960 [N]\n Sets up a new game of Chess960", "White (1) : "});
+  harness_say(p, "force", {"White (1) : "});
+  harness_say(p, "chess960 0",
+              {"Chess960 position 0\n"
+               "\nwhite  KQkq\n"
+               "\nb b q n n r k r "
+               "\np p p p p p p p ",
+               "\nP P P P P P P P "
+               "\nB B Q N N R K R \n",
+               "White (1) : "});
+  harness_say(p, "chess960 960", {"Chess960 positions are numbered 0 to 959.\n", "White (1) : "});
+  harness_say(p, "chess960 x", {"Chess960 positions are numbered 0 to 959.\n", "White (1) : "});
+  harness_say(p, "chess960", {"Chess960 position ", "\nwhite  KQkq\n", "White (1) : "});
+  harness_say(p, "help chess960",
+              {"chess960 [N]\n Sets up a new game of Chess960", "White (1) : "});
   // Moves of a Chess960 position; its EPD keeps the castling rights in X-FEN.
-  say(p, "chess960 959", {"Chess960 position 959\n", "White (1) : "});
-  say(p, "force", {"White (1) : "});
-  say(p, "Nd3", {"1. Nd3\n", "Black (1) : "});
-  say(p, "Ne6", {"1. Ne6\n", "White (2) : "});
-  say(p, "save pos.epd", {"Position saved to pos.epd.\n", "White (2) : "});
-  say(p, "new", {"White (1) : "});
-  say(p, "load pos.epd", {"\nwhite  KQkq\n\nr k r . n q b b ", "\nR K R N . Q B B \n"});
-  finish(p);
-  EXPECT_EQ(slurp(dir + "/pos.epd"),
+  harness_say(p, "chess960 959", {"Chess960 position 959\n", "White (1) : "});
+  harness_say(p, "force", {"White (1) : "});
+  harness_say(p, "Nd3", {"1. Nd3\n", "Black (1) : "});
+  harness_say(p, "Ne6", {"1. Ne6\n", "White (2) : "});
+  harness_say(p, "save pos.epd", {"Position saved to pos.epd.\n", "White (2) : "});
+  harness_say(p, "new", {"White (1) : "});
+  harness_say(p, "load pos.epd", {"\nwhite  KQkq\n\nr k r . n q b b ", "\nR K R N . Q B B \n"});
+  harness_quit(p);
+  EXPECT_EQ(harness_slurp(dir + "/pos.epd"),
             "rkr1nqbb/pppppppp/4n3/8/8/3N4/PPPPPPPP/RKRN1QBB w KQkq - bm 1; id 1;\n");
   EXPECT_EQ(p.out.find("Illegal move"), std::string::npos) << p.out;
 }
@@ -86,20 +67,21 @@ TEST(ConsoleChess960, StartPositionsByNumber) {
 TEST(ConsoleChess960, CastlingIsSavedAndReadBack) {
   std::string dir = harness_tempdir();
   proc_t p = start_console(dir);
-  say(p, "chess960 518", {"Chess960 position 518\n", "White (1) : "});
-  say(p, "force", {"White (1) : "});
+  harness_say(p, "chess960 518", {"Chess960 position 518\n", "White (1) : "});
+  harness_say(p, "force", {"White (1) : "});
   for (const char* move : {"e4", "e5", "Nf3", "Nf6", "Bc4", "Bc5"})
-    say(p, move, {std::string(move) + "\n"});
-  say(p, "e1h1", {"4. e1h1\n", "\nblack  kq\n", "\nR N B Q . R K . \n", "Black (4) : "});
-  say(p, "0-0", {"4. 0-0\n", "\nr n b q . r k . \n", "White (5) : "});
-  say(p, "pgnsave game.pgn", {"Game saved to game.pgn.\n", "White (5) : "});
-  say(p, "new", {"White (1) : "});
-  say(p, "pgnload game.pgn", {"\nr n b q . r k . ", "\nR N B Q . R K . \n", "White (5) : "});
-  say(p, "show game", {"  4.  O-O     O-O    \n", "White (5) : "});
-  finish(p);
+    harness_say(p, move, {std::string(move) + "\n"});
+  harness_say(p, "e1h1", {"4. e1h1\n", "\nblack  kq\n", "\nR N B Q . R K . \n", "Black (4) : "});
+  harness_say(p, "0-0", {"4. 0-0\n", "\nr n b q . r k . \n", "White (5) : "});
+  harness_say(p, "pgnsave game.pgn", {"Game saved to game.pgn.\n", "White (5) : "});
+  harness_say(p, "new", {"White (1) : "});
+  harness_say(p, "pgnload game.pgn",
+              {"\nr n b q . r k . ", "\nR N B Q . R K . \n", "White (5) : "});
+  harness_say(p, "show game", {"  4.  O-O     O-O    \n", "White (5) : "});
+  harness_quit(p);
   EXPECT_EQ(p.out.find("Illegal move"), std::string::npos) << p.out;
 
-  std::string game = slurp(dir + "/game.pgn");
+  std::string game = harness_slurp(dir + "/game.pgn");
   EXPECT_NE(game.find("[Result \"*\"]\n[Variant \"Chess960\"]\n[SetUp \"1\"]\n"
                       "[FEN \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\"]\n"),
             std::string::npos)
@@ -114,9 +96,9 @@ TEST(ConsoleChess960, CastlingIsSavedAndReadBack) {
   std::string command = "'" + tool + "' -s -Wlalg -o '" + dir + "/lalg.pgn' '" + dir +
                         "/game.pgn' >'" + dir + "/check.log' 2>&1";
   ASSERT_EQ(system(command.c_str()), 0);
-  EXPECT_EQ(slurp(dir + "/check.log"), "");
-  EXPECT_NE(slurp(dir + "/lalg.pgn").find("4. e1h1 e8h8"), std::string::npos)
-      << slurp(dir + "/lalg.pgn");
+  EXPECT_EQ(harness_slurp(dir + "/check.log"), "");
+  EXPECT_NE(harness_slurp(dir + "/lalg.pgn").find("4. e1h1 e8h8"), std::string::npos)
+      << harness_slurp(dir + "/lalg.pgn");
 }
 
 // A Chess960 game at the console with castling on both wings and moves of the engine.
@@ -124,13 +106,13 @@ TEST(ConsoleChess960, GameAgainstTheEngine) {
   if (!engine_plays_chess960()) GTEST_SKIP() << NO_ENGINE_960;
   std::string dir = harness_tempdir();
   proc_t p = start_console(dir);
-  say(p, "setboard rk5r/pppppppp/8/8/8/8/PPPPPPPP/RK5R w KQkq - 0 1", {"White (1) : "});
-  say(p, "force", {"White (1) : "});
-  say(p, "O-O-O", {"1. O-O-O\n", "\n. . K R . . . R \n", "Black (1) : "});
-  say(p, "b8h8", {"1. b8h8\n", "\nr . . . . r k . ", "White (2) : "});
-  say(p, "st 1", {"White (2) : "});
-  say(p, "go", {"My move is : ", "Black (2) : "});
-  say(p, "a6", {"2. a6\n", "My move is : ", "Black (3) : "});
+  harness_say(p, "setboard rk5r/pppppppp/8/8/8/8/PPPPPPPP/RK5R w KQkq - 0 1", {"White (1) : "});
+  harness_say(p, "force", {"White (1) : "});
+  harness_say(p, "O-O-O", {"1. O-O-O\n", "\n. . K R . . . R \n", "Black (1) : "});
+  harness_say(p, "b8h8", {"1. b8h8\n", "\nr . . . . r k . ", "White (2) : "});
+  harness_say(p, "st 1", {"White (2) : "});
+  harness_say(p, "go", {"My move is : ", "Black (2) : "});
+  harness_say(p, "a6", {"2. a6\n", "My move is : ", "Black (3) : "});
   // The board as the engine's last move left it, to be seen again once the game is loaded.
   size_t prompt = p.out.rfind("Black (3) : ");
   size_t shown = p.out.rfind("\nblack  ", prompt);
@@ -138,14 +120,14 @@ TEST(ConsoleChess960, GameAgainstTheEngine) {
   size_t ranks_end = p.out.find("\n\n", shown + strlen("\nblack  \n\n"));
   ASSERT_LT(ranks_end, prompt) << p.out;
   std::string board = p.out.substr(shown, ranks_end + 1 - shown);
-  say(p, "pgnsave game.pgn", {"Game saved to game.pgn.\n"});
-  say(p, "new", {"White (1) : "});
-  say(p, "pgnload game.pgn", {board, "Black (3) : "});
-  say(p, "show game", {"  1.  O-O-O   O-O    \n"});
-  finish(p);
+  harness_say(p, "pgnsave game.pgn", {"Game saved to game.pgn.\n"});
+  harness_say(p, "new", {"White (1) : "});
+  harness_say(p, "pgnload game.pgn", {board, "Black (3) : "});
+  harness_say(p, "show game", {"  1.  O-O-O   O-O    \n"});
+  harness_quit(p);
   EXPECT_EQ(p.out.find("Illegal move"), std::string::npos) << p.out;
   EXPECT_EQ(p.out.find("Invalid move"), std::string::npos) << p.out;
-  std::string game = slurp(dir + "/game.pgn");
+  std::string game = harness_slurp(dir + "/game.pgn");
   EXPECT_NE(game.find("[FEN \"rk5r/pppppppp/8/8/8/8/PPPPPPPP/RK5R w KQkq - 0 1\"]"),
             std::string::npos)
       << game;

@@ -18,12 +18,6 @@ proc_t start_console() {
   return p;
 }
 
-void finish(proc_t& p) {
-  harness_send(p, "quit\n");
-  EXPECT_EQ(harness_wait(p), 0);
-  harness_kill(p);
-}
-
 // Only the quit command ends the input: a line that merely begins with those letters is
 // an invalid move like any other, and the program goes on reading.
 TEST(AuditConsole, LineBeginningWithQuitIsNotTheQuitCommand) {
@@ -52,7 +46,7 @@ TEST(AuditConsole, PromptAfterLeavingXboardModeComesAfterTheOutput) {
   }
   harness_send(p, "help quit\n");
   EXPECT_TRUE(harness_expect(p, "quit\n Quits the program.\n" + PROMPT, 5000)) << harness_rest(p);
-  finish(p);
+  harness_quit(p);
 }
 
 // go during an analysis gets no move from the adapter, which goes on analysing.
@@ -72,7 +66,7 @@ TEST(AuditConsole, GoWhileAnalysingGivesThePromptBack) {
   harness_send(p, "exit\n");
   harness_send(p, "version\n");
   EXPECT_TRUE(harness_expect(p, VERSION_LINE, 5000)) << harness_rest(p);
-  finish(p);
+  harness_quit(p);
 }
 
 }  // namespace
@@ -94,7 +88,7 @@ TEST(AuditConsole, UnansweredXboardPostLeavesNoPromptOwing) {
   harness_drain(p, 300);
   harness_send(p, "version\n");
   EXPECT_TRUE(harness_expect(p, VERSION_LINE + PROMPT, 5000)) << harness_rest(p);
-  finish(p);
+  harness_quit(p);
 }
 
 }  // namespace

@@ -31,12 +31,6 @@ void say(proc_t& p, const std::string& line, const std::vector<std::string>& tex
         << harness_rest(p);
 }
 
-void finish(proc_t& p) {
-  harness_send(p, "quit\n");
-  EXPECT_EQ(harness_wait(p), 0);
-  harness_kill(p);
-}
-
 // The lines the adapter sent the engine that begin with `prefix`.
 std::vector<std::string> engine_lines(const std::string& dir, const std::string& prefix) {
   std::vector<std::string> found;
@@ -64,7 +58,7 @@ TEST(ConsoleSession, TimeControlEchoesWhatTheEngineIsAsked) {
   say(p, "st 1.5", {"Search time set to 1.5 seconds.\n", "White (3) : "});
   say(p, "show time", {"Time control: 1.5 s per move\n", "White (3) : "});
   say(p, "Nc3", {"My move is : ", "White (4) : "}, 30000);
-  finish(p);
+  harness_quit(p);
   std::vector<std::string> go = engine_lines(dir, "go ");
   ASSERT_EQ(go.size(), 3u) << adapter_log(dir);
   EXPECT_EQ(go[0].rfind("go wtime 60000 btime 60000 winc 500 binc 500", 0), 0u) << go[0];
@@ -91,7 +85,7 @@ TEST(ConsoleSession, SavingAndLoadingSayWhatHappened) {
       {"Error opening file missing.epd\nError opening file missing.epd\n\nblack  KQkq  e3\n",
        "Error reading file 'missing.epd'\nBlack (1) : "});
   say(p, "pgnload game.pgn", {"Black (1) : "});
-  finish(p);
+  harness_quit(p);
   EXPECT_EQ(read_file(dir + "/pos.epd"),
             "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 bm 1; id 1;\n");
   EXPECT_NE(read_file(dir + "/game.pgn").find("\n1. e4 *\n"), std::string::npos);
@@ -126,7 +120,7 @@ TEST(ConsoleSession, DrawOffersFollowTheEnginesScores) {
     say(p, c.user_move, {"\nMy move is : ", "White (2) : "}, 30000);
     say(p, "draw",
         {c.accepted ? "Draw offer accepted.\nWhite (2) : " : "Draw offer declined.\nWhite (2) : "});
-    finish(p);
+    harness_quit(p);
   }
 }
 
@@ -158,7 +152,7 @@ TEST(ConsoleSession, AfterTheEndNoThinkingAndThePromptNamesTheSideToMove) {
   say(p, "Rh8", {"1. Rh8\n", "\n1-0 {White mates}\nBlack (2) : "});
   say(p, "go", {"Black (2) : "});
   say(p, "show board", {"\nblack  \n", "Black (2) : "});
-  finish(p);
+  harness_quit(p);
   size_t mate = p.out.find("1. Rh8");
   ASSERT_NE(mate, std::string::npos);
   EXPECT_EQ(p.out.find("Thinking...", mate), std::string::npos) << p.out.substr(mate);
@@ -195,7 +189,7 @@ TEST(ConsoleSession, ThinkingLinesBringNoPrompt) {
   harness_drain(p, 500);
   EXPECT_EQ(p.out.size(), back) << "after the prompt: " << p.out.substr(back);
   say(p, "nopost", {"White (2) : "});
-  finish(p);
+  harness_quit(p);
 }
 
 // bk with the book off says so in one line; with it on, the listing comes, and out of the
@@ -209,7 +203,7 @@ TEST(ConsoleSession, BookListingSaysWhenThereIsNone) {
   say(p, "bk", {" e4 (", " d4 (", "%)\nWhite (1) : "});
   say(p, "setboard 8/8/4k3/8/8/4K3/r7/7R b - - 0 1", {"Black (1) : "});
   say(p, "bk", {" No book move for this position.\nBlack (1) : "});
-  finish(p);
+  harness_quit(p);
 }
 
 }  // namespace

@@ -45,12 +45,6 @@ void move_and_reply(proc_t& p, const std::string& dir, std::vector<std::string>&
   expect_same_position(p, dir, move);
 }
 
-void finish(proc_t& p) {
-  harness_send(p, "quit\n");
-  EXPECT_EQ(harness_wait(p, 20000), 0);
-  harness_kill(p);
-}
-
 }  // namespace
 
 TEST(GameConsole, MovesRepliesAndTakeBacks) {
@@ -77,7 +71,7 @@ TEST(GameConsole, MovesRepliesAndTakeBacks) {
   ASSERT_TRUE(harness_expect(p, "White (2) : ")) << harness_rest(p);
   expect_same_position(p, dir, "second undo");
   move_and_reply(p, dir, moves, true);
-  finish(p);
+  harness_quit(p);
 }
 
 TEST(GameConsole, GoFromForceMode) {
@@ -92,7 +86,7 @@ TEST(GameConsole, GoFromForceMode) {
   ASSERT_TRUE(harness_expect(p, "\nMy move is : ", 30000)) << harness_rest(p);
   ASSERT_TRUE(harness_expect(p, "Black (2) : ")) << harness_rest(p);
   expect_same_position(p, dir, "go");
-  finish(p);
+  harness_quit(p);
 }
 
 TEST(GameConsole, TimeAndDepthSettingsReachTheEngine) {
@@ -121,7 +115,7 @@ TEST(GameConsole, TimeAndDepthSettingsReachTheEngine) {
   std::string go = log.substr(last_go, log.find('\n', last_go) - last_go);
   EXPECT_NE(go.find(" movestogo 38 depth 2"), std::string::npos) << go;
   EXPECT_EQ(go.find("movetime"), std::string::npos) << go;
-  finish(p);
+  harness_quit(p);
 }
 
 TEST(GameConsole, BookBuiltWithAddbookGivesHintsListingsAndMoves) {
@@ -159,7 +153,7 @@ TEST(GameConsole, BookBuiltWithAddbookGivesHintsListingsAndMoves) {
   EXPECT_NE(log.find("VANTOR *BOOK MOVE*"), std::string::npos);
   EXPECT_EQ(log.find("> ENGINE go "), std::string::npos) << "the engine was asked";
   expect_same_position(p, dir, "book move");
-  finish(p);
+  harness_quit(p);
 }
 
 TEST(GameConsole, AddbookOfAMissingFileKeepsNoBook) {
@@ -180,7 +174,7 @@ TEST(GameConsole, ConfigurationFileWithEngineSection) {
   harness_send(p, "memory\n");
   EXPECT_TRUE(harness_expect(p, "Current HashSize is 32 MB\n")) << harness_rest(p);
   EXPECT_NE(adapter_log(dir).find("> ENGINE setoption name Hash value 32\n"), std::string::npos);
-  finish(p);
+  harness_quit(p);
 }
 
 TEST(GameConsole, ConfigurationFileWithoutEngineSection) {
@@ -215,5 +209,5 @@ TEST(GameConsole, MateEndsTheGameWithTheResultLine) {
   size_t mate = log.find("< XBOARD d8h4\n");
   ASSERT_NE(mate, std::string::npos);
   EXPECT_GT(log.find("> ENGINE go", mate), log.find("< XBOARD new\n", mate));
-  finish(p);
+  harness_quit(p);
 }

@@ -30,12 +30,6 @@ void say(proc_t& p, const std::string& text, const std::string& answer,
                                          << harness_rest(p);
 }
 
-void finish(proc_t& p) {
-  harness_send(p, "quit\n");
-  EXPECT_EQ(harness_wait(p), 0) << harness_rest(p);
-  harness_kill(p);
-}
-
 }  // namespace
 
 TEST(HostileConsole, LongBinaryAndEmptyLinesAreAnswered) {
@@ -54,7 +48,7 @@ TEST(HostileConsole, LongBinaryAndEmptyLinesAreAnswered) {
   say(p, "   \n", "");
   // The program still plays.
   say(p, "e4\n", "1. e4\n", "Black (1) : ");
-  finish(p);
+  harness_quit(p);
 }
 
 TEST(HostileConsole, GarbagePositionsAreRefused) {
@@ -88,7 +82,7 @@ TEST(HostileConsole, GarbagePositionsAreRefused) {
     say(p, std::string(move) + "\n", std::string("Invalid move: ") + move + "\n", "Black (1) : ");
   }
   say(p, "e5\n", "1. e5\n", "White (2) : ");
-  finish(p);
+  harness_quit(p);
 }
 
 // A console line of 4095 bytes or more with its newline does not fit the front end's line
@@ -98,7 +92,7 @@ TEST(HostileConsole, LineBeyondTheBufferKeepsTheProgramResponsive) {
     proc_t p = start_console();
     say(p, std::string(len, 'x') + "\n", "Line too long.\n");
     say(p, "e4\n", "1. e4\n", "Black (1) : ");
-    finish(p);
+    harness_quit(p);
   }
 }
 
@@ -113,7 +107,7 @@ TEST(HostileConsole, LinesTypedDuringASearchWaitTheirTurn) {
   EXPECT_TRUE(harness_expect(p, "2. d4\n", 20000)) << harness_rest(p);
   EXPECT_TRUE(harness_expect(p, "My move is : ", 20000)) << harness_rest(p);
   EXPECT_TRUE(harness_expect(p, "White (3) : ", 20000)) << harness_rest(p);
-  finish(p);
+  harness_quit(p);
 }
 
 // A NUL byte inside a console line: the line still ends at its own newline, and the next
@@ -122,5 +116,5 @@ TEST(HostileConsole, NulByteDoesNotSwallowTheNextLine) {
   proc_t p = start_console();
   say(p, std::string("e4\0junk\n", 8), "", "Black (1) : ");  // played, in force mode
   say(p, "version\n", "Zelvan Chess ", " (1) : ");
-  finish(p);
+  harness_quit(p);
 }

@@ -32,12 +32,6 @@ size_t count_lines_beginning(const std::string& text, const std::string& word) {
   return n;
 }
 
-void finish(proc_t& p) {
-  harness_send(p, "quit\n");
-  EXPECT_EQ(harness_wait(p), 0) << harness_rest(p);
-  harness_kill(p);
-}
-
 // A move list of knight moves out and back: legal at every length, and back at the start
 // position after every four moves.
 std::string knight_shuffle(int cycles) {
@@ -75,7 +69,7 @@ TEST(HostileUci, OverlongBinaryEmptyAndSplitLines) {
   // The engine still searches after all that.
   harness_send(p, "position startpos moves e2e4\ngo depth 3\n");
   EXPECT_TRUE(harness_expect(p, "bestmove "));
-  finish(p);
+  harness_quit(p);
 }
 
 TEST(HostileUci, HugeMoveListsAreReadWhole) {
@@ -91,7 +85,7 @@ TEST(HostileUci, HugeMoveListsAreReadWhole) {
     EXPECT_NE(std::string("abcdefgh").find(line[9]), std::string::npos) << line;
     EXPECT_TRUE(line[10] == '2' || line[10] == '1') << line;
     EXPECT_TRUE(still_ready(p));
-    finish(p);
+    harness_quit(p);
   }
 }
 
@@ -134,7 +128,7 @@ TEST(HostileUci, GoStopAndPositionStorms) {
   harness_send(p, options + "position startpos\ngo depth 2\n");
   EXPECT_TRUE(harness_expect(p, "bestmove ", 60000));
   EXPECT_TRUE(still_ready(p));
-  finish(p);
+  harness_quit(p);
 }
 
 // Refused set-ups are answered in uci_robust_test.cpp; here the odd fields that are taken.

@@ -37,12 +37,6 @@ std::string next_move(proc_t& p, int timeout_ms = 30000) {
   return p.out.substr(start, p.seen - 1 - start);
 }
 
-void finish(proc_t& p) {
-  harness_send(p, "quit\n");
-  EXPECT_EQ(harness_wait(p, 20000), 0) << harness_rest(p);
-  harness_kill(p);
-}
-
 }  // namespace
 
 TEST(HostileXboard, OverlongBinaryEmptyAndSplitLines) {
@@ -66,7 +60,7 @@ TEST(HostileXboard, OverlongBinaryEmptyAndSplitLines) {
   std::string move = next_move(p);
   ASSERT_EQ(move.size(), 4u) << harness_rest(p);
   EXPECT_TRUE(move[1] == '7' || move[1] == '8') << move;
-  finish(p);
+  harness_quit(p);
 }
 
 TEST(HostileXboard, GarbagePositionsAndMovesAreRefused) {
@@ -107,7 +101,7 @@ TEST(HostileXboard, GarbagePositionsAndMovesAreRefused) {
   move = next_move(p);
   ASSERT_EQ(move.size(), 4u) << harness_rest(p);
   EXPECT_EQ(move.substr(0, 2), "e8") << "only the black king can move";
-  finish(p);
+  harness_quit(p);
 }
 
 TEST(HostileXboard, CommandsDuringASearchAndStorms) {
@@ -134,7 +128,7 @@ TEST(HostileXboard, CommandsDuringASearchAndStorms) {
   move = next_move(p);
   ASSERT_EQ(move.size(), 4u) << harness_rest(p);
   EXPECT_TRUE(move[1] == '1' || move[1] == '2') << "White to move: " << move;
-  finish(p);
+  harness_quit(p);
 }
 
 // After a refused setboard the adapter keeps the previous game while the front end's board
@@ -143,5 +137,5 @@ TEST(HostileXboard, GoAfterARefusedPositionIsAnswered) {
   proc_t p = start_gui();
   harness_send(p, "new\nforce\nusermove e2e4\nsetboard garbage\nsd 2\ngo\n");
   EXPECT_TRUE(harness_expect(p, "Error (board is wrong): go\n")) << harness_rest(p);
-  finish(p);
+  harness_quit(p);
 }

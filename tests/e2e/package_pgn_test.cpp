@@ -21,13 +21,6 @@ std::string find_pgn_extract() {
   return "";
 }
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST(PackagePgn, SavedGamesPassPgnExtract) {
   std::string tool = find_pgn_extract();
   if (tool.empty()) GTEST_SKIP() << "pgn-extract (Debian package pgn-extract) is not installed";
@@ -53,13 +46,13 @@ TEST(PackagePgn, SavedGamesPassPgnExtract) {
   EXPECT_EQ(harness_wait(p), 0);
   harness_kill(p);
 
-  std::string game = slurp(dir + "/game.pgn");
+  std::string game = harness_slurp(dir + "/game.pgn");
   std::string command = "'" + tool + "' -s -o '" + dir + "/checked.pgn' '" + dir + "/game.pgn' >'" +
                         dir + "/check.log' 2>&1";
   ASSERT_EQ(system(command.c_str()), 0);
-  EXPECT_EQ(slurp(dir + "/check.log"), "") << game;
+  EXPECT_EQ(harness_slurp(dir + "/check.log"), "") << game;
   // pgn-extract writes out only games whose every move it could play.
-  std::string checked = slurp(dir + "/checked.pgn");
+  std::string checked = harness_slurp(dir + "/checked.pgn");
   EXPECT_NE(checked.find("[Event "), std::string::npos) << game;
   EXPECT_NE(checked.find("9. exf8=Q+ Kxf8 10."), std::string::npos) << checked;
 }

@@ -81,18 +81,11 @@ bool exists(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && st.st_size > 0;
 }
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Runs a shell command line; its standard output and error are returned in `out`.
 int run_shell(const std::string& command, std::string& out) {
   std::string log = harness_tempdir() + "/out.txt";
   int status = system((command + " >'" + log + "' 2>&1").c_str());
-  out = slurp(log);
+  out = harness_slurp(log);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -182,7 +175,7 @@ TEST_F(PackageInstall, TreeHoldsProgramDataAndManual) {
     EXPECT_TRUE(exists(prefix_ + "/share/info/zelvanchess.info"));
   }
   // The installed configuration is the project's commented default, with its engine section.
-  std::string ini = slurp(data_ + "/zelvanchess.ini");
+  std::string ini = harness_slurp(data_ + "/zelvanchess.ini");
   EXPECT_NE(ini.find("\n[Engine]\n"), std::string::npos);
   EXPECT_NE(ini.find("\nBookFile = book.bin"), std::string::npos);
   EXPECT_NE(ini.find("\nBookFile = book_small.bin"), std::string::npos);
@@ -199,7 +192,7 @@ TEST_F(PackageInstall, UninstallRemovesWhatTheInstallPutDown) {
                 out),
       0)
       << out;
-  std::string listed = slurp(manifest);
+  std::string listed = harness_slurp(manifest);
   EXPECT_NE(listed.find("/bin/zelvanchess\n"), std::string::npos) << listed;
   std::string user_file = prefix_ + "/share/man/man6/other.6";
   std::ofstream(user_file) << "another program's page\n";

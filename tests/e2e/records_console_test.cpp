@@ -31,12 +31,6 @@ void say(proc_t& p, const std::string& line, const std::vector<std::string>& tex
                                          << harness_rest(p);
 }
 
-void finish(proc_t& p) {
-  harness_send(p, "quit\n");
-  EXPECT_EQ(harness_wait(p, 20000), 0);
-  harness_kill(p);
-}
-
 // A move typed by the user and the program's answer to it.
 void move_and_reply(proc_t& p, const std::string& move) {
   say(p, move, {"Thinking..."});
@@ -56,7 +50,7 @@ TEST(RecordsConsole, PgnLoadGivesTheAdapterTheGame) {
   expect_same_position(p, dir, "undo after pgnload");
   move_and_reply(p, "Be7");
   expect_same_position(p, dir, "reply after pgnload");
-  finish(p);
+  harness_quit(p);
 }
 
 TEST(RecordsConsole, PgnReplayStepsTheAdapterAlong) {
@@ -81,7 +75,7 @@ TEST(RecordsConsole, PgnReplayStepsTheAdapterAlong) {
   // Leaving the replay with a move: the program answers on the same position.
   move_and_reply(p, "c5");
   expect_same_position(p, dir, "move after replay");
-  finish(p);
+  harness_quit(p);
 }
 
 TEST(RecordsConsole, EpdLoadAndSave) {
@@ -110,7 +104,7 @@ TEST(RecordsConsole, EpdLoadAndSave) {
   say(p, "epdload saved.epd", {"\nPosition 1 of saved.epd\n\nblack  KQkq\n", "Black (1) : "});
   expect_same_position(p, dir, "save then load");
   EXPECT_EQ(read_file(dir + "/saved.epd"), "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - bm 1; id 1;\n");
-  finish(p);
+  harness_quit(p);
 }
 
 TEST(RecordsConsole, BadSetboardIsNotSent) {
@@ -124,7 +118,7 @@ TEST(RecordsConsole, BadSetboardIsNotSent) {
   expect_same_position(p, dir, "good setboard");
   say(p, "go", {"\nMy move is : ", "Black (1) : "});
   expect_same_position(p, dir, "go after setboard");
-  finish(p);
+  harness_quit(p);
 }
 
 TEST(RecordsConsole, SavedGameFromASetUpPositionLoadsBack) {
@@ -141,7 +135,7 @@ TEST(RecordsConsole, SavedGameFromASetUpPositionLoadsBack) {
   say(p, "new", {" : "});
   say(p, "pgnload setup.pgn", {"\nblack    e3\n", " : "});
   expect_same_position(p, dir, "pgnload of a set-up game");
-  finish(p);
+  harness_quit(p);
 }
 
 TEST(RecordsConsole, OverwriteQuestion) {
@@ -158,7 +152,7 @@ TEST(RecordsConsole, OverwriteQuestion) {
   say(p, "x", {"Invalid answer!Overwrite file? [y/n]: "});
   say(p, "Yes", {"File g.pgn is overwritten.\n", " : "});
   EXPECT_NE(read_file(dir + "/g.pgn").find("1. e4 *"), std::string::npos);
-  finish(p);
+  harness_quit(p);
 }
 
 TEST(RecordsConsole, TwoRunsTakeDifferentSlotsAndShareThePlayerFile) {
@@ -170,8 +164,8 @@ TEST(RecordsConsole, TwoRunsTakeDifferentSlotsAndShareThePlayerFile) {
   say(b, "name Jane Doe", {" : "});
   say(a, "result 1/2-1/2", {"Save to game.00", " : "});
   say(b, "result 0-1", {"Save to game.00", " : "});
-  finish(a);
-  finish(b);
+  harness_quit(a);
+  harness_quit(b);
   EXPECT_NE(read_file(dir + "/log.001").find("result: "), std::string::npos);
   EXPECT_NE(read_file(dir + "/log.002").find("result: "), std::string::npos);
   EXPECT_NE(read_file(dir + "/game.001").find("[White \"Jane Doe\"]"), std::string::npos);
@@ -195,7 +189,7 @@ TEST(RecordsConsole, ListPausesAfterEveryTenRecords) {
   say(p, "", {"P124 100% 1 0 0\n", "White (1) : "});
   EXPECT_EQ(harness_rest(p).find("[Type"), std::string::npos);
   say(p, "list ?", {"reverse - list by Zelvan worst result first\n", " : "});
-  finish(p);
+  harness_quit(p);
 }
 
 // A graphical interface sets positions; one the engine cannot take is refused with a

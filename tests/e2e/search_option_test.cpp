@@ -17,12 +17,6 @@ std::string last_line(const std::string& text) {
   return lines.empty() ? "" : lines.back();
 }
 
-void finish(proc_t& p) {
-  harness_send(p, "quit\n");
-  EXPECT_EQ(harness_wait(p, 20000), 0);
-  harness_kill(p);
-}
-
 // Waits until the adapter's log holds `text` (the adapter writes it when it sends the line).
 bool log_gets(const std::string& dir, const std::string& text, int timeout_ms = 10000) {
   long deadline = now_ms() + harness_scaled(timeout_ms);
@@ -57,7 +51,7 @@ TEST(SearchOption, UciModernFindsMatesAndHonoursTheLimits) {
   harness_send(p, "position startpos\ngo depth 6 searchmoves a2a3 h2h4\n");
   std::string line = last_line(harness_take_line(p, "bestmove "));
   EXPECT_TRUE(line.rfind("bestmove a2a3", 0) == 0 || line.rfind("bestmove h2h4", 0) == 0) << line;
-  finish(p);
+  harness_quit(p);
 }
 
 TEST(SearchOption, ConfigurationFileSetsIt) {
@@ -68,7 +62,7 @@ TEST(SearchOption, ConfigurationFileSetsIt) {
   // The engine plays under it.
   harness_send(p, "depth 4\ne4\n");
   EXPECT_TRUE(harness_expect(p, "\nMy move is : ", 30000)) << harness_rest(p);
-  finish(p);
+  harness_quit(p);
 }
 
 TEST(SearchOption, ConsoleCommandSetsIt) {
@@ -86,7 +80,7 @@ TEST(SearchOption, ConsoleCommandSetsIt) {
   harness_send(p, "help search\n");
   EXPECT_TRUE(harness_expect(p, " modern - the engine uses its stronger, more selective search\n"))
       << harness_rest(p);
-  finish(p);
+  harness_quit(p);
 }
 
 }  // namespace

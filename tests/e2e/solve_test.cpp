@@ -33,12 +33,6 @@ void expect_texts(proc_t& p, const std::vector<std::string>& texts, int timeout_
                                                      << harness_rest(p);
 }
 
-void finish(proc_t& p) {
-  harness_send(p, "quit\n");
-  EXPECT_EQ(harness_wait(p), 0);
-  harness_kill(p);
-}
-
 TEST(SolveSuite, ThreePositionsAreSolvedAndTheGameGoesOnFromTheLast) {
   std::string dir = harness_tempdir();
   write_file(dir + "/suite.epd",
@@ -64,7 +58,7 @@ TEST(SolveSuite, ThreePositionsAreSolvedAndTheGameGoesOnFromTheLast) {
   // answered with the mate.
   harness_send(p, "Kh7\n");
   expect_texts(p, {"\nMy move is : Rh1#\n"}, POSITION_MS);
-  finish(p);
+  harness_quit(p);
   EXPECT_EQ(p.out.find("1-0 {White mates}\n\n\"capture\""), std::string::npos)
       << "the first position's result is not shown under the next one";
 }
@@ -86,7 +80,7 @@ TEST(SolveSuite, PositionsWithoutAMoveAreCountedAndTheRunGoesOn) {
                 "id: \"stalemate\" : Incorrect:  <> Kh7\nCorrect=0 Total=2\n",
                 "id: \"two moves\" : Correct:  <Rxd5> Kd1 Rxd5\nCorrect=1 Total=3\n"},
                POSITION_MS);
-  finish(p);
+  harness_quit(p);
 }
 
 TEST(SolveSuite, MissingFilePrintsTheOpenErrorAndNoScore) {
@@ -95,7 +89,7 @@ TEST(SolveSuite, MissingFilePrintsTheOpenErrorAndNoScore) {
   expect_texts(p, {"Error opening file missing.epd\n", "White (1) : "}, 10000);
   harness_send(p, "solveepd missing.epd\n");
   expect_texts(p, {"Error opening file missing.epd\n", "White (1) : "}, 10000);
-  finish(p);
+  harness_quit(p);
   EXPECT_EQ(p.out.find("Correct="), std::string::npos) << p.out;
   EXPECT_EQ(p.out.find("Solve position:"), std::string::npos) << p.out;
 }

@@ -29,13 +29,6 @@ std::string exchange(proc_t& p, const std::string& lines, const std::string& las
   return harness_take_line(p, last, timeout_ms);
 }
 
-std::string bestmove_of(const std::string& text) {
-  size_t at = text.rfind("bestmove ");
-  if (at == std::string::npos) return "";
-  size_t end = text.find_first_of(" \n", at + 9);
-  return text.substr(at + 9, end - at - 9);
-}
-
 // The node count of the final "info time" line.
 long long final_nodes(const std::string& text) {
   std::smatch m;
@@ -46,11 +39,6 @@ long long final_nodes(const std::string& text) {
   static const std::regex nodes(" nodes ([0-9]+) ");
   if (!std::regex_search(last, m, nodes)) return -1;
   return std::stoll(m[1]);
-}
-
-void finish(proc_t& p) {
-  harness_send(p, "quit\n");
-  EXPECT_EQ(harness_wait(p), 0) << p.out;
 }
 
 // The position after 1. e4 e5 2. Nf3 Nc6 3. Bc4 Nf6 4. Ng5 d5 5. exd5: the own book holds only
@@ -76,10 +64,10 @@ TEST(UciClient, GoNodesEndsCloseToTheLimit) {
   std::string text = exchange(p, "position startpos\ngo nodes 1\n", "bestmove");
   EXPECT_NE(text.find("\ninfo depth 1 seldepth"), std::string::npos) << text;
   EXPECT_EQ(text.find("info depth 2\n"), std::string::npos) << text;
-  EXPECT_NE(bestmove_of(text), "");
+  EXPECT_NE(harness_bestmove(text), "");
   text = exchange(p, "position startpos\ngo depth 2 nodes 100000000\n", "bestmove");
   EXPECT_EQ(text.find("info depth 3\n"), std::string::npos) << text;
-  finish(p);
+  harness_quit(p);
 }
 
 TEST(UciClient, SearchmovesRestrictsTheRoot) {
@@ -99,7 +87,7 @@ TEST(UciClient, SearchmovesRestrictsTheRoot) {
   for (const auto& c : cases) {
     std::string text = exchange(p, std::string("position startpos\n") + c.go + "\n", "bestmove");
     ASSERT_FALSE(text.empty()) << c.go << "\n" << p.out;
-    std::string move = bestmove_of(text);
+    std::string move = harness_bestmove(text);
     if (c.allowed.empty()) {
       EXPECT_NE(move, "") << c.go;
     } else {
@@ -115,13 +103,13 @@ TEST(UciClient, SearchmovesRestrictsTheRoot) {
     }
   }
   // The own book does not answer with a move outside the list.
-  finish(p);
+  harness_quit(p);
   proc_t q = start_engine(true);
   std::string text =
       exchange(q, std::string(BOOK_POSITION) + "go depth 1 searchmoves c6e7 h7h6\n", "bestmove");
-  std::string move = bestmove_of(text);
+  std::string move = harness_bestmove(text);
   EXPECT_TRUE(move == "c6e7" || move == "h7h6") << text;
-  finish(q);
+  harness_quit(q);
 }
 
 TEST(UciClient, AnalysisNeverAnswersFromTheOwnBook) {
@@ -130,26 +118,26 @@ TEST(UciClient, AnalysisNeverAnswersFromTheOwnBook) {
   ASSERT_TRUE(harness_expect(p, "uciok\n")) << p.out;
   // The fixture: a normal search answers from the book, without an iteration.
   std::string text = exchange(p, std::string(BOOK_POSITION) + "go depth 1\n", "bestmove");
-  EXPECT_EQ(bestmove_of(text), "c6a5") << text;
+  EXPECT_EQ(harness_bestmove(text), "c6a5") << text;
   EXPECT_EQ(text.find("info depth 1\n"), std::string::npos) << text;
   // go infinite searches.
   harness_send(p, std::string(BOOK_POSITION) + "go infinite\n");
   ASSERT_TRUE(harness_expect(p, "info depth 2\n")) << p.out;
   text = exchange(p, "stop\n", "bestmove");
-  EXPECT_NE(bestmove_of(text), "c6a5") << text;
+  EXPECT_NE(harness_bestmove(text), "c6a5") << text;
   // So does any search with UCI_AnalyseMode on, and the book is back once it is off.
   text = exchange(
       p,
       std::string("setoption name UCI_AnalyseMode value true\n") + BOOK_POSITION + "go depth 1\n",
       "bestmove");
   EXPECT_NE(text.find("info depth 1\n"), std::string::npos) << text;
-  EXPECT_NE(bestmove_of(text), "c6a5") << text;
+  EXPECT_NE(harness_bestmove(text), "c6a5") << text;
   text = exchange(
       p,
       std::string("setoption name UCI_AnalyseMode value false\n") + BOOK_POSITION + "go depth 1\n",
       "bestmove");
-  EXPECT_EQ(bestmove_of(text), "c6a5") << text;
-  finish(p);
+  EXPECT_EQ(harness_bestmove(text), "c6a5") << text;
+  harness_quit(p);
 }
 
 TEST(UciClient, ClearHashEmptiesTheTable) {
@@ -168,7 +156,7 @@ TEST(UciClient, ClearHashEmptiesTheTable) {
     std::string cleared = exchange(p, std::string(button) + search, "bestmove");
     EXPECT_EQ(final_nodes(cleared), final_nodes(fresh)) << button << cleared;
   }
-  finish(p);
+  harness_quit(p);
 }
 
 // python-chess's SimpleEngine.analyse(board, Limit(nodes=5000)): it sets UCI_AnalyseMode and
@@ -202,8 +190,8 @@ TEST(UciClient, PythonChessAnalyseWithANodeLimit) {
                  "nodes [0-9]+ pv ([a-h][1-8][a-h][1-8])")))
       << last;
   EXPECT_GE(std::stoi(m[1]), 3);
-  EXPECT_EQ(m[2], bestmove_of(text));
-  finish(p);
+  EXPECT_EQ(m[2], harness_bestmove(text));
+  harness_quit(p);
 }
 
 // python-chess's SimpleEngine.play(board, Limit(time=0.2), root_moves=[...]): UCI_AnalyseMode
@@ -219,13 +207,13 @@ TEST(UciClient, PythonChessPlayWithRootMoves) {
   ASSERT_FALSE(text.empty()) << p.out;
   // From the start position, where the own book has moves, and from the book position.
   text = exchange(p, "position startpos\ngo movetime 200 searchmoves a2a3 h2h4\n", "bestmove");
-  std::string move = bestmove_of(text);
+  std::string move = harness_bestmove(text);
   EXPECT_TRUE(move == "a2a3" || move == "h2h4") << text;
   text = exchange(p, std::string(BOOK_POSITION) + "go movetime 200 searchmoves f6d5 c6d4\n",
                   "bestmove");
-  move = bestmove_of(text);
+  move = harness_bestmove(text);
   EXPECT_TRUE(move == "f6d5" || move == "c6d4") << text;
-  finish(p);
+  harness_quit(p);
 }
 
 }  // namespace
@@ -243,11 +231,11 @@ TEST(UciClient, CraftedOptionValuesAreHeldInRange) {
   }
   lines += "setoption name Futility Pruning value true\nsetoption name Delta Pruning value true\n";
   std::string text = exchange(p, lines + "isready\nposition startpos\ngo depth 4\n", "bestmove");
-  EXPECT_NE(bestmove_of(text), "") << p.out;
+  EXPECT_NE(harness_bestmove(text), "") << p.out;
   text =
       exchange(p, "setoption name Move Overhead value -2147483648\ngo movetime 50\n", "bestmove");
-  EXPECT_NE(bestmove_of(text), "") << p.out;
-  finish(p);
+  EXPECT_NE(harness_bestmove(text), "") << p.out;
+  harness_quit(p);
 }
 
 struct pv_line_t {
@@ -303,7 +291,7 @@ TEST(UciClient, PythonChessAnalyseWithThreeLines) {
     EXPECT_GE(cp(lines[i].score), cp(lines[i + 1].score)) << text;
     EXPECT_GE(cp(lines[i + 1].score), cp(lines[i + 2].score)) << text;
   }
-  EXPECT_EQ(bestmove_of(text), lines[12].first_move);
+  EXPECT_EQ(harness_bestmove(text), lines[12].first_move);
   // Three mating moves: each line a mate in one. More lines than moves: one per legal move.
   text = exchange(p, "position fen 7k/8/5KQ1/8/8/8/8/R7 w - - 0 1\ngo depth 3\n", "bestmove");
   lines = multipv_lines(text);
@@ -320,7 +308,7 @@ TEST(UciClient, PythonChessAnalyseWithThreeLines) {
                   "bestmove");
   lines = multipv_lines(text);
   ASSERT_EQ(lines.size(), 4u) << text;  // Kg7 and Kg8, at depths 1 and 2
-  finish(p);
+  harness_quit(p);
 }
 
 // At depth 1 both search every root move with an open window: the first line and the best
@@ -344,9 +332,9 @@ TEST(UciClient, FirstOfThreeLinesIsTheSingleLineAtDepthOne) {
         << one;
     EXPECT_EQ(lines[0].score, m[1]) << fen;
     EXPECT_EQ(lines[0].first_move, m[2]) << fen;
-    EXPECT_EQ(bestmove_of(three), bestmove_of(one)) << fen;
+    EXPECT_EQ(harness_bestmove(three), harness_bestmove(one)) << fen;
   }
-  finish(p);
+  harness_quit(p);
 }
 
 // A book move is one line, with MultiPV as without, also right after a search of several.
@@ -359,7 +347,7 @@ TEST(UciClient, BookMoveIsOneLineWithSeveralLinesAsked) {
     std::string text = exchange(p, std::string(BOOK_POSITION) + "go depth 1\n", "bestmove");
     EXPECT_NE(text.find("info depth 1 seldepth 0 score cp 1 time "), std::string::npos) << text;
     EXPECT_NE(text.find(" pv c6a5\n"), std::string::npos) << text;
-    EXPECT_EQ(bestmove_of(text), "c6a5") << text;
+    EXPECT_EQ(harness_bestmove(text), "c6a5") << text;
   }
-  finish(p);
+  harness_quit(p);
 }

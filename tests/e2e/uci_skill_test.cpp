@@ -30,13 +30,6 @@ std::string ask(proc_t& p, const std::string& lines, const std::string& last = "
   return harness_take_line(p, last, timeout_ms);
 }
 
-std::string bestmove_of(const std::string& text) {
-  size_t at = text.rfind("bestmove ");
-  if (at == std::string::npos) return "";
-  size_t end = text.find_first_of(" \n", at + 9);
-  return text.substr(at + 9, end - at - 9);
-}
-
 // The lines with a score, in order.
 std::vector<std::string> score_lines(const std::string& text) {
   std::vector<std::string> found;
@@ -62,11 +55,6 @@ int deepest_iteration(const std::string& text) {
     if (std::regex_match(line, m, start)) deepest = std::max(deepest, std::stoi(m[1]));
   }
   return deepest;
-}
-
-void finish(proc_t& p) {
-  harness_send(p, "quit\n");
-  EXPECT_EQ(harness_wait(p), 0) << p.out;
 }
 
 std::string set_level(int level) {
@@ -115,7 +103,7 @@ TEST(UciSkill, EveryLevelAndRatingPlaysALegalMove) {
       for (const char* go : {"go depth 3", "go wtime 2000 btime 2000 winc 20 binc 20"}) {
         std::string text = ask(p, "position " + std::string(POSITIONS[i]) + "\n" + go + "\n");
         ASSERT_FALSE(text.empty()) << setting << p.out;
-        std::string move = bestmove_of(text);
+        std::string move = harness_bestmove(text);
         if (legal[i].empty()) {
           EXPECT_EQ(move, "0000") << setting << POSITIONS[i];
         } else {
@@ -128,7 +116,7 @@ TEST(UciSkill, EveryLevelAndRatingPlaysALegalMove) {
       }
     }
   }
-  finish(p);
+  harness_quit(p);
 }
 
 TEST(UciSkill, GoLimitsHoldAndWeakLevelsStopEarly) {
@@ -172,7 +160,7 @@ TEST(UciSkill, GoLimitsHoldAndWeakLevelsStopEarly) {
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().find("info depth 2 "), std::string::npos) << go << text;
   }
-  finish(p);
+  harness_quit(p);
 }
 
 TEST(UciSkill, WeakLevelSometimesPlaysAnotherMoveThanItsBestRepeatably) {
@@ -196,10 +184,10 @@ TEST(UciSkill, WeakLevelSometimesPlaysAnotherMoveThanItsBestRepeatably) {
       if (lines.size() < 2) continue;
       // The line before the last one is the best line of the last iteration.
       std::string best = first_pv_move(lines[lines.size() - 2]);
-      moves.push_back(bestmove_of(text));
+      moves.push_back(harness_bestmove(text));
       if (moves.back() != best) (*differing)++;
     }
-    finish(p);
+    harness_quit(p);
     return moves;
   };
   int differing = 0, again_differing = 0;
@@ -219,11 +207,11 @@ TEST(UciSkill, MiddleLevelsNeverLeaveAMateInOne) {
     proc_t p = start_engine(seed);
     for (int level : {5, 7, 10, 13}) {
       std::string text = ask(p, set_level(level) + position + "go depth 6\n");
-      std::string move = bestmove_of(text);
+      std::string move = harness_bestmove(text);
       EXPECT_NE(move, "") << text;
       EXPECT_FALSE(hanging.count(move)) << "level " << level << " seed " << seed << ": " << move;
     }
-    finish(p);
+    harness_quit(p);
   }
 }
 
@@ -233,7 +221,7 @@ TEST(UciSkill, FullStrengthIsUnchangedAndTheRatingDecidesWhenLimited) {
   auto search = [](const std::string& setting) {
     proc_t p = start_engine();
     std::string text = ask(p, setting + "position " + std::string(POSITIONS[1]) + "\ngo depth 7\n");
-    finish(p);
+    harness_quit(p);
     static const std::regex timing(R"( (time|nps|cpuload) \d+)");
     return std::regex_replace(text, timing, "");
   };
@@ -263,7 +251,7 @@ TEST(UciSkill, FullStrengthIsUnchangedAndTheRatingDecidesWhenLimited) {
   // Off again, the level is back in charge.
   text = ask(p, "setoption name UCI_LimitStrength value false\nposition startpos\ngo depth 4\n");
   EXPECT_EQ(deepest_iteration(text), 4) << text;
-  finish(p);
+  harness_quit(p);
 }
 
 }  // namespace

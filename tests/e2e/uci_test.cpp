@@ -45,11 +45,6 @@ long elapsed_ms(clock_type::time_point since) {
       .count();
 }
 
-void finish(proc_t& p) {
-  harness_send(p, "quit\n");
-  EXPECT_EQ(harness_wait(p), 0);
-}
-
 TEST(Uci, HandshakeListsTheOptionsInOrder) {
   proc_t p = start_engine();
   harness_send(p, "uci\n");
@@ -98,7 +93,7 @@ TEST(Uci, HandshakeListsTheOptionsInOrder) {
   text = take_until(p, "uciok\n");
   EXPECT_NE(text.find("option name Hash type spin default 64 min 4 max 1024\n"), std::string::npos)
       << text;
-  finish(p);
+  harness_quit(p);
 }
 
 TEST(Uci, GoDepthOnePrintsTheIterationAndTheFinalLines) {
@@ -123,7 +118,7 @@ TEST(Uci, GoDepthOnePrintsTheIterationAndTheFinalLines) {
   // The move of the last score line is the best move.
   std::string best = lines[n - 1].substr(9);
   EXPECT_EQ(lines[n - 5].substr(lines[n - 5].size() - best.size()), best);
-  finish(p);
+  harness_quit(p);
 }
 
 // A search shorter than a second reports its node rate: nodes * 1000 / time, 0 only on a
@@ -149,7 +144,7 @@ TEST(Uci, ShortSearchesReportTheirNodeRate) {
     }
     EXPECT_GT(rated, 0) << go << "\n" << text;
   }
-  finish(p);
+  harness_quit(p);
 }
 
 TEST(Uci, IsreadyDuringASearchIsAnsweredAtOnce) {
@@ -167,7 +162,7 @@ TEST(Uci, IsreadyDuringASearchIsAnsweredAtOnce) {
   EXPECT_EQ(harness_rest(p).find("bestmove"), std::string::npos);
   harness_send(p, "stop\n");
   EXPECT_TRUE(harness_expect(p, "bestmove ", 5000));
-  finish(p);
+  harness_quit(p);
 }
 
 TEST(Uci, GoInfiniteWaitsForStop) {
@@ -185,7 +180,7 @@ TEST(Uci, GoInfiniteWaitsForStop) {
   harness_send(p, "stop\nisready\n");
   std::string after = take_until(p, "readyok\n");
   EXPECT_EQ(after.find("bestmove"), std::string::npos) << after;
-  finish(p);
+  harness_quit(p);
 }
 
 TEST(Uci, InfiniteSearchThatEndsKeepsItsBestMoveUntilStop) {
@@ -196,7 +191,7 @@ TEST(Uci, InfiniteSearchThatEndsKeepsItsBestMoveUntilStop) {
   EXPECT_EQ(p.out.find("bestmove"), std::string::npos);
   harness_send(p, "stop\n");
   EXPECT_TRUE(harness_expect(p, "bestmove 0000\n", 5000)) << p.out;
-  finish(p);
+  harness_quit(p);
 }
 
 TEST(Uci, PonderhitLetsTheTimeLimitsApply) {
@@ -215,7 +210,7 @@ TEST(Uci, PonderhitLetsTheTimeLimitsApply) {
   EXPECT_EQ(harness_rest(p).find("bestmove"), std::string::npos);
   harness_send(p, "ponderhit\n");
   EXPECT_TRUE(harness_expect(p, "bestmove ", 2000));
-  finish(p);
+  harness_quit(p);
 }
 
 TEST(Uci, MovetimeAnswersNearTheTime) {
@@ -228,7 +223,7 @@ TEST(Uci, MovetimeAnswersNearTheTime) {
   long ms = elapsed_ms(sent);
   EXPECT_GE(ms, 400);
   EXPECT_LE(ms, 3000);
-  finish(p);
+  harness_quit(p);
 }
 
 TEST(Uci, SingleLegalMoveStopsAfterDepthFour) {
@@ -238,7 +233,7 @@ TEST(Uci, SingleLegalMoveStopsAfterDepthFour) {
   ASSERT_FALSE(text.empty()) << p.out;
   EXPECT_NE(text.find("info depth 4\n"), std::string::npos);
   EXPECT_EQ(text.find("info depth 5\n"), std::string::npos) << text;
-  finish(p);
+  harness_quit(p);
 }
 
 TEST(Uci, NoLegalMoveAnswersTheNullMove) {
@@ -254,7 +249,7 @@ TEST(Uci, NoLegalMoveAnswersTheNullMove) {
     EXPECT_EQ(text.substr(text.size() - 14), "bestmove 0000\n") << fen;
     EXPECT_EQ(text.find(" score "), std::string::npos) << text;
   }
-  finish(p);
+  harness_quit(p);
 }
 
 TEST(Uci, MatesAreFoundWithTheirDistance) {
@@ -284,7 +279,7 @@ TEST(Uci, MatesAreFoundWithTheirDistance) {
   std::string text = take_until(p, "bestmove d5f6");
   EXPECT_NE(text.find("info depth 3\n"), std::string::npos);
   EXPECT_EQ(text.find("info depth 4\n"), std::string::npos) << text;
-  finish(p);
+  harness_quit(p);
 }
 
 // The fill rate of the table after a fixed search, from the last "info hashfull" line.
@@ -311,7 +306,7 @@ TEST(Uci, HashChangeAfterInitialisationReallocatesTheTable) {
   // A value below 4 is stored but leaves the table as it is.
   harness_send(p, "setoption name Hash value 2\n");
   EXPECT_EQ(hashfull_after_search(p), large);
-  finish(p);
+  harness_quit(p);
 }
 
 TEST(Uci, PositionMovesAndFenGiveTheSameSearch) {
@@ -329,7 +324,7 @@ TEST(Uci, PositionMovesAndFenGiveTheSameSearch) {
            line.substr(line.find(" pv "));
   };
   EXPECT_EQ(key(a), key(b));
-  finish(p);
+  harness_quit(p);
 }
 
 // What once ended the process is answered with one line, and the engine goes on.
@@ -383,7 +378,7 @@ TEST(Uci, IgnoredCommandsWhileSearchingAndUnknownLines) {
   std::string best = text.substr(text.rfind("bestmove ") + 9, 4);
   // After 1. e4 it would be Black's move; the answer is a White move from the start position.
   EXPECT_TRUE(best[1] == '1' || best[1] == '2') << best;
-  finish(p);
+  harness_quit(p);
 }
 
 TEST(Uci, DelayedBestmoveStateIgnoresSetupCommands) {
@@ -409,7 +404,7 @@ TEST(Uci, DelayedBestmoveStateIgnoresSetupCommands) {
   // on the stalemate.
   harness_send(p, "go depth 1\n");
   EXPECT_TRUE(harness_expect(p, "bestmove 0000\n", 5000)) << harness_rest(p);
-  finish(p);
+  harness_quit(p);
 }
 
 TEST(Uci, EvaluationWeightsAreTakenAtTheDeferredInitialisation) {
@@ -419,7 +414,7 @@ TEST(Uci, EvaluationWeightsAreTakenAtTheDeferredInitialisation) {
     harness_send(p, input + "position startpos\ngo depth 6\n");
     std::string text = harness_take_line(p, "info depth 6 seldepth ");
     size_t at = text.rfind(" nodes ");
-    finish(p);
+    harness_quit(p);
     if (at == std::string::npos) return std::string();
     return text.substr(at, text.find(" nps", at) - at);
   };

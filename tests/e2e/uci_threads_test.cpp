@@ -53,11 +53,6 @@ int count_prefix(const std::string& text, const std::string& prefix) {
   return n;
 }
 
-void finish(proc_t& p) {
-  harness_send(p, "quit\n");
-  EXPECT_EQ(harness_wait(p), 0) << p.out;
-}
-
 TEST(UciThreads, DepthLimitReportsEachIterationAndAMove) {
   proc_t p = start_threaded_engine();
   std::string text = exchange(
@@ -77,7 +72,7 @@ TEST(UciThreads, DepthLimitReportsEachIterationAndAMove) {
   }
   EXPECT_EQ(text.find("info depth 9 "), std::string::npos) << text;
   EXPECT_GE(field_of(last_line(text, "info time "), "nodes"), nodes);
-  finish(p);
+  harness_quit(p);
 }
 
 TEST(UciThreads, NodeLimitEndsCloseToIt) {
@@ -91,7 +86,7 @@ TEST(UciThreads, NodeLimitEndsCloseToIt) {
     EXPECT_GE(nodes, limit) << text;
     EXPECT_LE(nodes, limit + 5000) << text;
   }
-  finish(p);
+  harness_quit(p);
 }
 
 TEST(UciThreads, MovetimeInfiniteStopAndIsreadyDuringTheSearch) {
@@ -116,7 +111,7 @@ TEST(UciThreads, MovetimeInfiniteStopAndIsreadyDuringTheSearch) {
                   "ponderhit\n",
                   "bestmove");
   EXPECT_NE(bestmove_of(text), "") << text;
-  finish(p);
+  harness_quit(p);
 }
 
 TEST(UciThreads, SearchmovesAndMultiPvHold) {
@@ -144,7 +139,7 @@ TEST(UciThreads, SearchmovesAndMultiPvHold) {
   EXPECT_NE(moves[1], moves[2]);
   EXPECT_NE(moves[0], moves[2]);
   EXPECT_EQ(count_prefix(text, "bestmove"), 1);
-  finish(p);
+  harness_quit(p);
 }
 
 // Whichever thread's result is played, the last line reported is the one played: its first
@@ -178,7 +173,7 @@ TEST(UciThreads, TheLastLineReportedIsTheMovePlayed) {
       EXPECT_EQ(best, expected) << fen << "\n" << text;
     }
   }
-  finish(p);
+  harness_quit(p);
 }
 
 }  // namespace

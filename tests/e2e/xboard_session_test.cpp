@@ -70,12 +70,6 @@ bool expect_thinking(proc_t& p, int timeout_ms = 10000) {
   return false;
 }
 
-void finish(proc_t& p) {
-  harness_send(p, "quit\n");
-  EXPECT_EQ(harness_wait(p, 20000), 0);
-  harness_kill(p);
-}
-
 }  // namespace
 
 TEST(XboardSession, ScriptedGame) {
@@ -136,7 +130,7 @@ TEST(XboardSession, ScriptedGame) {
   harness_send(p, "usermove e2e5\n");
   EXPECT_TRUE(expect_any(p, {"Illegal move", "Invalid move"}, 5000) >= 0) << harness_rest(p);
   expect_same_position(p, dir, "a refused move", false);
-  finish(p);
+  harness_quit(p);
 }
 
 TEST(XboardSession, PonderHitAndMissEachGiveAMoveAtOnce) {
@@ -186,7 +180,7 @@ TEST(XboardSession, PonderHitAndMissEachGiveAMoveAtOnce) {
   EXPECT_LT(now_ms() - sent, 5000);
   log = adapter_log(dir);
   EXPECT_NE(log.find("VANTOR PONDER -> THINK (miss)"), std::string::npos);
-  finish(p);
+  harness_quit(p);
 }
 
 TEST(XboardSession, SetupPositionsResultsAndRefusedBoards) {
@@ -214,5 +208,5 @@ TEST(XboardSession, SetupPositionsResultsAndRefusedBoards) {
   EXPECT_FALSE(expect_move(p).empty()) << harness_rest(p);
   expect_same_position(p, dir, "new game", false);
   EXPECT_NE(adapter_log(dir).find("< XBOARD result 1-0 {White mates}\n"), std::string::npos);
-  finish(p);
+  harness_quit(p);
 }

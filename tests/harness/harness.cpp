@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #ifndef ZELVAN_BINARY
@@ -331,4 +332,31 @@ std::vector<std::string> harness_lines(const std::string& text) {
   std::string line;
   while (std::getline(in, line)) lines.push_back(line);
   return lines;
+}
+
+void harness_say(proc_t& p, const std::string& line, const std::vector<std::string>& texts) {
+  harness_send(p, line + "\n");
+  for (const auto& text : texts)
+    EXPECT_TRUE(harness_expect(p, text)) << "after '" << line << "' expected '" << text << "' in:\n"
+                                         << harness_rest(p);
+}
+
+void harness_quit(proc_t& p, int timeout_ms) {
+  harness_send(p, "quit\n");
+  EXPECT_EQ(harness_wait(p, timeout_ms), 0) << harness_rest(p);
+  harness_kill(p);
+}
+
+std::string harness_bestmove(const std::string& text) {
+  size_t at = text.rfind("bestmove ");
+  if (at == std::string::npos) return "";
+  size_t end = text.find_first_of(" \n", at + 9);
+  return text.substr(at + 9, end - at - 9);
+}
+
+std::string harness_slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }

@@ -69,6 +69,19 @@ std::string harness_take_line(proc_t& p, const std::string& text, int timeout_ms
 // The lines of `text`, without their newlines.
 std::vector<std::string> harness_lines(const std::string& text);
 
+// Sends one line and waits for each text in turn; a text that does not come fails the test
+// and shows what did.
+void harness_say(proc_t& p, const std::string& line, const std::vector<std::string>& texts);
+
+// Sends "quit", expects the program to end with status 0 within `timeout_ms`, then frees it.
+void harness_quit(proc_t& p, int timeout_ms = 20000);
+
+// The move of the last "bestmove" in `text`, or "" when there is none.
+std::string harness_bestmove(const std::string& text);
+
+// The whole of a file, or "" when it cannot be read.
+std::string harness_slurp(const std::string& path);
+
 // Every program started by harness_start is killed and reaped when the test that started it
 // ends, even when an assertion left the test early. A test that starts a child by other means
 // registers it here to get the same.
