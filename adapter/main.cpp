@@ -18,6 +18,7 @@
 #include "adapter/strength.h"
 #include "adapter/uci.h"
 #include "adapter/util.h"
+#include "adapter/xboard_book.h"
 
 namespace adapter {
 

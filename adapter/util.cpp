@@ -139,6 +139,13 @@ bool my_string_case_equal(const char* string_1, const char* string_2) {
   }
 }
 
+void my_string_first_line(char* string) {
+  size_t len = strlen(string);
+  while (len > 0 && (string[len - 1] == '\n' || string[len - 1] == '\r')) string[--len] = '\0';
+  char* nl = strchr(string, '\n');
+  if (nl != nullptr) *nl = '\0';
+}
+
 void my_string_set(const char** variable, const char* string) {
   char* copy = my_strdup(string);  // copied first: string may be the old value itself
   my_free((void*)*variable);

@@ -37,6 +37,8 @@ char* my_strdup(const char* string);
 bool my_string_empty(const char* string);
 bool my_string_equal(const char* string_1, const char* string_2);
 bool my_string_case_equal(const char* string_1, const char* string_2);
+// Cuts an error text to its first line, without the line end.
+void my_string_first_line(char* string);
 void my_string_set(const char** variable, const char* string);
 void my_string_clear(const char** variable);
 

@@ -1,0 +1,12 @@
+// The front end's xboard commands: the command table, one handler per command, and the
+// answers that are not moves (features, the analysis status line).
+#pragma once
+
+namespace adapter {
+
+// Reads one line of the front end and handles it: a command of the table, else a move.
+void xboard_step();
+// A leading decimal number of seconds, held inside the range the clocks can use.
+double read_seconds(const char* string);
+
+}  // namespace adapter
