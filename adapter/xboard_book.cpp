@@ -45,23 +45,37 @@ void cmd_bk(char*) {
   }
 }
 
-// "book add FILE": the book is built from the PGN file (progress on standard output).
-static void book_add(const char* file_name) {
+// Where one message of the book goes.
+static void book_report(book_report_t report, const char* message) {
+  if (report == BOOK_REPORT_XBOARD) {
+    xboard_send(XBoard, "%s", message);
+  } else {
+    fprintf(report == BOOK_REPORT_START ? stderr : stdout, "%s\n", message);
+  }
+}
+
+bool book_add(const char* file_name, book_report_t report) {
   // The book file is rebuilt in place: close it first and reopen the new one.
   bool reopen = book_is_open();
   if (reopen) book_close();
   book_make_info_t info;
   bool built = book_make(file_name, BookMakeFile, nullptr, &info);
   fflush(stdout);
-  // The progress went to standard output; the channel gets the failure as an answer.
+  // The progress went to standard output; the channel gets the failure as an answer, a run
+  // with no channel shows the reason alone on standard error.
   if (!built) {
     my_string_first_line(info.error);
-    xboard_send(XBoard, "Error (book add failed): %s", info.error);
+    if (report == BOOK_REPORT_XBOARD) {
+      xboard_send(XBoard, "Error (book add failed): %s", info.error);
+    } else {
+      fprintf(stderr, "%s\n", info.error);
+    }
   }
   if (reopen || option_get_bool("Book")) {
     book_clear();
-    if (option_get_bool("Book")) open_book(false);
+    if (option_get_bool("Book")) open_book(report);
   }
+  return built;
 }
 
 // "book WORD [FILE]"
@@ -75,11 +89,11 @@ void cmd_book(char*) {
   while (*rest == ' ') rest++;
 
   if (my_string_equal(word, "add")) {
-    if (*rest != '\0') book_add(rest);
+    if (*rest != '\0') book_add(rest, BOOK_REPORT_XBOARD);
   } else if (my_string_equal(word, "on")) {
     option_set("Book", "true");
     // A book that cannot be opened leaves the book off, the engine's own book included.
-    if (open_book(false)) uci_send_option(Uci, "OwnBook", "%s", "true");
+    if (open_book(BOOK_REPORT_XBOARD)) uci_send_option(Uci, "OwnBook", "%s", "true");
   } else if (my_string_equal(word, "off")) {
     option_set("Book", "false");
     uci_send_option(Uci, "OwnBook", "%s", "false");
@@ -96,7 +110,7 @@ void cmd_book(char*) {
 
 // Opens the book named by BookFile; a book that cannot be opened switches the book off with
 // a message instead of ending the program, and a read-only one switches learning off.
-bool open_book(bool at_start) {
+bool open_book(book_report_t report) {
   if (book_is_open()) book_close();
   book_clear();
   const char* name = option_get_string("BookFile");
@@ -121,11 +135,7 @@ bool open_book(bool at_start) {
   }
   if (message[0] != '\0') {
     my_log("VANTOR %s\n", message);
-    if (at_start) {
-      fprintf(stderr, "%s\n", message);
-    } else {
-      xboard_send(XBoard, "%s", message);
-    }
+    book_report(report, message);
   }
   return ok;
 }

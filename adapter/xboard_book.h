@@ -8,9 +8,17 @@ namespace adapter {
 void cmd_bk(char* line);
 // "book WORD [FILE]" (the word and file in Star[0]).
 void cmd_book(char* line);
+// Where the book's messages go: to the front end; at start-up to standard error; in a run
+// that only builds a book (no front-end channel) to standard output, and the reason of a
+// failed build to standard error.
+enum book_report_t { BOOK_REPORT_XBOARD, BOOK_REPORT_START, BOOK_REPORT_STANDALONE };
+
 // Opens the book named by BookFile. A failure switches the book off (a read-only book:
-// learning off) and says why: on standard error `at_start`, else to the front end.
-bool open_book(bool at_start);
+// learning off) and says why.
+bool open_book(book_report_t report);
+// "book add FILE": builds BookMakeFile from the PGN file (progress on standard output), then
+// opens the book again when it was open or is on; false when the build failed.
+bool book_add(const char* file_name, book_report_t report);
 // The book maker's messages, as lines to the front end.
 void send_book_message(const char* text);
 
