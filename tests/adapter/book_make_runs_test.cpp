@@ -196,6 +196,30 @@ TEST_F(BookMakeRuns, AnyNumberOfReplayThreadsGivesTheSameBookAndMessages) {
     EXPECT_EQ(std::string(info.error).substr(0, 32), "book_insert(): illegal move \"Ke3")
         << threads;
   }
+  // A read error later in a game whose move was illegal: the illegal move is told, with any
+  // number of threads. A set-up game cut off by an error gets its notice first.
+  struct {
+    std::string tail;
+    std::vector<std::string> last_lines;
+  } broken[] = {
+      {"[Result \"*\"]\n\n1. e4 e5 2. Ke3 Nf6 { never closed\n",
+       {"book_insert(): illegal move \"Ke3\" at line 1203, column 12"}},
+      {"[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 0 1\"]\n\n1. O-O { never closed\n",
+       {"book_insert(): game at line 1201 skipped: it starts from a set-up position (FEN tag)",
+        "pgn_skip_blanks(): EOF in comment at line 1203, column 7"}},
+  };
+  for (const auto& c : broken) {
+    write_pgn(random_games(300, 8, 0.0, -1, 8) + c.tail);
+    for (const char* threads : {"1", "4"}) {
+      setenv(BookMakeThreadsVariable, threads, 1);
+      Lines.clear();
+      EXPECT_FALSE(book_make(pgn.c_str(), reference.c_str(), collect, &info, TABLE_BYTES * 64));
+      ASSERT_GE(Lines.size(), c.last_lines.size());
+      EXPECT_EQ(std::vector<std::string>(Lines.end() - c.last_lines.size(), Lines.end()),
+                c.last_lines)
+          << threads;
+    }
+  }
   for (const char* bad : {"0", "65", "x"}) {
     setenv(BookMakeThreadsVariable, bad, 1);
     EXPECT_FALSE(book_make(pgn.c_str(), reference.c_str(), ignore, &info));
