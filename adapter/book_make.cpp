@@ -260,13 +260,6 @@ build_holder_t::~build_holder_t() {
   book_free();
 }
 
-bool book_make(const char file_name[]) {
-  book_make_info_t info;
-  bool built = book_make(file_name, BookMakeFile, nullptr, &info);
-  if (!built) fprintf(stderr, "%s\n", info.error);
-  return built;
-}
-
 bool book_make(const char file_name[], const char book_name[], book_print_t print,
                book_make_info_t* info) {
   return book_make(file_name, book_name, print, info, 0);

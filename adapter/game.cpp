@@ -127,18 +127,6 @@ const char* game_result_string(int status) {
   }
 }
 
-void game_disp(const game_t* game) {
-  board_t board[1];
-  *board = game->start_board;
-  board_disp(board);
-  for (int i = 0; i < game->pos; i++) {
-    move_disp(game->move[i], board);
-    move_do(board, game->move[i]);
-  }
-  my_log("VANTOR\n");
-  board_disp(&game->board);
-}
-
 static bool is_material_draw(const board_t* board) {
   const uint8_t* number = board->number;
   for (int piece : {BlackPawn, WhitePawn, BlackRook, WhiteRook, BlackQueen, WhiteQueen}) {

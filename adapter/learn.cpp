@@ -31,6 +31,8 @@
 
 namespace adapter {
 
+static void learn(int result);
+
 // No learning from Chess960 games: the book is not played in them.
 void learn_result(const char* result) {
   if (!option_get_bool("Book") || !option_get_bool("BookLearn") || chess960()) return;
@@ -45,7 +47,7 @@ void learn_result(const char* result) {
 
 // Learns the engine's own moves of the game: those played while its colour was to move,
 // replayed from the start position (which may have had Black to move).
-void learn(int result) {
+static void learn(int result) {
   int colour;
   if (State->computer[White]) {
     colour = White;

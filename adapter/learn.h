@@ -5,7 +5,5 @@ namespace adapter {
 
 // "result R": learns a decisive or drawn result when the book and learning are on.
 void learn_result(const char* result);
-// Learns the engine's own moves of the game: `result` +1 White won, -1 Black won, 0 drawn.
-void learn(int result);
 
 }  // namespace adapter

@@ -16,7 +16,6 @@ struct list_t {
   int16_t value[LIST_SIZE];
 };
 
-bool list_is_ok(const list_t* list);
 inline void list_clear(list_t* list) {
   list->size = 0;
 }
@@ -47,6 +46,5 @@ void list_move_to_front(list_t* list, int index);
 void list_note(list_t* list);
 void list_sort(list_t* list);
 bool list_equal(list_t* list_1, list_t* list_2);
-void list_disp(const list_t* list, const board_t* board);
 
 }  // namespace adapter

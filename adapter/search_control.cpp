@@ -37,6 +37,7 @@ namespace adapter {
 // that it stays inside the channel's output buffer.
 static void handle_events(int event);
 static void send_go();
+static bool ponder_move_is_ok(int move);
 
 constexpr int POSITION_MOVES_MAX = 2000;
 // A fixed time per move must never be exceeded: the engine is asked for less, so that its
@@ -236,7 +237,8 @@ void no_mess(int move) {
   }
 }
 
-bool ponder_move_is_ok(int move) {
+// Whether the engine may ponder on `move`, the reply it predicts.
+static bool ponder_move_is_ok(int move) {
   if (move == MoveNone || !move_is_legal(move, &Game->board)) return false;
   if (game_is_full()) return false;
   board_t board[1];

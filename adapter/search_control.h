@@ -18,8 +18,6 @@ void mess();
 void no_mess(int move);
 // Starts what the state asks for: a book move, or the engine's search.
 void search_update();
-// Whether the engine may ponder on `move`, the reply it predicts.
-bool ponder_move_is_ok(int move);
 // Sends the "position" command of the engine's board (in PONDER after the predicted move).
 void send_position();
 

@@ -54,12 +54,6 @@ void uci_open(uci_t* uci, engine_t* engine) {
   wait_for_event(uci, EVENT_UCI, &last);
 }
 
-void uci_close(uci_t* uci) {
-  engine_close(uci->engine);
-  uci->engine = nullptr;
-  free_strings(uci);
-}
-
 // The identity and option texts; the record is a zeroed global before its first opening.
 static void free_strings(uci_t* uci) {
   my_string_clear(&uci->name);
@@ -100,12 +94,6 @@ void uci_send_isready(uci_t* uci) {
   engine_send(uci->engine, "isready");
   uci->ready_nb++;
   uci->costly_sent = false;  // its "readyok" will say that the engine is done with it
-}
-
-int uci_send_isready_sync(uci_t* uci) {
-  uci_send_isready(uci);
-  int last;
-  return wait_for_event(uci, EVENT_READY, &last);
 }
 
 void uci_send_stop(uci_t* uci) {

@@ -105,12 +105,6 @@ void* my_malloc(size_t size) {
   return address;
 }
 
-void* my_realloc(void* address, size_t size) {
-  void* result = realloc(address, size == 0 ? 1 : size);
-  if (result == nullptr) my_fatal("my_realloc(): realloc(): %s\n", strerror(errno));
-  return result;
-}
-
 void my_free(void* address) {
   free(address);
 }

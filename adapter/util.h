@@ -30,7 +30,6 @@ void my_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void my_fatal_hook(void (*hook)());
 
 void* my_malloc(size_t size);
-void* my_realloc(void* address, size_t size);
 void my_free(void* address);
 char* my_strdup(const char* string);
 

@@ -46,6 +46,7 @@ static void set_level(int mps, double base, double inc);
 static bool match_result(char* string);
 static void send_features();
 static void send_stat();
+static double read_seconds(const char* string);
 
 // ---------------------------------------------------------------------------------------
 // Front-end lines.
@@ -527,7 +528,7 @@ static void send_stat() {
 
 // A leading decimal number of seconds such as "0.1" (0 when none); what is not a finite
 // number, or lies beyond what the clocks can use, is held inside their range.
-double read_seconds(const char* string) {
+static double read_seconds(const char* string) {
   double x = strtod(string, nullptr);
   if (!(x >= -GO_SECONDS_MAX)) return x < 0.0 ? -GO_SECONDS_MAX : 0.0;  // -inf or NaN
   return x > GO_SECONDS_MAX ? GO_SECONDS_MAX : x;

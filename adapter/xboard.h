@@ -6,7 +6,5 @@ namespace adapter {
 
 // Reads one line of the front end and handles it: a command of the table, else a move.
 void xboard_step();
-// A leading decimal number of seconds, held inside the range the clocks can use.
-double read_seconds(const char* string);
 
 }  // namespace adapter
