@@ -129,10 +129,10 @@ static void send_thinking(const char* pv, const char* exp_san) {
   if (!XB->post) return;
   if (State->state == THINK || State->state == ANALYSE) {
     xboard_send(XBoard, "%d %+d %.0f %lld %s", Uci->best_depth, Uci->best_score, Uci->time * 100.0,
-                (long long)Uci->node_nb, pv);
+                static_cast<long long>(Uci->node_nb), pv);
   } else if (State->state == PONDER && option_get_bool("ShowPonder") && exp_san != nullptr) {
     xboard_send(XBoard, "%d %+d %.0f %lld (%s) %s", Uci->best_depth, Uci->best_score,
-                Uci->time * 100.0, (long long)Uci->node_nb, exp_san, pv);
+                Uci->time * 100.0, static_cast<long long>(Uci->node_nb), exp_san, pv);
   }
 }
 
@@ -147,11 +147,11 @@ static void send_kibitz(const char* pv, const char* exp_san) {
   const char* command = option_get_string("KibitzCommand");
   if (ponder) {
     xboard_send(XBoard, "%s depth=%d time=%.2f node=%lld speed=%.0f score=%+.2f pv=\"(%s) %s\"",
-                command, Uci->best_depth, Uci->time, (long long)Uci->node_nb, Uci->speed,
-                Uci->best_score / 100.0, exp_san, pv);
+                command, Uci->best_depth, Uci->time, static_cast<long long>(Uci->node_nb),
+                Uci->speed, Uci->best_score / 100.0, exp_san, pv);
   } else {
     xboard_send(XBoard, "%s depth=%d time=%.2f node=%lld speed=%.0f score=%+.2f pv=\"%s\"", command,
-                Uci->best_depth, Uci->time, (long long)Uci->node_nb, Uci->speed,
+                Uci->best_depth, Uci->time, static_cast<long long>(Uci->node_nb), Uci->speed,
                 Uci->best_score / 100.0, pv);
   }
 }

@@ -63,7 +63,7 @@ static bool quit_is_queued() {
   const char* line = XBoard->in_buffer;
   const char* end = XBoard->in_buffer + XBoard->in_size;
   while (line < end) {
-    const char* eol = (const char*)memchr(line, '\n', end - line);
+    const char* eol = static_cast<const char*>(memchr(line, '\n', end - line));
     if (eol == nullptr) break;
     const char* p = line;
     if (eol - p >= 4 && memcmp(p, "quit", 4) == 0) {

@@ -90,15 +90,15 @@ void io_get_update(io_t* io) {
     return;
   }
   int start = io->in_size;
-  io->in_size += (int)n;
+  io->in_size += static_cast<int>(n);
 
   if (io->in_skip) {
-    char* end = (char*)memchr(io->in_buffer + start, '\n', io->in_size - start);
+    char* end = static_cast<char*>(memchr(io->in_buffer + start, '\n', io->in_size - start));
     if (end == nullptr) {
       io->in_size = start;
       return;
     }
-    int rest = io->in_size - (int)(end + 1 - io->in_buffer);
+    int rest = io->in_size - static_cast<int>(end + 1 - io->in_buffer);
     memmove(io->in_buffer + start, end + 1, rest);
     io->in_size = start + rest;
     io->in_skip = false;
@@ -110,7 +110,7 @@ bool io_line_ready(const io_t* io) {
 }
 
 bool io_get_line(io_t* io, char* string, int size) {
-  const char* end = (const char*)memchr(io->in_buffer, '\n', io->in_size);
+  const char* end = static_cast<const char*>(memchr(io->in_buffer, '\n', io->in_size));
   if (end == nullptr) {
     if (io->in_eof) {
       my_log("< %s EOF\n", io->name);
@@ -118,7 +118,7 @@ bool io_get_line(io_t* io, char* string, int size) {
     }
     my_fatal("io_get_line(): no EOL in buffer\n");
   }
-  int consumed = (int)(end + 1 - io->in_buffer);
+  int consumed = static_cast<int>(end + 1 - io->in_buffer);
 
   int len = 0;
   bool too_long = false;

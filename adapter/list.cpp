@@ -47,7 +47,8 @@ void list_move_to_front(list_t* list, int index) {
 }
 
 void list_note(list_t* list) {
-  for (int i = 0; i < list->size; i++) list->value[i] = (int16_t)-move_order(list->move[i]);
+  for (int i = 0; i < list->size; i++)
+    list->value[i] = static_cast<int16_t>(-move_order(list->move[i]));
 }
 
 // Stable: the first maximum of the rest is taken each time.

@@ -21,8 +21,8 @@ inline void list_clear(list_t* list) {
 }
 inline void list_add(list_t* list, int move, int value = 0) {
   if (list->size >= LIST_SIZE) return;
-  list->move[list->size] = (uint16_t)move;
-  list->value[list->size] = (int16_t)value;
+  list->move[list->size] = static_cast<uint16_t>(move);
+  list->value[list->size] = static_cast<int16_t>(value);
   list->size++;
 }
 void list_remove(list_t* list, int index);

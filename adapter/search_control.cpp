@@ -268,8 +268,8 @@ static bool play_book_move() {
   move_do(board, move);
   int reply = book_move(board, false);
   Uci->ponder_move = (reply != MoveNone && move_is_legal(reply, board)) ? reply : MoveNone;
-  Uci->best_pv[0] = (uint16_t)move;
-  Uci->best_pv[1] = (uint16_t)Uci->ponder_move;
+  Uci->best_pv[0] = static_cast<uint16_t>(move);
+  Uci->best_pv[1] = static_cast<uint16_t>(Uci->ponder_move);
   Uci->best_pv[2] = MoveNone;
   comp_move(move);
   return true;

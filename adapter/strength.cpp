@@ -83,7 +83,7 @@ static bool read_number(const char* text, long min, long max, long* number) {
   while (*text == ' ') text++;
   char* end;
   long value = strtol(text, &end, 10);
-  if (end == text || !isdigit((unsigned char)*text)) return false;
+  if (end == text || !isdigit(static_cast<unsigned char>(*text))) return false;
   while (*end == ' ') end++;
   if (*end != '\0' || value < min || value > max) return false;
   *number = value;

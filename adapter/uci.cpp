@@ -175,7 +175,7 @@ int uci_hash_size(const uci_t* uci, long long size) {
   }
   if (size < 0) size = 0;
   if (size > 1 << 20) size = 1 << 20;
-  return (int)size;
+  return static_cast<int>(size);
 }
 
 int uci_parse(uci_t* uci, const char* line) {
@@ -219,7 +219,7 @@ int uci_mate_score(int mate) {
   if (mate < 0) score = -mate_score - 2LL * mate;
   if (score > INT_MAX) return INT_MAX;
   if (score < INT_MIN) return INT_MIN;
-  return (int)score;
+  return static_cast<int>(score);
 }
 
 // Options whose change keeps the engine busy for a while (the table is allocated anew).

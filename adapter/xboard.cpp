@@ -518,11 +518,12 @@ static void send_stat() {
   char san[256];
   if (Uci->root_move != MoveNone && move_is_legal(Uci->root_move, &Uci->board) &&
       move_to_san(Uci->root_move, &Uci->board, san, sizeof san)) {
-    xboard_send(XBoard, "stat01: %.0f %lld %d %d %d %s", Uci->time * 100.0, (long long)Uci->node_nb,
-                Uci->depth, Uci->root_move_nb - Uci->root_move_pos - 1, Uci->root_move_nb, san);
+    xboard_send(XBoard, "stat01: %.0f %lld %d %d %d %s", Uci->time * 100.0,
+                static_cast<long long>(Uci->node_nb), Uci->depth,
+                Uci->root_move_nb - Uci->root_move_pos - 1, Uci->root_move_nb, san);
   } else {
-    xboard_send(XBoard, "stat01: %.0f %lld %d %d %d", Uci->time * 100.0, (long long)Uci->node_nb,
-                Uci->depth, 0, 0);
+    xboard_send(XBoard, "stat01: %.0f %lld %d %d %d", Uci->time * 100.0,
+                static_cast<long long>(Uci->node_nb), Uci->depth, 0, 0);
   }
 }
 

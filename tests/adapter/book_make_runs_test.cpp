@@ -30,7 +30,7 @@ using namespace adapter;
 
 namespace {
 
-constexpr size_t IN_MEMORY = (size_t)1 << 30;
+constexpr size_t IN_MEMORY = static_cast<size_t>(1) << 30;
 constexpr size_t TABLE_BYTES = 24;  // an entry and its two slots
 
 std::string read_bytes(const std::string& path) {
@@ -65,7 +65,7 @@ std::string random_games(int count, int plies, double bias, int first, unsigned 
       list_t list;
       gen_legal_moves(&list, &board);
       if (list_size(&list) == 0) break;
-      int index = unit(random) < bias ? 0 : (int)(random() % list_size(&list));
+      int index = unit(random) < bias ? 0 : static_cast<int>(random() % list_size(&list));
       if (ply == 0 && first >= 0) index = first;
       int move = list_move(&list, index);
       char san[256];

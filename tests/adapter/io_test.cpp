@@ -44,7 +44,7 @@ class AdapterIo : public ::testing::Test {
   }
 
   void feed(const std::string& text) {
-    ASSERT_EQ(write(pipefd_f2a[1], text.data(), text.size()), (ssize_t)text.size());
+    ASSERT_EQ(write(pipefd_f2a[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
   }
 
   void end_input() {
