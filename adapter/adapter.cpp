@@ -138,12 +138,13 @@ bool adapter_step(bool block) {
 
 // The game's position goes to the log after every front-end command and every change, so
 // that it can be compared with the front end's.
+static char LoggedPosition[FEN_SIZE + 16];  // the last position logged
+
 static void log_position(bool always) {
-  static char last[FEN_SIZE + 16];
   if (!my_log_is_open()) return;
   char fen[FEN_SIZE + 16];
-  if (!board_to_fen(&Game->board, fen, sizeof fen) || (!always && strcmp(fen, last) == 0)) return;
-  strcpy(last, fen);
+  if (!board_to_fen(&Game->board, fen, sizeof fen) || (!always && strcmp(fen, LoggedPosition) == 0)) return;
+  strcpy(LoggedPosition, fen);
   my_log("VANTOR POSITION %s\n", fen);
 }
 

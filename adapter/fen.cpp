@@ -161,14 +161,11 @@ static bool fen_fail(char* error, int size, const char* fen, int pos, const char
   return false;
 }
 
-bool board_try_fen(board_t* board, const char* fen, char* error, int size) {
-  board_t tmp[1];
-  board_clear(tmp);
-  int pos = 0;
-  int king[3] = {SquareNone, SquareNone, SquareNone};
+// Placement, rank 8 down to rank 1, and the space after it; finds the kings on the way.
+static bool fen_read_placement(board_t* tmp, const char* fen, int* at, int king[3], char* error,
+                               int size) {
+  int pos = *at;
   int men = 0;
-
-  // Placement, rank 8 down to rank 1.
   for (int rank = 7; rank >= 0; rank--) {
     for (int file = 0; file < 8;) {
       int c = fen[pos];
@@ -192,19 +189,14 @@ bool board_try_fen(board_t* board, const char* fen, char* error, int size) {
     pos++;
   }
 
-  // Active colour.
-  if (fen[pos] == 'w') {
-    tmp->turn = White;
-  } else if (fen[pos] == 'b') {
-    tmp->turn = Black;
-  } else {
-    return fen_fail(error, size, fen, pos, "the active colour ('w' or 'b') was expected");
-  }
-  pos++;
-  if (fen[pos] != ' ') return fen_fail(error, size, fen, pos, "a space was expected");
-  pos++;
+  *at = pos;
+  return true;
+}
 
-  // Castling: KQkq and the Chess960 rook files A-H / a-h.
+// Castling: KQkq and the Chess960 rook files A-H / a-h, and the space after it.
+static bool fen_read_castling(board_t* tmp, const char* fen, int* at, const int king[3],
+                              char* error, int size) {
+  int pos = *at;
   if (fen[pos] == '-') {
     pos++;
     if (fen[pos] != ' ') return fen_fail(error, size, fen, pos, "a space was expected");
@@ -236,6 +228,32 @@ bool board_try_fen(board_t* board, const char* fen, char* error, int size) {
     }
   }
   pos++;
+
+  *at = pos;
+  return true;
+}
+
+bool board_try_fen(board_t* board, const char* fen, char* error, int size) {
+  board_t tmp[1];
+  board_clear(tmp);
+  int pos = 0;
+  int king[3] = {SquareNone, SquareNone, SquareNone};
+
+  if (!fen_read_placement(tmp, fen, &pos, king, error, size)) return false;
+
+  // Active colour.
+  if (fen[pos] == 'w') {
+    tmp->turn = White;
+  } else if (fen[pos] == 'b') {
+    tmp->turn = Black;
+  } else {
+    return fen_fail(error, size, fen, pos, "the active colour ('w' or 'b') was expected");
+  }
+  pos++;
+  if (fen[pos] != ' ') return fen_fail(error, size, fen, pos, "a space was expected");
+  pos++;
+
+  if (!fen_read_castling(tmp, fen, &pos, king, error, size)) return false;
 
   // En passant.
   if (fen[pos] == '-') {

@@ -99,6 +99,10 @@ static bool wait_engine_line() {
   }
 }
 
+// The client's record of the last search, kept aside while a hint search runs (too large for
+// the stack).
+static uci_t HintSaved[1];
+
 // A short search of the current position for a hint, only while the engine is idle with no
 // answer outstanding; the client's record of the last search is kept as it was. A quit from
 // the front end cuts it short: no hint then.
@@ -114,8 +118,7 @@ static int hint_search() {
     return MoveNone;
   }
   uci_flush_options(Uci);
-  static uci_t saved[1];
-  *saved = *Uci;
+  *HintSaved = *Uci;
   board_copy(&Uci->board, &Game->board);
   send_position();
   engine_send(Engine, "go movetime %d", HINT_SEARCH_MS);
@@ -126,7 +129,7 @@ static int hint_search() {
   while (Uci->searching) {
     if (!wait_engine_line()) {
       engine_send(Engine, "stop");
-      *Uci = *saved;
+      *Uci = *HintSaved;
       Uci->pending_nb++;  // its bestmove is then an old search's answer
       return MoveNone;
     }
@@ -134,7 +137,7 @@ static int hint_search() {
     uci_parse(Uci, line);
   }
   int move = Uci->best_move;
-  *Uci = *saved;
+  *Uci = *HintSaved;
   return move;
 }
 
