@@ -48,6 +48,12 @@ void io_finish(io_t* io) {
   if (io->writer != nullptr) writer_finish(io->writer);
 }
 
+void io_release(io_t* io) {
+  io_finish(io);
+  delete io->writer;
+  io->writer = nullptr;
+}
+
 void io_open_xboard(io_t* io, const channels_t* channels) {
   io_open(io, channels->from_frontend, channels->to_frontend, "XBOARD", "writer-ad>fe");
 }

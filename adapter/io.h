@@ -47,6 +47,8 @@ void io_flush(io_t* io);
 void io_finish(io_t* io);
 // The fatal path: writes what is queued from the calling thread, unless the writer is busy.
 void io_write_now(io_t* io);
+// As io_finish, and frees the writer: for a channel record that goes away (a test's own).
+void io_release(io_t* io);
 void io_get_update(io_t* io);
 bool io_line_ready(const io_t* io);
 bool io_get_line(io_t* io, char* string, int size);

@@ -46,7 +46,7 @@ class IoQueue : public ::testing::Test {
     io_open_xboard(&io_, &channels);
   }
   void TearDown() override {
-    io_finish(&io_);
+    io_release(&io_);
     for (int* fds : {pipefd_f2a, pipefd_a2f}) {
       for (int i = 0; i < 2; i++) {
         if (fds[i] >= 0) close(fds[i]);
