@@ -6,6 +6,7 @@
 
 namespace adapter {
 
+// A new session: no predicted reply.
 void delivery_reset();
 // The engine's move: its thinking line, "move M", resignation, then the game moves on.
 void comp_move(int move);

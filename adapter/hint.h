@@ -4,6 +4,7 @@
 
 namespace adapter {
 
+// A new session: no hint remembered.
 void hint_reset();
 // Sends "Hint: SAN" when a move is found, else nothing.
 void send_hint();

@@ -7,7 +7,9 @@ namespace adapter {
 // The longest time, in seconds, a clock or a go command can hold.
 constexpr double GO_SECONDS_MAX = 1000000.0;
 
+// The game holds as many moves as it can: no more may be played.
 bool game_is_full();
+// The game is Chess960 (the option Chess960): no book, castling as the king takes its rook.
 bool chess960();
 
 // Reads one engine line and handles what it reports (readyok, a thinking line, bestmove).
@@ -18,7 +20,8 @@ void mess();
 void no_mess(int move);
 // Starts what the state asks for: a book move, or the engine's search.
 void search_update();
-// Sends the "position" command of the engine's board (in PONDER after the predicted move).
+// Sends "position" for the game (in PONDER with the predicted move after it), from the last
+// irreversible move once the game is too long for one line.
 void send_position();
 
 }  // namespace adapter

@@ -19,7 +19,7 @@ bool open_book(book_report_t report);
 // "book add FILE": builds BookMakeFile from the PGN file (progress on standard output), then
 // opens the book again when it was open or is on; false when the build failed.
 bool book_add(const char* file_name, book_report_t report);
-// The book maker's messages, as lines to the front end.
+// A failed read or write of the book during play (book_message_hook), told to the front end.
 void send_book_message(const char* text);
 
 }  // namespace adapter
