@@ -210,14 +210,6 @@ static book_t Book;
 static maker_t Maker;
 static unsigned TempSerial = 0;  // names of temporary files, unique within the process
 
-// The table and the runs of one build, freed whichever way the build ends.
-struct build_holder_t {
-  build_holder_t() = default;
-  build_holder_t(const build_holder_t&) = delete;
-  build_holder_t& operator=(const build_holder_t&) = delete;
-  ~build_holder_t();
-};
-
 static bool book_build(const char file_name[], const char book_name[]);
 static bool book_insert(const char file_name[]);
 static bool threads_setting(int* threads);
@@ -246,7 +238,9 @@ static bool pair_less(const book_entry_t& entry_1, const book_entry_t& entry_2);
 static void entry_encode(unsigned char* p, uint64_t key, int move, int weight);
 static bool book_temp_open(const char file_name[], temp_book_t* temp);
 static bool book_finish(temp_book_t* temp, const char file_name[], bool ok);
+namespace {
 struct merge_out_t;
+}  // namespace
 static bool book_recount(const char file_name[], const std::vector<uint64_t>& keys,
                          temp_book_t* book, merge_out_t* out);
 static void book_free();
@@ -255,10 +249,20 @@ static bool fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 static void print_stdout(const char* line);
 static bool start_position(const char fen[]);
 
-build_holder_t::~build_holder_t() {
-  runs_close();
-  book_free();
-}
+namespace {
+
+// The table and the runs of one build, freed whichever way the build ends.
+struct build_holder_t {
+  build_holder_t() = default;
+  build_holder_t(const build_holder_t&) = delete;
+  build_holder_t& operator=(const build_holder_t&) = delete;
+  ~build_holder_t() {
+    runs_close();
+    book_free();
+  }
+};
+
+}  // namespace
 
 bool book_make(const char file_name[], const char book_name[], book_print_t print,
                book_make_info_t* info) {
@@ -481,6 +485,8 @@ static void replay_loop(pipeline_t* line, int number) {
   }
 }
 
+namespace {
+
 // The reader and the replay threads, stopped and joined when the holder goes.
 struct pipeline_threads_t {
   pipeline_t* line;
@@ -503,14 +509,20 @@ struct pipeline_threads_t {
   }
 };
 
+}  // namespace
+
 // ---------------------------------------------------------------------------------------
 // Count: the batches in the order of the file, on the calling thread.
+
+namespace {
 
 struct count_state_t {
   bool report;  // progress and notices: not during a recount, which has told everything
   int games;
   int skipped;
 };
+
+}  // namespace
 
 // Counts the pairs of one replayed batch; false, with the reason reported, at an illegal
 // move, a read error or a failure of the table.
@@ -865,6 +877,8 @@ static void pin_hot_keys() {
   Maker.pinned = true;
 }
 
+namespace {
+
 // Where a merge sends each position: to a run, or to the book.
 struct merge_out_t {
   FILE* run;
@@ -874,6 +888,8 @@ struct merge_out_t {
   int kept;
   std::vector<book_entry_t> scratch;  // the kept moves of one position
 };
+
+}  // namespace
 
 static const book_entry_t* source_peek(source_t* source, bool* error) {
   if (source->file == nullptr) {
