@@ -673,7 +673,7 @@ TEST_F(CommandTest, LearningALossOfTheEnginePlayingBlack) {
 }
 
 // Whatever a user or a GUI types, the adapter answers or ignores it and goes on; the game
-// and the engine's commands stay sound.
+// and the engine's commands stay sound. (Over 80 lines only by its table of odd lines.)
 TEST_F(CommandTest, OddInputNeverStopsTheAdapter) {
   start();
   xb("easy");
