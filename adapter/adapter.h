@@ -1,5 +1,7 @@
-// The adapter proper: xboard protocol state and command handling, the search state machine
-// that drives the engine, move delivery, and the main loop over both channels.
+// The adapter's shared state (the xboard settings, the search state, the game) and its main
+// loop. The work is split by concern: xboard.h (the front end's commands), xboard_book.h
+// (the book commands), hint.h, draw.h, search_control.h (what the engine searches and when),
+// delivery.h (the engine's move to the front end), learn.h (book learning).
 #pragma once
 
 #include "adapter/game.h"
@@ -47,6 +49,9 @@ extern xb_t XB[1];
 extern state_t State[1];
 extern game_t Game[1];
 
+// The opponent's name before a "name" command.
+constexpr char XB_NAME_NONE[] = "<empty>";
+
 void xboard_send(io_t* xboard, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // The main loop: adapter_init once, then adapter_step until it reports the end. A step
@@ -57,22 +62,10 @@ bool adapter_step(bool block);
 void adapter_loop(const channels_t* channels);
 bool adapter_has_quit();
 
-bool open_book(bool at_start);
-
-void xboard_step();
-void engine_step();
-
-void mess();
-void no_mess(int move);
-void search_update();
-void comp_move(int move);
-void move_step(int move);
-void board_update();
-void send_pv();
-bool ponder_move_is_ok(int move);
-void learn(int result);
-
+// Ends the adapter: stops any search and sends the engine "quit".
 void quit();
+// The fatal path: tells the engine to end without waiting for it and writes what is queued;
+// the caller then ends the process.
 void quit_fatal();
 
 }  // namespace adapter

@@ -91,9 +91,9 @@ bool board_equal(const board_t* board_1, const board_t* board_2) {
 static void list_append(board_t* board, int colour, int sq) {
   int size = board->list_size[colour];
   if (size >= 31) return;  // the FEN reader refuses such positions; never overrun the row
-  board->pos[sq] = (int8_t)size;
-  board->list[colour][size] = (uint8_t)sq;
-  board->list_size[colour] = (uint8_t)(size + 1);
+  board->pos[sq] = static_cast<int8_t>(size);
+  board->list[colour][size] = static_cast<uint8_t>(sq);
+  board->list_size[colour] = static_cast<uint8_t>(size + 1);
   board->number[piece_to_12(board->square[sq])]++;
 }
 

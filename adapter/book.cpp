@@ -37,32 +37,32 @@ uint64_t read_integer(FILE* file, int size) {
       if (feof(file)) my_fatal("read_integer(): fgetc(): EOF reached\n");
       my_fatal("read_integer(): fgetc(): %s\n", strerror(errno));
     }
-    n = (n << 8) | (uint64_t)b;
+    n = (n << 8) | static_cast<uint64_t>(b);
   }
   return n;
 }
 
 void write_integer(FILE* file, int size, uint64_t n) {
   for (int i = size - 1; i >= 0; i--) {
-    if (fputc((int)((n >> (8 * i)) & 0xFF), file) == EOF) {
+    if (fputc(static_cast<int>((n >> (8 * i)) & 0xFF), file) == EOF) {
       my_fatal("write_integer(): fputc(): %s\n", strerror(errno));
     }
   }
 }
 
 void read_entry(FILE* file, entry_t* entry, int n) {
-  if (fseek(file, (long)n * ENTRY_SIZE, SEEK_SET) == -1) {
+  if (fseek(file, static_cast<long>(n) * ENTRY_SIZE, SEEK_SET) == -1) {
     my_fatal("read_entry(): fseek(): %s\n", strerror(errno));
   }
   entry->key = read_integer(file, 8);
-  entry->move = (uint16_t)read_integer(file, 2);
-  entry->count = (uint16_t)read_integer(file, 2);
-  entry->n = (uint16_t)read_integer(file, 2);
-  entry->sum = (uint16_t)read_integer(file, 2);
+  entry->move = static_cast<uint16_t>(read_integer(file, 2));
+  entry->count = static_cast<uint16_t>(read_integer(file, 2));
+  entry->n = static_cast<uint16_t>(read_integer(file, 2));
+  entry->sum = static_cast<uint16_t>(read_integer(file, 2));
 }
 
 void write_entry(FILE* file, const entry_t* entry, int n) {
-  if (fseek(file, (long)n * ENTRY_SIZE, SEEK_SET) == -1) {
+  if (fseek(file, static_cast<long>(n) * ENTRY_SIZE, SEEK_SET) == -1) {
     my_fatal("write_entry(): fseek(): %s\n", strerror(errno));
   }
   write_integer(file, 8, entry->key);
@@ -73,11 +73,11 @@ void write_entry(FILE* file, const entry_t* entry, int n) {
 }
 
 void entry_to_bytes(const entry_t* entry, unsigned char bytes[ENTRY_SIZE]) {
-  for (int i = 0; i < 8; i++) bytes[i] = (unsigned char)(entry->key >> (56 - 8 * i));
+  for (int i = 0; i < 8; i++) bytes[i] = static_cast<unsigned char>(entry->key >> (56 - 8 * i));
   const uint16_t fields[4] = {entry->move, entry->count, entry->n, entry->sum};
   for (int i = 0; i < 4; i++) {
-    bytes[8 + 2 * i] = (unsigned char)(fields[i] >> 8);
-    bytes[9 + 2 * i] = (unsigned char)fields[i];
+    bytes[8 + 2 * i] = static_cast<unsigned char>(fields[i] >> 8);
+    bytes[9 + 2 * i] = static_cast<unsigned char>(fields[i]);
   }
 }
 
@@ -85,10 +85,10 @@ void entry_from_bytes(const unsigned char bytes[ENTRY_SIZE], entry_t* entry) {
   uint64_t key = 0;
   for (int i = 0; i < 8; i++) key = (key << 8) | bytes[i];
   entry->key = key;
-  entry->move = (uint16_t)(bytes[8] << 8 | bytes[9]);
-  entry->count = (uint16_t)(bytes[10] << 8 | bytes[11]);
-  entry->n = (uint16_t)(bytes[12] << 8 | bytes[13]);
-  entry->sum = (uint16_t)(bytes[14] << 8 | bytes[15]);
+  entry->move = static_cast<uint16_t>(bytes[8] << 8 | bytes[9]);
+  entry->count = static_cast<uint16_t>(bytes[10] << 8 | bytes[11]);
+  entry->n = static_cast<uint16_t>(bytes[12] << 8 | bytes[13]);
+  entry->sum = static_cast<uint16_t>(bytes[14] << 8 | bytes[15]);
 }
 
 void book_clear() {
@@ -114,7 +114,7 @@ bool book_try_open(const char* file_name, int mode, char* error, int size) {
   // Looked at, not opened: opening a FIFO would block.
   char full_name[MAX_FILE_NAME_SIZE + 1];
   if (access(file_name, R_OK) == 0 || file_name[0] == '/') {
-    if ((int)strlen(file_name) > MAX_FILE_NAME_SIZE) {
+    if (static_cast<int>(strlen(file_name)) > MAX_FILE_NAME_SIZE) {
       snprintf(error, size, "book_open(): file name too long\n");
       return false;
     }
@@ -147,7 +147,7 @@ bool book_try_open(const char* file_name, int mode, char* error, int size) {
     fclose(file);
     return false;
   }
-  int64_t entries = (int64_t)st.st_size / ENTRY_SIZE;
+  int64_t entries = static_cast<int64_t>(st.st_size) / ENTRY_SIZE;
   if (entries <= 0) {
     snprintf(error, size, "book_open(): empty file\n");
     fclose(file);
@@ -207,7 +207,8 @@ int book_move(const board_t* board, bool random, bool worst) {
       }
     } else if (random) {
       total += count;
-      if (total > 0 && floor(my_random_double() * (double)total) < count) best_move = move;
+      if (total > 0 && floor(my_random_double() * static_cast<double>(total)) < count)
+        best_move = move;
     } else if (count > best_count) {
       best_move = move;
       best_count = count;
@@ -259,7 +260,8 @@ void book_learn_move(const board_t* board, int move, int result) {
     if (entry->move != move) continue;
     int points = result > 0 ? 2 : result == 0 ? 1 : 0;
     if (entry->n < LEARN_MAX) entry->n++;
-    entry->sum = (uint16_t)(entry->sum + points > LEARN_MAX ? LEARN_MAX : entry->sum + points);
+    entry->sum =
+        static_cast<uint16_t>(entry->sum + points > LEARN_MAX ? LEARN_MAX : entry->sum + points);
     book_write(pos, entry);
     return;
   }
@@ -305,7 +307,7 @@ static bool book_refresh() {
     book_report("Error (book read failed): %s", strerror(errno));
     return false;
   }
-  int64_t size = (int64_t)st.st_size / ENTRY_SIZE;
+  int64_t size = static_cast<int64_t>(st.st_size) / ENTRY_SIZE;
   if (size <= 0 && BookSize > 0) book_report("Error (book read failed): %s", "the file is empty");
   BookSize = size;
   return BookSize > 0;
@@ -318,9 +320,9 @@ static bool book_read(int64_t pos, entry_t* entry) {
   unsigned char bytes[ENTRY_SIZE];
   ssize_t n;
   do {
-    n = pread(fileno(BookFile), bytes, sizeof bytes, (off_t)(pos * ENTRY_SIZE));
+    n = pread(fileno(BookFile), bytes, sizeof bytes, static_cast<off_t>(pos * ENTRY_SIZE));
   } while (n == -1 && errno == EINTR);
-  if (n != (ssize_t)sizeof bytes) {
+  if (n != static_cast<ssize_t>(sizeof bytes)) {
     book_report("Error (book read failed): %s", n == -1 ? strerror(errno) : "the file is shorter");
     return false;
   }
@@ -333,9 +335,9 @@ static bool book_write(int64_t pos, const entry_t* entry) {
   entry_to_bytes(entry, bytes);
   ssize_t n;
   do {
-    n = pwrite(fileno(BookFile), bytes, sizeof bytes, (off_t)(pos * ENTRY_SIZE));
+    n = pwrite(fileno(BookFile), bytes, sizeof bytes, static_cast<off_t>(pos * ENTRY_SIZE));
   } while (n == -1 && errno == EINTR);
-  if (n != (ssize_t)sizeof bytes) {
+  if (n != static_cast<ssize_t>(sizeof bytes)) {
     book_report("Error (book write failed): %s", n == -1 ? strerror(errno) : "short write");
     return false;
   }

@@ -1,9 +1,17 @@
-// Book maker: every position of every game with the move played in it, counted in a growing
-// hash table, filtered by frequency, sorted by key and saved through a temporary file.
+// Book maker, one pipeline: the games are read from the PGN file (read), their moves checked
+// and made on a board (replay), every (position, move) pair counted in a growing hash table
+// in the order of the file (count); a table that may not grow any more goes to a sorted run
+// on disk and the runs are merged at the end (spill/merge); the pairs kept are sorted by key
+// and saved through a temporary file renamed over the book (save).
+//
+// Threads: book-0 reads the games in batches, book-1 .. book-N replay whole batches, and the
+// calling thread counts the batches in the order of the file, so the table, its runs and its
+// halving see the same sequence with any number of replay threads: the book is the same.
 #include "adapter/book_make.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -19,6 +27,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <queue>
 #include <string>
@@ -55,15 +64,18 @@ static constexpr int ALLOC_MAX = 1 << 29;  // keeps the slot count within an int
 static constexpr int MOVE_STRING_SIZE = 256;
 static constexpr int LINE_SIZE = 1024;
 static constexpr int ENTRY_BYTES = ENTRY_SIZE;
+static constexpr int SAVE_BATCH = 4096;  // entries encoded per write of the book
+static constexpr int REHASH_AHEAD = 16;  // slots asked for in advance while rehashing
 
 // Bounded memory: once the table may not grow any more, its entries go to a sorted run in a
 // temporary file and the table starts afresh; the runs are merged at the end.
-static constexpr size_t MEMORY_DEFAULT = (size_t)1024 * MIB;
+static constexpr size_t MEMORY_DEFAULT = static_cast<size_t>(1024) * MIB;
 static constexpr size_t TABLE_BYTES = sizeof(int) * 2 + 16;  // per entry: record and 2 slots
 static constexpr int ALLOC_MIN = 64;
-static constexpr int MAX_RUNS = 64;         // open runs; more are merged into one first
-static constexpr int SOURCE_BATCH = 1024;   // entries read at a time from each run
-static constexpr int GAMES_PER_BATCH = 64;  // games handed to a replay thread at a time
+static constexpr int MAX_RUNS = 64;           // open runs; more are merged into one first
+static constexpr int SOURCE_BATCH = 1024;     // entries read at a time from each run
+static constexpr int GAMES_PER_BATCH = 64;    // games handed to a replay thread at a time
+static constexpr int BATCHES_PER_THREAD = 4;  // batches read ahead, per replay thread
 static constexpr int THREADS_MAX = 64;
 static constexpr int PIN_SHARE = 4;  // at most 1/4 of the table stays across runs
 
@@ -83,6 +95,8 @@ struct book_entry_t {
   uint16_t colour;
 };
 
+// The counting table: entries in the order they were met, and open-addressing slots (twice
+// as many) holding entry indices, -1 for a free slot.
 struct book_t {
   int size;
   int alloc;
@@ -99,10 +113,10 @@ struct maker_t {
   bool pinned;                           // the positions kept across runs are chosen
   std::vector<FILE*> runs;               // sorted runs, oldest first, already unlinked
   const std::vector<uint64_t>* recount;  // when set, only these positions are counted
-  int threads;                           // replay threads; 1 replays on the calling one
+  int threads;                           // replay threads
 };
 
-// A game as read from the file, then replayed by a replay thread into its pairs.
+// A game as read from the file, then replayed into its pairs.
 struct game_work_t {
   int line;  // of its first token
   bool set_up;
@@ -115,10 +129,14 @@ struct game_work_t {
   int illegal;  // index of the first illegal move text, -1 when none
 };
 
+// Games read together. A batch that ends in a read error holds the game the error broke
+// off, with the moves read before it: they count, as far as they are legal, before the
+// error is reported.
 struct batch_t {
   long number;
   std::vector<game_work_t> games;
   bool last;
+  bool broken;        // its last game was cut off by the error
   std::string error;  // the reader's error after these games, empty when none
 };
 
@@ -140,20 +158,66 @@ struct source_t {
   size_t count;
 };
 
+// A temporary file beside the book: closed and removed when the holder goes, unless
+// book_finish has renamed it over the book.
+struct temp_book_t {
+  FILE* file = nullptr;
+  std::string name;
+  temp_book_t() = default;
+  temp_book_t(const temp_book_t&) = delete;
+  temp_book_t& operator=(const temp_book_t&) = delete;
+  ~temp_book_t() { discard(); }
+  void discard() {
+    if (file != nullptr) fclose(file);
+    file = nullptr;
+    if (!name.empty()) unlink(name.c_str());
+    name.clear();
+  }
+  void swap(temp_book_t& other) {
+    std::swap(file, other.file);
+    std::swap(name, other.name);
+  }
+};
+
+// An open PGN file, closed when the holder goes.
+struct pgn_file_t {
+  pgn_t pgn[1];
+  bool open = false;
+  pgn_file_t() = default;
+  pgn_file_t(const pgn_file_t&) = delete;
+  pgn_file_t& operator=(const pgn_file_t&) = delete;
+  ~pgn_file_t() {
+    if (open) pgn_close(pgn);
+  }
+};
+
+// The batches between the reader, the replay threads and the counting thread.
+struct pipeline_t {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::unique_ptr<batch_t>> todo;      // read, not yet replayed
+  std::map<long, std::unique_ptr<batch_t>> done;  // replayed, by number
+  long read = 0;                                  // batches read
+  long taken = 0;                                 // batches taken for counting
+  long in_flight = 0;                             // batches read but not yet counted, at most
+  bool all_read = false;
+  bool stop = false;  // the count failed: everyone ends
+};
+
 }  // namespace
 
 static book_t Book;
 static maker_t Maker;
+static unsigned TempSerial = 0;  // names of temporary files, unique within the process
 
+static bool book_build(const char file_name[], const char book_name[]);
 static bool book_insert(const char file_name[]);
-static bool book_insert_threads(const char file_name[]);
 static bool threads_setting(int* threads);
 static bool book_save(const char file_name[]);
 static bool key_compare(const book_entry_t& entry_1, const book_entry_t& entry_2);
 static bool book_add(uint64_t key, int move, int result, int colour);
 static bool move_is_legal_fast(int move, const board_t* board);
 static void book_prefetch(uint64_t key);
-static void book_prefetch_entry(uint64_t key);
 static int find_free_slot(uint64_t key);
 static void halve_stats(uint64_t key);
 static bool resize();
@@ -172,23 +236,33 @@ static void runs_close();
 static bool book_make_merged(const char file_name[], const char book_name[]);
 static bool pair_less(const book_entry_t& entry_1, const book_entry_t& entry_2);
 static void entry_encode(unsigned char* p, uint64_t key, int move, int weight);
-static FILE* book_temp_open(const char file_name[], std::string* temp_name);
-static bool book_finish(FILE* file, const std::string& temp_name, const char file_name[], bool ok);
+static bool book_temp_open(const char file_name[], temp_book_t* temp);
+static bool book_finish(temp_book_t* temp, const char file_name[], bool ok);
+namespace {
 struct merge_out_t;
-static bool book_recount(const char file_name[], const std::vector<uint64_t>& keys, FILE** book,
-                         std::string* temp_name, merge_out_t* out);
+}  // namespace
+static bool book_recount(const char file_name[], const std::vector<uint64_t>& keys,
+                         temp_book_t* book, merge_out_t* out);
 static void book_free();
 static void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 static bool fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 static void print_stdout(const char* line);
 static bool start_position(const char fen[]);
 
-bool book_make(const char file_name[]) {
-  book_make_info_t info;
-  bool built = book_make(file_name, BookMakeFile, nullptr, &info);
-  if (!built) fprintf(stderr, "%s\n", info.error);
-  return built;
-}
+namespace {
+
+// The table and the runs of one build, freed whichever way the build ends.
+struct build_holder_t {
+  build_holder_t() = default;
+  build_holder_t(const build_holder_t&) = delete;
+  build_holder_t& operator=(const build_holder_t&) = delete;
+  ~build_holder_t() {
+    runs_close();
+    book_free();
+  }
+};
+
+}  // namespace
 
 bool book_make(const char file_name[], const char book_name[], book_print_t print,
                book_make_info_t* info) {
@@ -197,7 +271,7 @@ bool book_make(const char file_name[], const char book_name[], book_print_t prin
 
 bool book_make(const char file_name[], const char book_name[], book_print_t print,
                book_make_info_t* info, size_t memory) {
-  static book_make_info_t unused;
+  book_make_info_t unused;
   Maker.print = print != nullptr ? print : print_stdout;
   Maker.info = info != nullptr ? info : &unused;
   memset(Maker.info, 0, sizeof *Maker.info);
@@ -215,18 +289,20 @@ bool book_make(const char file_name[], const char book_name[], book_print_t prin
   if (!threads_setting(&Maker.threads)) return false;
   Maker.alloc_max = alloc_within(memory);
 
+  build_holder_t build;
   if (!table_init()) return false;
+  bool built = book_build(file_name, book_name);
+  Maker.info = nullptr;  // `unused` ends here
+  return built;
+}
 
+// The pipeline once the settings are known: insert, then either merge the runs into the
+// book, or filter, sort and save the table.
+static bool book_build(const char file_name[], const char book_name[]) {
   say("inserting games ...");
-  if (!book_insert(file_name)) {
-    runs_close();
-    book_free();
-    return false;
-  }
+  if (!book_insert(file_name)) return false;
   if (!Maker.runs.empty()) {
     bool built = book_make_merged(file_name, book_name);
-    runs_close();
-    book_free();
     if (built) say("all done!");
     return built;
   }
@@ -251,21 +327,18 @@ bool book_make(const char file_name[], const char book_name[], book_print_t prin
 
   // An empty book could not even be opened; an earlier book is worth more than none.
   if (Book.size == 0) {
-    book_free();
     return fail("book_make(): no entry is frequent enough, \"%s\" not written", book_name);
   }
 
   say("saving entries ...");
-  if (!book_save(book_name)) {
-    book_free();
-    return false;
-  }
+  if (!book_save(book_name)) return false;
   Maker.info->entries = Book.size;
-  book_free();
-
   say("all done!");
   return true;
 }
+
+// ---------------------------------------------------------------------------------------
+// Settings.
 
 // A whole number from 1 to `max` in the environment variable `name`; `*value` is left as it
 // is when the variable is unset or empty. False for any other text.
@@ -290,7 +363,7 @@ static bool memory_setting(size_t* memory) {
     return fail("book_make(): %s must be a number of megabytes, at least 1, not \"%s\"",
                 BookMakeMemoryVariable, getenv(BookMakeMemoryVariable));
   }
-  *memory = (size_t)megabytes * MIB;
+  *memory = static_cast<size_t>(megabytes) * MIB;
   return true;
 }
 
@@ -301,119 +374,77 @@ static bool threads_setting(int* threads) {
     return fail("book_make(): %s must be a number of threads from 1 to %d, not \"%s\"",
                 BookMakeThreadsVariable, THREADS_MAX, getenv(BookMakeThreadsVariable));
   }
-  *threads = (int)count;
+  *threads = static_cast<int>(count);
   return true;
 }
 
 // The largest table the budget holds at the peak of its last growth, when the old and the
 // new entries are both allocated; the read buffers of the merge are kept aside.
 static int alloc_within(size_t memory) {
-  size_t reserve = (size_t)(MAX_RUNS + 1) * sizeof(source_t);
+  size_t reserve = static_cast<size_t>(MAX_RUNS + 1) * sizeof(source_t);
   if (memory > 2 * reserve) memory -= reserve;
   int alloc = ALLOC_MIN;
-  while (alloc < ALLOC_MAX && (size_t)alloc * 2 * TABLE_BYTES <= memory) alloc *= 2;
+  while (alloc < ALLOC_MAX && static_cast<size_t>(alloc) * 2 * TABLE_BYTES <= memory) alloc *= 2;
   return alloc;
 }
 
-// One entry allocated, two hash slots, both free.
-static bool table_init() {
-  Book.size = 0;
-  Book.alloc = 1;
-  Book.mask = 1;
-  Book.entry = (book_entry_t*)malloc(sizeof(book_entry_t));
-  Book.hash = (int*)malloc(2 * sizeof(int));
-  if (Book.entry == nullptr || Book.hash == nullptr) {
-    book_free();
-    return fail("book_make(): out of memory");
-  }
-  Book.hash[0] = Book.hash[1] = -1;
-  return true;
-}
+// ---------------------------------------------------------------------------------------
+// Read and replay: the reader thread and the replay threads.
 
-// Whether a counted pair goes into the book.
-static bool entry_is_kept(int n, int sum, int colour) {
-  if (n < MinGame) return false;
-  if (sum == 0) return false;
-  if ((double)sum / (double)n * 0.5 < MinScore) return false;
-  if (RemoveWhite && colour_is_white(colour & COLOUR_MASK)) return false;
-  if (RemoveBlack && colour_is_black(colour & COLOUR_MASK)) return false;
-  return true;
-}
-
-// Reads every game of the PGN file into the table.
-static bool book_insert(const char file_name[]) {
-  if (Maker.threads > 1) return book_insert_threads(file_name);
-  pgn_t pgn[1];
-  if (!pgn_open(pgn, file_name)) return fail("%s", pgn->error_string);
-
-  board_t start[1];
-  board_start(start);
-
-  int games = 0;
-  int skipped = 0;
+// Reads up to GAMES_PER_BATCH games into the batch; sets `last` at the end of the file or at
+// a read error.
+static void batch_read(pgn_t* pgn, batch_t* batch) {
   char string[MOVE_STRING_SIZE];
-  bool report = Maker.recount == nullptr;  // a recount has told everything before
-
-  while (pgn_next_game(pgn)) {
-    // A game from a set-up position replayed from the initial one would give wrong positions.
-    bool set_up = pgn->fen[0] != '\0' && !start_position(pgn->fen);
-    if (set_up) {
-      if (report)
-        say("book_insert(): game at line %d skipped: it starts from a set-up position (FEN tag)",
-            pgn->game_line);
-      while (pgn_next_move(pgn, string, sizeof string)) {
-      }
-      if (pgn->error) break;
-      skipped++;
-      continue;
+  batch->last = false;
+  batch->broken = false;
+  while (static_cast<int>(batch->games.size()) < GAMES_PER_BATCH) {
+    if (!pgn_next_game(pgn)) {
+      batch->last = true;
+      break;
     }
-
-    board_t board[1];
-    board_copy(board, start);
-    int result = 0;
-    if (strcmp(pgn->result, "1-0") == 0) result = +1;
-    if (strcmp(pgn->result, "0-1") == 0) result = -1;
-
+    batch->games.emplace_back();
+    game_work_t* game = &batch->games.back();
+    game->line = pgn->game_line;
+    game->set_up = pgn->fen[0] != '\0' && !start_position(pgn->fen);
+    game->result = strcmp(pgn->result, "1-0") == 0 ? +1 : strcmp(pgn->result, "0-1") == 0 ? -1 : 0;
     int ply = 0;
     while (pgn_next_move(pgn, string, sizeof string)) {
-      if (ply >= MaxPly) continue;
-      book_prefetch(board->key);
-      int move = move_from_san(string, board);
-      book_prefetch_entry(board->key);
-      if (move == MoveNone || !move_is_legal_fast(move, board)) {
-        pgn_close(pgn);
-        return fail("book_insert(): illegal move \"%s\" at line %d, column %d", string,
-                    pgn->move_line, pgn->move_column);
-      }
-      if (!book_add(board->key, move, result, board->turn)) {
-        pgn_close(pgn);
-        return false;
-      }
-      move_do(board, move);
-      result = -result;
-      ply++;
+      if (game->set_up || ply++ >= MaxPly) continue;
+      game->texts.append(string, strlen(string) + 1);
+      game->positions.push_back(pgn->move_line);
+      game->positions.push_back(pgn->move_column);
     }
-    if (pgn->error) break;
-
-    games++;
-    if (report && games % GAME_REPORT == 0) say("%d games ...", games);
+    if (pgn->error) {
+      batch->broken = true;
+      batch->last = true;
+      break;
+    }
   }
-  pgn_close(pgn);
-  if (pgn->error) return fail("%s", pgn->error_string);
-  if (!report) return true;
-  Maker.info->games = games;
-  Maker.info->skipped = skipped;
-
-  say("%d game%s.", games, games > 1 ? "s" : "");
-  if (skipped > 0) {
-    say("%d game%s skipped (set-up position).", skipped, skipped > 1 ? "s" : "");
-  }
-  // With runs on disk the number of distinct pairs is known only once they are merged.
-  if (Maker.runs.empty()) say("%d entries.", Book.size);
-  return true;
+  if (pgn->error) batch->error = pgn->error_string;
 }
 
-// Replays one game read by the reader: its pairs, or the first illegal move text.
+// The reader: batches in the order of the file, never more than `in_flight` ahead of the
+// count.
+static void reader_loop(pipeline_t* line, pgn_t* pgn) {
+  pthread_setname_np(pthread_self(), "book-0");
+  for (long number = 0;; number++) {
+    auto batch = std::make_unique<batch_t>();
+    batch->number = number;
+    batch_read(pgn, batch.get());
+    bool last = batch->last;
+    std::unique_lock<std::mutex> lock(line->mutex);
+    line->changed.wait(lock,
+                       [line] { return line->stop || line->read - line->taken < line->in_flight; });
+    if (line->stop) break;
+    line->todo.push_back(std::move(batch));
+    line->read++;
+    if (last) line->all_read = true;
+    line->changed.notify_all();
+    if (last) break;
+  }
+}
+
+// Replays one game: its pairs, or the first illegal move text.
 static void game_replay(game_work_t* game) {
   game->illegal = -1;
   if (game->set_up) return;
@@ -424,288 +455,186 @@ static void game_replay(game_work_t* game) {
   for (size_t i = 0; i < count; i++, text += strlen(text) + 1) {
     int move = move_from_san(text, board);
     if (move == MoveNone || !move_is_legal_fast(move, board)) {
-      game->illegal = (int)i;
+      game->illegal = static_cast<int>(i);
       return;
     }
     game->keys.push_back(board->key);
-    game->moves.push_back((uint16_t)move);
-    game->colours.push_back((uint8_t)board->turn);
+    game->moves.push_back(static_cast<uint16_t>(move));
+    game->colours.push_back(static_cast<uint8_t>(board->turn));
     move_do(board, move);
   }
 }
 
-// The games of the file read in batches by a reader thread, replayed by several threads and
-// counted on this one in the order of the file: the table, its runs and its halving see
-// exactly the sequence of the one-thread build, so the book is the same.
-static bool book_insert_threads(const char file_name[]) {
-  pgn_t pgn[1];
-  if (!pgn_open(pgn, file_name)) return fail("%s", pgn->error_string);
+// A replay thread: takes whole batches, in any order; the count puts them back in order.
+static void replay_loop(pipeline_t* line, int number) {
+  char name[16];
+  snprintf(name, sizeof name, "book-%d", number);
+  pthread_setname_np(pthread_self(), name);
+  for (;;) {
+    std::unique_lock<std::mutex> lock(line->mutex);
+    line->changed.wait(lock,
+                       [line] { return line->stop || !line->todo.empty() || line->all_read; });
+    if (line->stop || line->todo.empty()) break;
+    std::unique_ptr<batch_t> batch = std::move(line->todo.front());
+    line->todo.pop_front();
+    lock.unlock();
+    for (game_work_t& game : batch->games) game_replay(&game);
+    lock.lock();
+    line->done[batch->number] = std::move(batch);
+    line->changed.notify_all();
+  }
+}
 
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::deque<batch_t*> todo;            // read, not yet replayed
-  std::map<long, batch_t*> done;        // replayed, by number
-  long read = 0, taken = 0;             // batches read, and taken for counting
-  bool all_read = false, stop = false;  // stop: the count failed, everyone ends
-  const long in_flight = 4L * Maker.threads;
+namespace {
 
-  std::thread reader([&]() {
-    char string[MOVE_STRING_SIZE];
-    for (long number = 0;; number++) {
-      batch_t* batch = new batch_t;
-      batch->number = number;
-      batch->last = false;
-      while ((int)batch->games.size() < GAMES_PER_BATCH) {
-        if (!pgn_next_game(pgn)) {
-          batch->last = true;
-          break;
-        }
-        batch->games.emplace_back();
-        game_work_t* game = &batch->games.back();
-        game->line = pgn->game_line;
-        game->set_up = pgn->fen[0] != '\0' && !start_position(pgn->fen);
-        game->result = strcmp(pgn->result, "1-0") == 0   ? +1
-                       : strcmp(pgn->result, "0-1") == 0 ? -1
-                                                         : 0;
-        int ply = 0;
-        while (pgn_next_move(pgn, string, sizeof string)) {
-          if (game->set_up || ply++ >= MaxPly) continue;
-          game->texts.append(string, strlen(string) + 1);
-          game->positions.push_back(pgn->move_line);
-          game->positions.push_back(pgn->move_column);
-        }
-        if (pgn->error) {
-          batch->games.pop_back();
-          batch->last = true;
-          break;
-        }
+// The reader and the replay threads, stopped and joined when the holder goes.
+struct pipeline_threads_t {
+  pipeline_t* line;
+  std::thread reader;
+  std::vector<std::thread> replayers;
+  pipeline_threads_t(pipeline_t* pipeline, pgn_t* pgn, int threads) : line(pipeline) {
+    reader = std::thread(reader_loop, line, pgn);
+    for (int t = 1; t <= threads; t++) replayers.emplace_back(replay_loop, line, t);
+  }
+  pipeline_threads_t(const pipeline_threads_t&) = delete;
+  pipeline_threads_t& operator=(const pipeline_threads_t&) = delete;
+  ~pipeline_threads_t() {
+    {
+      std::lock_guard<std::mutex> lock(line->mutex);
+      line->stop = true;
+      line->changed.notify_all();
+    }
+    reader.join();
+    for (std::thread& replayer : replayers) replayer.join();
+  }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Count: the batches in the order of the file, on the calling thread.
+
+namespace {
+
+struct count_state_t {
+  bool report;  // progress and notices: not during a recount, which has told everything
+  int games;
+  int skipped;
+};
+
+}  // namespace
+
+// Counts the pairs of one replayed batch; false, with the reason reported, at an illegal
+// move, a read error or a failure of the table.
+static bool batch_count(const batch_t* batch, count_state_t* state) {
+  for (size_t g = 0; g < batch->games.size(); g++) {
+    const game_work_t* game = &batch->games[g];
+    bool cut_off = batch->broken && g + 1 == batch->games.size();
+    if (game->set_up) {
+      if (state->report) {
+        say("book_insert(): game at line %d skipped: it starts from a set-up position (FEN tag)",
+            game->line);
       }
-      if (pgn->error) batch->error = pgn->error_string;
-      std::unique_lock<std::mutex> lock(mutex);
-      changed.wait(lock, [&]() { return stop || read - taken < in_flight; });
-      if (stop) {
-        delete batch;
-        break;
-      }
-      todo.push_back(batch);
-      read++;
-      if (batch->last) all_read = true;
-      changed.notify_all();
+      if (cut_off) break;
+      state->skipped++;
+      continue;
+    }
+    int result = game->result;
+    for (size_t i = 0; i < game->keys.size(); i++) {
+      if (!book_add(game->keys[i], game->moves[i], result, game->colours[i])) return false;
+      result = -result;
+    }
+    if (game->illegal >= 0) {
+      const char* text = game->texts.c_str();
+      for (int i = 0; i < game->illegal; i++) text += strlen(text) + 1;
+      return fail("book_insert(): illegal move \"%s\" at line %d, column %d", text,
+                  game->positions[2 * game->illegal], game->positions[2 * game->illegal + 1]);
+    }
+    if (cut_off) break;
+    state->games++;
+    if (state->report && state->games % GAME_REPORT == 0) say("%d games ...", state->games);
+  }
+  if (!batch->error.empty()) return fail("%s", batch->error.c_str());
+  return true;
+}
+
+// Waits for the batch of this number to be replayed and takes it.
+static std::unique_ptr<batch_t> batch_take(pipeline_t* line, long number) {
+  std::unique_lock<std::mutex> lock(line->mutex);
+  line->changed.wait(lock, [line, number] { return line->done.count(number) > 0; });
+  std::unique_ptr<batch_t> batch = std::move(line->done[number]);
+  line->done.erase(number);
+  line->taken++;
+  line->changed.notify_all();
+  return batch;
+}
+
+// Reads every game of the PGN file into the table.
+static bool book_insert(const char file_name[]) {
+  pgn_file_t file;
+  if (!pgn_open(file.pgn, file_name)) return fail("%s", file.pgn->error_string);
+  file.open = true;
+
+  count_state_t state = {Maker.recount == nullptr, 0, 0};
+  bool ok = true;
+  {
+    pipeline_t line;
+    line.in_flight = static_cast<long>(BATCHES_PER_THREAD) * Maker.threads;
+    pipeline_threads_t threads(&line, file.pgn, Maker.threads);
+    for (long number = 0; ok; number++) {
+      std::unique_ptr<batch_t> batch = batch_take(&line, number);
+      ok = batch_count(batch.get(), &state);
       if (batch->last) break;
     }
-  });
-
-  std::vector<std::thread> workers;
-  for (int t = 0; t < Maker.threads; t++) {
-    workers.emplace_back([&]() {
-      for (;;) {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&]() { return stop || !todo.empty() || all_read; });
-        if (stop || todo.empty()) break;
-        batch_t* batch = todo.front();
-        todo.pop_front();
-        lock.unlock();
-        for (game_work_t& game : batch->games) game_replay(&game);
-        lock.lock();
-        done[batch->number] = batch;
-        changed.notify_all();
-      }
-    });
   }
+  if (!ok || !state.report) return ok;
 
-  int games = 0;
-  int skipped = 0;
-  bool report = Maker.recount == nullptr;
-  bool ok = true;
-  std::string error;
-  for (long number = 0; ok; number++) {
-    batch_t* batch;
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      changed.wait(lock, [&]() { return done.count(number) > 0; });
-      batch = done[number];
-      done.erase(number);
-      taken++;
-      changed.notify_all();
-    }
-    for (size_t g = 0; ok && g < batch->games.size(); g++) {
-      game_work_t* game = &batch->games[g];
-      if (game->set_up) {
-        if (report) {
-          say("book_insert(): game at line %d skipped: it starts from a set-up position (FEN "
-              "tag)",
-              game->line);
-        }
-        skipped++;
-        continue;
-      }
-      int result = game->result;
-      for (size_t i = 0; ok && i < game->keys.size(); i++) {
-        ok = book_add(game->keys[i], game->moves[i], result, game->colours[i]);
-        result = -result;
-      }
-      if (ok && game->illegal >= 0) {
-        const char* text = game->texts.c_str();
-        for (int i = 0; i < game->illegal; i++) text += strlen(text) + 1;
-        ok = fail("book_insert(): illegal move \"%s\" at line %d, column %d", text,
-                  game->positions[2 * game->illegal], game->positions[2 * game->illegal + 1]);
-      }
-      if (!ok) break;
-      games++;
-      if (report && games % GAME_REPORT == 0) say("%d games ...", games);
-    }
-    bool last = batch->last;
-    if (ok && !batch->error.empty()) ok = fail("%s", batch->error.c_str());
-    delete batch;
-    if (last) break;
+  Maker.info->games = state.games;
+  Maker.info->skipped = state.skipped;
+  say("%d game%s.", state.games, state.games > 1 ? "s" : "");
+  if (state.skipped > 0) {
+    say("%d game%s skipped (set-up position).", state.skipped, state.skipped > 1 ? "s" : "");
   }
-
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    stop = true;
-    changed.notify_all();
-  }
-  reader.join();
-  for (std::thread& worker : workers) worker.join();
-  for (batch_t* batch : todo) delete batch;
-  for (auto& [number, batch] : done) delete batch;
-  pgn_close(pgn);
-  if (!ok || !report) return ok;
-
-  Maker.info->games = games;
-  Maker.info->skipped = skipped;
-  say("%d game%s.", games, games > 1 ? "s" : "");
-  if (skipped > 0) {
-    say("%d game%s skipped (set-up position).", skipped, skipped > 1 ? "s" : "");
-  }
+  // With runs on disk the number of distinct pairs is known only once they are merged.
   if (Maker.runs.empty()) say("%d entries.", Book.size);
   return true;
 }
 
-// Creates a file of a name no other file has, beside `target`: exclusive creation, and never
-// through a symbolic link planted there. Returns the descriptor, or -1 with errno set.
-static int temp_create(const char target[], const char kind[], std::string* name) {
-  static unsigned counter = 0;
-  for (int attempt = 0; attempt < 100; attempt++) {
-    *name = std::string(target) + "." + kind + "." + std::to_string((long)getpid()) + "." +
-            std::to_string(counter++) + ".tmp";
-    int fd = open(name->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
+// ---------------------------------------------------------------------------------------
+// The table.
 
-// Whether `name` is "<base>.new.<pid>.<n>.tmp", a book being written by process <pid>.
-static bool temp_book_name(const char name[], const std::string& base, long* pid) {
-  std::string prefix = base + ".new.";
-  if (strncmp(name, prefix.c_str(), prefix.size()) != 0) return false;
-  const char* p = name + prefix.size();
-  if (!isdigit((unsigned char)*p)) return false;
-  char* end = nullptr;
-  errno = 0;
-  long value = strtol(p, &end, 10);
-  if (errno != 0 || value <= 0 || (pid_t)value != value || *end != '.') return false;
-  p = end + 1;
-  if (!isdigit((unsigned char)*p)) return false;
-  while (isdigit((unsigned char)*p)) p++;
-  if (strcmp(p, ".tmp") != 0) return false;
-  *pid = value;
+// One entry allocated, two hash slots, both free.
+static bool table_init() {
+  Book.size = 0;
+  Book.alloc = 1;
+  Book.mask = 1;
+  Book.entry = static_cast<book_entry_t*>(malloc(sizeof(book_entry_t)));
+  Book.hash = static_cast<int*>(malloc(2 * sizeof(int)));
+  if (Book.entry == nullptr || Book.hash == nullptr) {
+    book_free();
+    return fail("book_make(): out of memory");
+  }
+  Book.hash[0] = Book.hash[1] = -1;
   return true;
 }
 
-// Removes the books left half-written beside `file_name` by builds that were killed: those
-// of processes that no longer run. A build still running elsewhere keeps its file.
-static void temp_remove_stale(const char file_name[]) {
-  std::string path = file_name;
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return;
-  long self = (long)getpid();
-  while (struct dirent* e = readdir(d)) {
-    long pid = 0;
-    if (!temp_book_name(e->d_name, base, &pid) || pid == self) continue;
-    if (kill((pid_t)pid, 0) != 0 && errno == ESRCH) unlink((dir + "/" + e->d_name).c_str());
-  }
-  closedir(d);
+static void book_free() {
+  free(Book.entry);
+  free(Book.hash);
+  Book.entry = nullptr;
+  Book.hash = nullptr;
+  Book.size = Book.alloc = 0;
+  Book.mask = 0;
 }
 
-// Opens a temporary file of its own beside the book, for writing and reading back.
-static FILE* book_temp_open(const char file_name[], std::string* temp_name) {
-  temp_remove_stale(file_name);
-  int fd = temp_create(file_name, "new", temp_name);
-  FILE* file = fd >= 0 ? fdopen(fd, "w+b") : nullptr;
-  if (file == nullptr) {
-    int saved_errno = errno;
-    if (fd >= 0) {
-      close(fd);
-      unlink(temp_name->c_str());
-    }
-    fail("book_save(): can't open file \"%s\" for writing: %s", file_name, strerror(saved_errno));
-  }
-  return file;
-}
-
-// Completes the temporary file and renames it over the book: a failure never leaves a partial
-// book or loses the earlier one, and of two builds in one directory the last complete one wins
-// whole. The temporary file is gone in every case.
-static bool book_finish(FILE* file, const std::string& temp_name, const char file_name[], bool ok) {
-  int saved_errno = errno;
-  if (ok && (fflush(file) != 0 || fsync(fileno(file)) != 0)) {
-    ok = false;
-    saved_errno = errno;
-  }
-  if (fclose(file) != 0 && ok) {
-    ok = false;
-    saved_errno = errno;
-  }
-  if (!ok) {
-    unlink(temp_name.c_str());
-    return fail("book_save(): can't write file \"%s\": %s", file_name, strerror(saved_errno));
-  }
-  if (rename(temp_name.c_str(), file_name) != 0) {
-    saved_errno = errno;
-    unlink(temp_name.c_str());
-    return fail("book_save(): can't rename \"%s\" to \"%s\": %s", temp_name.c_str(), file_name,
-                strerror(saved_errno));
-  }
+// Whether a counted pair goes into the book.
+static bool entry_is_kept(int n, int sum, int colour) {
+  if (n < MinGame) return false;
+  if (sum == 0) return false;
+  if (static_cast<double>(sum) / static_cast<double>(n) * 0.5 < MinScore) return false;
+  if (RemoveWhite && colour_is_white(colour & COLOUR_MASK)) return false;
+  if (RemoveBlack && colour_is_black(colour & COLOUR_MASK)) return false;
   return true;
-}
-
-// The 16 bytes of a book entry, with empty learning fields.
-static void entry_encode(unsigned char* p, uint64_t key, int move, int weight) {
-  const entry_t entry = {key, (uint16_t)move, (uint16_t)weight, 0, 0};
-  entry_to_bytes(&entry, p);
-}
-
-// Writes the table's entries, in their order, as the book.
-static bool book_save(const char file_name[]) {
-  std::string temp_name;
-  FILE* file = book_temp_open(file_name, &temp_name);
-  if (file == nullptr) return false;
-
-  static constexpr int BATCH = 4096;  // entries encoded per write
-  static unsigned char buffer[BATCH * ENTRY_BYTES];
-  bool ok = true;
-  for (int start = 0; ok && start < Book.size; start += BATCH) {
-    int count = std::min(BATCH, Book.size - start);
-    for (int i = 0; i < count; i++) {
-      const book_entry_t* entry = &Book.entry[start + i];
-      entry_encode(buffer + i * ENTRY_BYTES, entry->key, entry->move, Uniform ? 1 : entry->sum);
-    }
-    ok = fwrite(buffer, ENTRY_BYTES, (size_t)count, file) == (size_t)count;
-  }
-  return book_finish(file, temp_name, file_name, ok);
-}
-
-// By key ascending, the best weight first within a position; the move breaks the remaining
-// ties so that the same games always give the same file.
-static bool key_compare(const book_entry_t& entry_1, const book_entry_t& entry_2) {
-  if (entry_1.key != entry_2.key) return entry_1.key < entry_2.key;
-  if (Uniform) return false;
-  if (entry_1.sum != entry_2.sum) return entry_1.sum > entry_2.sum;
-  return entry_1.move < entry_2.move;
 }
 
 // Counts one (position, move) pair; result is +1, 0 or -1 for the side to move.
@@ -714,7 +643,7 @@ static bool book_add(uint64_t key, int move, int result, int colour) {
       !std::binary_search(Maker.recount->begin(), Maker.recount->end(), key)) {
     return true;
   }
-  int slot = (int)(key & (uint64_t)Book.mask);
+  int slot = static_cast<int>(key & static_cast<uint64_t>(Book.mask));
   uint16_t pinned = 0;  // a new move of a position kept across runs is kept too
   for (;;) {
     int index = Book.hash[slot];
@@ -723,7 +652,7 @@ static bool book_add(uint64_t key, int move, int result, int colour) {
     if (entry->key == key) {
       if (entry->move == move) {
         entry->n++;
-        entry->sum = (uint16_t)(entry->sum + result + 1);
+        entry->sum = static_cast<uint16_t>(entry->sum + result + 1);
         if (entry->n > COUNT_LIMIT) halve_stats(key);
         return true;
       }
@@ -744,10 +673,10 @@ static bool book_add(uint64_t key, int move, int result, int colour) {
   int index = Book.size++;
   book_entry_t* entry = &Book.entry[index];
   entry->key = key;
-  entry->move = (uint16_t)move;
+  entry->move = static_cast<uint16_t>(move);
   entry->n = 1;
-  entry->sum = (uint16_t)(result + 1);
-  entry->colour = (uint16_t)(colour | pinned);
+  entry->sum = static_cast<uint16_t>(result + 1);
+  entry->colour = static_cast<uint16_t>(colour | pinned);
   Book.hash[slot] = index;
   return true;
 }
@@ -768,28 +697,17 @@ static bool move_is_legal_fast(int move, const board_t* board) {
   return pseudo_is_legal(move, board);
 }
 
-// The table outgrows the caches; asking for the home slot early lets reading and checking the
-// move hide the memory latency.
+// The table outgrows the caches; asking for a home slot early hides the memory latency.
 static void book_prefetch(uint64_t key) {
 #if defined(__GNUC__)
-  __builtin_prefetch(&Book.hash[key & (uint64_t)Book.mask]);
-#else
-  (void)key;
-#endif
-}
-
-// The first entry the probe will compare, once its slot has arrived.
-static void book_prefetch_entry(uint64_t key) {
-#if defined(__GNUC__)
-  int index = Book.hash[key & (uint64_t)Book.mask];
-  if (index >= 0) __builtin_prefetch(&Book.entry[index]);
+  __builtin_prefetch(&Book.hash[key & static_cast<uint64_t>(Book.mask)]);
 #else
   (void)key;
 #endif
 }
 
 static int find_free_slot(uint64_t key) {
-  int slot = (int)(key & (uint64_t)Book.mask);
+  int slot = static_cast<int>(key & static_cast<uint64_t>(Book.mask));
   while (Book.hash[slot] >= 0) slot = (slot + 1) & Book.mask;
   return slot;
 }
@@ -797,12 +715,12 @@ static int find_free_slot(uint64_t key) {
 // All moves of a position sit between its home slot and the next free slot, since slots are
 // never freed; halving them together keeps their ratios.
 static void halve_stats(uint64_t key) {
-  int slot = (int)(key & (uint64_t)Book.mask);
+  int slot = static_cast<int>(key & static_cast<uint64_t>(Book.mask));
   for (int index; (index = Book.hash[slot]) >= 0; slot = (slot + 1) & Book.mask) {
     book_entry_t* entry = &Book.entry[index];
     if (entry->key != key) continue;
-    entry->n = (uint16_t)((entry->n + 1) / 2);
-    entry->sum = (uint16_t)((entry->sum + 1) / 2);
+    entry->n = static_cast<uint16_t>((entry->n + 1) / 2);
+    entry->sum = static_cast<uint16_t>((entry->sum + 1) / 2);
     if (!(entry->colour & PINNED)) entry->colour |= HALVED;
   }
 }
@@ -811,15 +729,17 @@ static void halve_stats(uint64_t key) {
 static bool resize() {
   if (Book.alloc >= ALLOC_MAX) return fail("book_insert(): too many entries (%d)", Book.size);
   int alloc = Book.alloc * 2;
-  size_t bytes = (size_t)alloc * sizeof(book_entry_t) + (size_t)alloc * 2 * sizeof(int);
-  if (bytes >= MIB) say("allocating %gMB ...", (double)bytes / (double)MIB);
+  size_t entries = static_cast<size_t>(alloc);
+  size_t bytes = entries * sizeof(book_entry_t) + entries * 2 * sizeof(int);
+  double megabytes = static_cast<double>(bytes) / static_cast<double>(MIB);
+  if (bytes >= MIB) say("allocating %gMB ...", megabytes);
 
   free(Book.hash);
   Book.hash = nullptr;
-  book_entry_t* entry = (book_entry_t*)realloc(Book.entry, (size_t)alloc * sizeof(book_entry_t));
+  auto* entry = static_cast<book_entry_t*>(realloc(Book.entry, entries * sizeof(book_entry_t)));
   if (entry != nullptr) Book.entry = entry;
-  int* hash = entry != nullptr ? (int*)malloc((size_t)alloc * 2 * sizeof(int)) : nullptr;
-  if (hash == nullptr) return fail("book_insert(): out of memory (%gMB)", (double)bytes / MIB);
+  int* hash = entry != nullptr ? static_cast<int*>(malloc(entries * 2 * sizeof(int))) : nullptr;
+  if (hash == nullptr) return fail("book_insert(): out of memory (%gMB)", megabytes);
 
   Book.alloc = alloc;
   Book.mask = alloc * 2 - 1;
@@ -830,13 +750,16 @@ static bool resize() {
 
 // Every slot free, then every entry re-inserted in index order.
 static void rehash() {
-  memset(Book.hash, 0xFF, (size_t)(Book.mask + 1) * sizeof(int));  // every slot -1, free
-  static constexpr int AHEAD = 16;                                 // slots asked for in advance
+  // Every byte 0xFF: every slot -1, free.
+  memset(Book.hash, 0xFF, static_cast<size_t>(Book.mask + 1) * sizeof(int));
   for (int index = 0; index < Book.size; index++) {
-    if (index + AHEAD < Book.size) book_prefetch(Book.entry[index + AHEAD].key);
+    if (index + REHASH_AHEAD < Book.size) book_prefetch(Book.entry[index + REHASH_AHEAD].key);
     Book.hash[find_free_slot(Book.entry[index].key)] = index;
   }
 }
+
+// ---------------------------------------------------------------------------------------
+// Spill and merge.
 
 // The table is full and may not grow: its entries go to a sorted run in a temporary file,
 // except those of the positions kept across runs, and the table starts afresh with those.
@@ -864,8 +787,20 @@ static bool run_spill() {
   say("%d entries in run %d.", written, Maker.info->runs);
   Book.size = kept;
   rehash();
-  if ((int)Maker.runs.size() >= MAX_RUNS) return runs_merge_oldest();
+  if (static_cast<int>(Maker.runs.size()) >= MAX_RUNS) return runs_merge_oldest();
   return true;
+}
+
+// Creates a file of a name no other file has, beside `target`: exclusive creation, and never
+// through a symbolic link planted there. Returns the descriptor, or -1 with errno set.
+static int temp_create(const char target[], const char kind[], std::string* name) {
+  for (int attempt = 0; attempt < 100; attempt++) {
+    *name = std::string(target) + "." + kind + "." + std::to_string(static_cast<long>(getpid())) +
+            "." + std::to_string(TempSerial++) + ".tmp";
+    int fd = open(name->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
 }
 
 // A run file of its own beside the book, unlinked at once: it vanishes with its descriptor,
@@ -895,13 +830,18 @@ static bool run_failed() {
               strerror(errno));
 }
 
+static void runs_close() {
+  for (FILE* run : Maker.runs) fclose(run);
+  Maker.runs.clear();
+}
+
 // The largest n among the moves of the position whose entries start at `first`, and the
 // index after them. The entries are sorted by key.
 static int position_top(int first, int* end) {
   int top = 0;
   int i = first;
   for (; i < Book.size && Book.entry[i].key == Book.entry[first].key; i++)
-    top = std::max(top, (int)Book.entry[i].n);
+    top = std::max(top, static_cast<int>(Book.entry[i].n));
   *end = i;
   return top;
 }
@@ -914,8 +854,7 @@ static int position_top(int first, int* end) {
 // position's first run holds its exact counters. The entries are sorted by key.
 static void pin_hot_keys() {
   bool among_pinned = Maker.pinned;
-  static int entries_at[COUNT_LIMIT + 1];  // entries of the positions by their top n
-  memset(entries_at, 0, sizeof entries_at);
+  std::vector<int> entries_at(COUNT_LIMIT + 1, 0);  // entries of the positions by their top n
   for (int i = 0, end; i < Book.size; i = end) {
     int top = position_top(i, &end);
     if (!among_pinned || (Book.entry[i].colour & PINNED)) entries_at[top] += end - i;
@@ -931,12 +870,14 @@ static void pin_hot_keys() {
     int top = position_top(i, &end);
     bool candidate = !among_pinned || (Book.entry[i].colour & PINNED);
     for (int k = i; k < end; k++) {
-      Book.entry[k].colour &= (uint16_t)~PINNED;
+      Book.entry[k].colour &= static_cast<uint16_t>(~PINNED);
       if (candidate && top >= lowest) Book.entry[k].colour |= PINNED;
     }
   }
   Maker.pinned = true;
 }
+
+namespace {
 
 // Where a merge sends each position: to a run, or to the book.
 struct merge_out_t {
@@ -945,7 +886,10 @@ struct merge_out_t {
   std::vector<uint64_t>* ambiguous;  // positions to count again, for the book
   int pairs;
   int kept;
+  std::vector<book_entry_t> scratch;  // the kept moves of one position
 };
+
+}  // namespace
 
 static const book_entry_t* source_peek(source_t* source, bool* error) {
   if (source->file == nullptr) {
@@ -975,7 +919,7 @@ static std::vector<source_t> sources_open(bool table) {
       rewind(source->file);
     } else {
       source->table = Book.entry;
-      source->table_size = (size_t)Book.size;
+      source->table_size = static_cast<size_t>(Book.size);
     }
   }
   return sources;
@@ -986,23 +930,24 @@ static bool merge_emit(uint64_t key, const std::vector<tally_t>& tally, bool amb
                        merge_out_t* out) {
   if (out->run != nullptr) {
     for (const tally_t& t : tally) {
-      book_entry_t entry = {key, t.move, (uint16_t)std::min(t.n, 0xFFFFu),
-                            (uint16_t)std::min(t.sum, 0xFFFFu),
-                            (uint16_t)(t.colour | (ambiguous ? AMBIGUOUS : 0))};
+      book_entry_t entry = {key, t.move, static_cast<uint16_t>(std::min(t.n, 0xFFFFu)),
+                            static_cast<uint16_t>(std::min(t.sum, 0xFFFFu)),
+                            static_cast<uint16_t>(t.colour | (ambiguous ? AMBIGUOUS : 0))};
       if (fwrite(&entry, sizeof entry, 1, out->run) != 1) return run_failed();
     }
     return true;
   }
-  out->pairs += (int)tally.size();
+  out->pairs += static_cast<int>(tally.size());
   if (ambiguous) {
     out->ambiguous->push_back(key);
     return true;
   }
-  static std::vector<book_entry_t> kept;
+  std::vector<book_entry_t>& kept = out->scratch;
   kept.clear();
   for (const tally_t& t : tally) {
-    if (entry_is_kept((int)t.n, (int)t.sum, t.colour)) {
-      kept.push_back({key, t.move, (uint16_t)t.n, (uint16_t)t.sum, t.colour});
+    if (entry_is_kept(static_cast<int>(t.n), static_cast<int>(t.sum), t.colour)) {
+      kept.push_back(
+          {key, t.move, static_cast<uint16_t>(t.n), static_cast<uint16_t>(t.sum), t.colour});
     }
   }
   std::sort(kept.begin(), kept.end(), key_compare);
@@ -1013,8 +958,42 @@ static bool merge_emit(uint64_t key, const std::vector<tally_t>& tally, bool amb
       return fail("book_save(): can't write file \"%s\": %s", Maker.book_name, strerror(errno));
     }
   }
-  out->kept += (int)kept.size();
+  out->kept += static_cast<int>(kept.size());
   return true;
+}
+
+// Takes the moves of `key` from one source, in move order, and tells whether they were
+// halved or marked within it.
+static void source_take(source_t* source, uint64_t key, std::vector<tally_t>* next, bool* halved,
+                        bool* ambiguous, bool* error) {
+  next->clear();
+  *halved = false;
+  const book_entry_t* entry;
+  for (; (entry = source_peek(source, error)) != nullptr && entry->key == key; source->at++) {
+    next->push_back(
+        {entry->move, static_cast<uint16_t>(entry->colour & COLOUR_MASK), entry->n, entry->sum});
+    *halved = *halved || (entry->colour & HALVED) != 0;
+    *ambiguous = *ambiguous || (entry->colour & AMBIGUOUS) != 0;
+  }
+}
+
+// Adds two lists of one position's moves, both in move order, into `sum`.
+static void tally_add(const std::vector<tally_t>& tally, const std::vector<tally_t>& next,
+                      std::vector<tally_t>* sum) {
+  sum->clear();
+  size_t a = 0, b = 0;
+  while (a < tally.size() || b < next.size()) {
+    if (b == next.size() || (a < tally.size() && tally[a].move < next[b].move)) {
+      sum->push_back(tally[a++]);
+    } else if (a == tally.size() || next[b].move < tally[a].move) {
+      sum->push_back(next[b++]);
+    } else {
+      tally_t t = tally[a++];
+      t.n += next[b].n;
+      t.sum += next[b++].sum;
+      sum->push_back(t);
+    }
+  }
 }
 
 // Merges the sources position by position. Each source, oldest first, counted its pairs from
@@ -1040,16 +1019,9 @@ static bool merge(std::vector<source_t>& sources, merge_out_t* out) {
     bool seen = false;
     bool ambiguous = false;
     for (size_t i : group) {
-      source_t* source = &sources[i];
-      next.clear();
-      bool halved = false;
-      const book_entry_t* entry;
-      for (; (entry = source_peek(source, &error)) != nullptr && entry->key == key; source->at++) {
-        next.push_back(
-            {entry->move, (uint16_t)(entry->colour & COLOUR_MASK), entry->n, entry->sum});
-        halved = halved || (entry->colour & HALVED) != 0;
-        ambiguous = ambiguous || (entry->colour & AMBIGUOUS) != 0;
-      }
+      bool halved;
+      source_take(&sources[i], key, &next, &halved, &ambiguous, &error);
+      const book_entry_t* entry = source_peek(&sources[i], &error);
       if (entry != nullptr) heap.push({entry->key, i});
       if (!seen) {
         tally.swap(next);
@@ -1057,24 +1029,11 @@ static bool merge(std::vector<source_t>& sources, merge_out_t* out) {
         continue;
       }
       if (halved) ambiguous = true;
-      // Both lists are in move order.
-      sum.clear();
-      size_t a = 0, b = 0;
-      while (a < tally.size() || b < next.size()) {
-        if (b == next.size() || (a < tally.size() && tally[a].move < next[b].move)) {
-          sum.push_back(tally[a++]);
-        } else if (a == tally.size() || next[b].move < tally[a].move) {
-          sum.push_back(next[b++]);
-        } else {
-          tally_t t = tally[a++];
-          t.n += next[b].n;
-          t.sum += next[b++].sum;
-          sum.push_back(t);
-        }
-      }
+      tally_add(tally, next, &sum);
       tally.swap(sum);
     }
-    for (const tally_t& t : tally) ambiguous = ambiguous || t.n > (uint32_t)COUNT_LIMIT;
+    for (const tally_t& t : tally)
+      ambiguous = ambiguous || t.n > static_cast<uint32_t>(COUNT_LIMIT);
     if (!merge_emit(key, tally, ambiguous, out)) return false;
   }
   if (error) {
@@ -1087,63 +1046,54 @@ static bool merge(std::vector<source_t>& sources, merge_out_t* out) {
 // Too many runs are open: they become one, whose counters are exact from the first game or
 // marked for counting again.
 static bool runs_merge_oldest() {
-  say("merging %d runs into one ...", (int)Maker.runs.size());
+  say("merging %d runs into one ...", static_cast<int>(Maker.runs.size()));
   std::vector<source_t> sources = sources_open(false);
   std::vector<FILE*> old = Maker.runs;
   Maker.runs.clear();
   FILE* file = run_create();
-  merge_out_t out = {file, nullptr, nullptr, 0, 0};
+  merge_out_t out = {file, nullptr, nullptr, 0, 0, {}};
   bool ok = file != nullptr && merge(sources, &out) && (fflush(file) == 0 || run_failed());
   for (FILE* run : old) fclose(run);
   return ok;
 }
 
-static void runs_close() {
-  for (FILE* run : Maker.runs) fclose(run);
-  Maker.runs.clear();
-}
-
 // The book from the runs and the table. Positions whose counters the merge cannot give
 // exactly are counted again from the games, alone, and merged into the book by key.
 static bool book_make_merged(const char file_name[], const char book_name[]) {
-  say("merging %d runs ...", (int)Maker.runs.size() + 1);
+  say("merging %d runs ...", static_cast<int>(Maker.runs.size()) + 1);
   free(Book.hash);
   Book.hash = nullptr;
   std::sort(Book.entry, Book.entry + Book.size, pair_less);
 
-  std::string temp_name;
-  FILE* book = book_temp_open(book_name, &temp_name);
-  if (book == nullptr) return false;
+  temp_book_t book;
+  if (!book_temp_open(book_name, &book)) return false;
   std::vector<uint64_t> ambiguous;
-  merge_out_t out = {nullptr, book, &ambiguous, 0, 0};
+  merge_out_t out = {nullptr, book.file, &ambiguous, 0, 0, {}};
   std::vector<source_t> sources = sources_open(true);
   bool ok = merge(sources, &out);
   sources.clear();
   Maker.info->pairs = out.pairs;
-  Maker.info->recounted = (int)ambiguous.size();
-  if (ok && !ambiguous.empty()) ok = book_recount(file_name, ambiguous, &book, &temp_name, &out);
+  Maker.info->recounted = static_cast<int>(ambiguous.size());
+  if (ok && !ambiguous.empty()) ok = book_recount(file_name, ambiguous, &book, &out);
   if (ok && out.kept == 0) {
     ok = fail("book_make(): no entry is frequent enough, \"%s\" not written", book_name);
   }
-  if (!ok) {
-    fclose(book);
-    unlink(temp_name.c_str());
-    return false;
-  }
+  if (!ok) return false;  // the holder removes the temporary book
   say("%d entries.", out.pairs);
   say("filtering entries ...");
   say("%d entries.", out.kept);
   say("saving entries ...");
-  if (!book_finish(book, temp_name, book_name, true)) return false;
+  if (!book_finish(&book, book_name, true)) return false;
   Maker.info->entries = out.kept;
   return true;
 }
 
 // Counts the given positions again over all games, with nothing else in the table, then
 // merges their entries by key into the book written so far, as a new temporary file.
-static bool book_recount(const char file_name[], const std::vector<uint64_t>& keys, FILE** book,
-                         std::string* temp_name, merge_out_t* out) {
-  say("counting %d position%s again ...", (int)keys.size(), keys.size() > 1 ? "s" : "");
+static bool book_recount(const char file_name[], const std::vector<uint64_t>& keys,
+                         temp_book_t* book, merge_out_t* out) {
+  say("counting %d position%s again ...", static_cast<int>(keys.size()),
+      keys.size() > 1 ? "s" : "");
   runs_close();
   book_free();
   if (!table_init()) return false;
@@ -1159,35 +1109,31 @@ static bool book_recount(const char file_name[], const std::vector<uint64_t>& ke
   }
   std::sort(Book.entry, Book.entry + count, key_compare);
 
-  std::string new_name;
-  FILE* file = book_temp_open(Maker.book_name, &new_name);
-  if (file == nullptr) return false;
-  rewind(*book);
-  ok = true;
+  temp_book_t merged;
+  if (!book_temp_open(Maker.book_name, &merged)) return false;
+  rewind(book->file);
   int i = 0;
   unsigned char bytes[ENTRY_BYTES];
   auto write_exact = [&](uint64_t below, bool all) {
     for (; ok && i < count && (all || Book.entry[i].key < below); i++) {
       entry_encode(bytes, Book.entry[i].key, Book.entry[i].move, Uniform ? 1 : Book.entry[i].sum);
-      ok = fwrite(bytes, ENTRY_BYTES, 1, file) == 1;
+      ok = fwrite(bytes, ENTRY_BYTES, 1, merged.file) == 1;
     }
   };
-  while (ok && fread(bytes, ENTRY_BYTES, 1, *book) == 1) {
+  while (ok && fread(bytes, ENTRY_BYTES, 1, book->file) == 1) {
     entry_t entry;
     entry_from_bytes(bytes, &entry);
-    uint64_t key = entry.key;
     unsigned char copy[ENTRY_BYTES];
     memcpy(copy, bytes, sizeof copy);
-    write_exact(key, false);
-    ok = ok && fwrite(copy, ENTRY_BYTES, 1, file) == 1;
+    write_exact(entry.key, false);
+    ok = ok && fwrite(copy, ENTRY_BYTES, 1, merged.file) == 1;
   }
-  ok = ok && !ferror(*book);
+  ok = ok && !ferror(book->file);
   write_exact(0, true);
   int saved_errno = errno;
-  fclose(*book);
-  unlink(temp_name->c_str());
-  *book = file;
-  *temp_name = new_name;
+  // The merged file is the book from now on; the one before it goes.
+  book->swap(merged);
+  merged.discard();
   if (!ok) {
     return fail("book_save(): can't write file \"%s\": %s", Maker.book_name, strerror(saved_errno));
   }
@@ -1201,14 +1147,133 @@ static bool pair_less(const book_entry_t& entry_1, const book_entry_t& entry_2) 
   return entry_1.move < entry_2.move;
 }
 
-static void book_free() {
-  free(Book.entry);
-  free(Book.hash);
-  Book.entry = nullptr;
-  Book.hash = nullptr;
-  Book.size = Book.alloc = 0;
-  Book.mask = 0;
+// ---------------------------------------------------------------------------------------
+// Save.
+
+// Whether `name` is "<base>.new.<pid>.<n>.tmp", a book being written by process <pid>.
+static bool temp_book_name(const char name[], const std::string& base, long* pid) {
+  std::string prefix = base + ".new.";
+  if (strncmp(name, prefix.c_str(), prefix.size()) != 0) return false;
+  const char* p = name + prefix.size();
+  if (!isdigit(static_cast<unsigned char>(*p))) return false;
+  char* end = nullptr;
+  errno = 0;
+  long value = strtol(p, &end, 10);
+  if (errno != 0 || value <= 0 || static_cast<pid_t>(value) != value || *end != '.') return false;
+  p = end + 1;
+  if (!isdigit(static_cast<unsigned char>(*p))) return false;
+  while (isdigit(static_cast<unsigned char>(*p))) p++;
+  if (strcmp(p, ".tmp") != 0) return false;
+  *pid = value;
+  return true;
 }
+
+// Removes the books left half-written beside `file_name` by builds that were killed: those
+// of processes that no longer run. A build still running elsewhere keeps its file.
+static void temp_remove_stale(const char file_name[]) {
+  std::string path = file_name;
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.c_str()), closedir);
+  if (d == nullptr) return;
+  long self = static_cast<long>(getpid());
+  while (struct dirent* e = readdir(d.get())) {
+    long pid = 0;
+    if (!temp_book_name(e->d_name, base, &pid) || pid == self) continue;
+    if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+      unlink((dir + "/" + e->d_name).c_str());
+    }
+  }
+}
+
+// Opens a temporary file of its own beside the book, for writing and reading back.
+static bool book_temp_open(const char file_name[], temp_book_t* temp) {
+  temp_remove_stale(file_name);
+  std::string name;
+  int fd = temp_create(file_name, "new", &name);
+  FILE* file = fd >= 0 ? fdopen(fd, "w+b") : nullptr;
+  if (file == nullptr) {
+    int saved_errno = errno;
+    if (fd >= 0) {
+      close(fd);
+      unlink(name.c_str());
+    }
+    return fail("book_save(): can't open file \"%s\" for writing: %s", file_name,
+                strerror(saved_errno));
+  }
+  temp->file = file;
+  temp->name = name;
+  return true;
+}
+
+// Completes the temporary file and renames it over the book: a failure never leaves a partial
+// book or loses the earlier one, and of two builds in one directory the last complete one wins
+// whole. The temporary file is gone in every case.
+static bool book_finish(temp_book_t* temp, const char file_name[], bool ok) {
+  int saved_errno = errno;
+  FILE* file = temp->file;
+  temp->file = nullptr;
+  if (ok && (fflush(file) != 0 || fsync(fileno(file)) != 0)) {
+    ok = false;
+    saved_errno = errno;
+  }
+  if (fclose(file) != 0 && ok) {
+    ok = false;
+    saved_errno = errno;
+  }
+  if (!ok) {
+    temp->discard();
+    return fail("book_save(): can't write file \"%s\": %s", file_name, strerror(saved_errno));
+  }
+  if (rename(temp->name.c_str(), file_name) != 0) {
+    saved_errno = errno;
+    std::string name = temp->name;
+    temp->discard();
+    return fail("book_save(): can't rename \"%s\" to \"%s\": %s", name.c_str(), file_name,
+                strerror(saved_errno));
+  }
+  temp->name.clear();  // renamed: nothing left to remove
+  return true;
+}
+
+// The 16 bytes of a book entry, with empty learning fields.
+static void entry_encode(unsigned char* p, uint64_t key, int move, int weight) {
+  const entry_t entry = {key, static_cast<uint16_t>(move), static_cast<uint16_t>(weight), 0, 0};
+  entry_to_bytes(&entry, p);
+}
+
+// Writes the table's entries, in their order, as the book.
+static bool book_save(const char file_name[]) {
+  temp_book_t temp;
+  if (!book_temp_open(file_name, &temp)) return false;
+
+  std::vector<unsigned char> buffer(static_cast<size_t>(SAVE_BATCH) * ENTRY_BYTES);
+  bool ok = true;
+  for (int start = 0; ok && start < Book.size; start += SAVE_BATCH) {
+    int count = std::min(SAVE_BATCH, Book.size - start);
+    for (int i = 0; i < count; i++) {
+      const book_entry_t* entry = &Book.entry[start + i];
+      entry_encode(&buffer[static_cast<size_t>(i) * ENTRY_BYTES], entry->key, entry->move,
+                   Uniform ? 1 : entry->sum);
+    }
+    size_t written = fwrite(buffer.data(), ENTRY_BYTES, static_cast<size_t>(count), temp.file);
+    ok = written == static_cast<size_t>(count);
+  }
+  return book_finish(&temp, file_name, ok);
+}
+
+// By key ascending, the best weight first within a position; the move breaks the remaining
+// ties so that the same games always give the same file.
+static bool key_compare(const book_entry_t& entry_1, const book_entry_t& entry_2) {
+  if (entry_1.key != entry_2.key) return entry_1.key < entry_2.key;
+  if (Uniform) return false;
+  if (entry_1.sum != entry_2.sum) return entry_1.sum > entry_2.sum;
+  return entry_1.move < entry_2.move;
+}
+
+// ---------------------------------------------------------------------------------------
+// Messages.
 
 static void say(const char* format, ...) {
   char line[LINE_SIZE];

@@ -28,10 +28,8 @@ struct book_make_info_t {
 };
 
 // Both return false when the build failed; no book was written and an earlier book file is
-// left as it was. The one-argument form writes BookMakeFile, prints the progress on standard
-// output and a failure on standard error. In the other, print null means the progress on
-// standard output and the failure only in info; a print function also gets the failure.
-bool book_make(const char file_name[]);
+// left as it was. Print null means the progress on standard output and the failure only in
+// info; a print function also gets the failure.
 bool book_make(const char file_name[], const char book_name[], book_print_t print,
                book_make_info_t* info);
 // The same with a memory budget in bytes; 0 takes the setting of BookMakeMemoryVariable.

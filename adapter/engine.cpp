@@ -17,10 +17,6 @@ void engine_open(engine_t* engine, const channels_t* channels) {
   io_open_engine(engine->io, channels);
 }
 
-void engine_close(engine_t* engine) {
-  io_close(engine->io);
-}
-
 void engine_get(engine_t* engine, char* string, int size) {
   while (!io_line_ready(engine->io)) io_get_update(engine->io);
   if (!io_get_line(engine->io, string, size)) {

@@ -12,7 +12,6 @@ struct engine_t {
 extern engine_t Engine[1];
 
 void engine_open(engine_t* engine, const channels_t* channels);
-void engine_close(engine_t* engine);
 // Blocks until the engine has sent a whole line; the end of its output ends the process.
 void engine_get(engine_t* engine, char* string, int size);
 void engine_send(engine_t* engine, const char* format, ...) __attribute__((format(printf, 2, 3)));

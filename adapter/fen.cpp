@@ -23,7 +23,7 @@ constexpr int MAX_CHECKERS = 2;      // no move can give more than a double chec
 // (no marker when pos < 0 or lies beyond the echoed text).
 static void fen_error(char* error, int size, const char* fen, int pos, const char* message) {
   if (size <= 0) return;
-  int fen_len = (int)strnlen(fen, ERROR_FEN_MAX);
+  int fen_len = static_cast<int>(strnlen(fen, ERROR_FEN_MAX));
   int len = snprintf(error, size, "%s%.*s\n", message, fen_len, fen);
   if (pos < 0 || pos >= fen_len + 1 || len < 0 || len + pos + 2 >= size) return;
   memset(error + len, ' ', pos);
@@ -57,7 +57,7 @@ static void castle_file(board_t* board, int colour, int king, int file) {
   int sq = square_make(file, rank);
   int rook = colour == White ? WhiteRook : BlackRook;
   if (king == SquareNone || square_rank(king) != rank || board->square[sq] != rook) return;
-  board->castle[colour][king < sq ? SideH : SideA] = (uint8_t)sq;
+  board->castle[colour][king < sq ? SideH : SideA] = static_cast<uint8_t>(sq);
 }
 
 // An en-passant square counts only when the side to move can take on it, the same rule
@@ -90,7 +90,7 @@ static void keep_normal_rights(board_t* board) {
 
 static int read_clock(const char* fen, int* pos) {
   int n = 0;
-  while (isdigit((unsigned char)fen[*pos])) {
+  while (isdigit(static_cast<unsigned char>(fen[*pos]))) {
     if (n <= CLOCK_MAX) n = n * 10 + (fen[*pos] - '0');
     (*pos)++;
   }
@@ -161,14 +161,11 @@ static bool fen_fail(char* error, int size, const char* fen, int pos, const char
   return false;
 }
 
-bool board_try_fen(board_t* board, const char* fen, char* error, int size) {
-  board_t tmp[1];
-  board_clear(tmp);
-  int pos = 0;
-  int king[3] = {SquareNone, SquareNone, SquareNone};
+// Placement, rank 8 down to rank 1, and the space after it; finds the kings on the way.
+static bool fen_read_placement(board_t* tmp, const char* fen, int* at, int king[3], char* error,
+                               int size) {
+  int pos = *at;
   int men = 0;
-
-  // Placement, rank 8 down to rank 1.
   for (int rank = 7; rank >= 0; rank--) {
     for (int file = 0; file < 8;) {
       int c = fen[pos];
@@ -180,7 +177,7 @@ bool board_try_fen(board_t* board, const char* fen, char* error, int size) {
         if (piece == PieceNone) return fen_fail(error, size, fen, pos, "a piece was expected");
         if (++men > 2 * MAX_MEN) return fen_fail(error, size, fen, pos, "too many men");
         int sq = square_make(file, rank);
-        tmp->square[sq] = (uint8_t)piece;
+        tmp->square[sq] = static_cast<uint8_t>(piece);
         if (piece_is_king(piece)) king[piece_colour(piece)] = sq;
         file++;
       }
@@ -191,6 +188,58 @@ bool board_try_fen(board_t* board, const char* fen, char* error, int size) {
       return fen_fail(error, size, fen, pos, "a space was expected");
     pos++;
   }
+
+  *at = pos;
+  return true;
+}
+
+// Castling: KQkq and the Chess960 rook files A-H / a-h, and the space after it.
+static bool fen_read_castling(board_t* tmp, const char* fen, int* at, const int king[3],
+                              char* error, int size) {
+  int pos = *at;
+  if (fen[pos] == '-') {
+    pos++;
+    if (fen[pos] != ' ') return fen_fail(error, size, fen, pos, "a space was expected");
+  } else {
+    if (fen[pos] == '\0' || fen[pos] == ' ') {
+      return fen_fail(error, size, fen, pos, "invalid castling availability");
+    }
+    for (; fen[pos] != ' '; pos++) {
+      int c = fen[pos];
+      if (c == 'K') {
+        tmp->castle[White][SideH] =
+            static_cast<uint8_t>(castle_scan(tmp, White, king[White], SideH));
+      } else if (c == 'Q') {
+        tmp->castle[White][SideA] =
+            static_cast<uint8_t>(castle_scan(tmp, White, king[White], SideA));
+      } else if (c == 'k') {
+        tmp->castle[Black][SideH] =
+            static_cast<uint8_t>(castle_scan(tmp, Black, king[Black], SideH));
+      } else if (c == 'q') {
+        tmp->castle[Black][SideA] =
+            static_cast<uint8_t>(castle_scan(tmp, Black, king[Black], SideA));
+      } else if (c >= 'A' && c <= 'H') {
+        castle_file(tmp, White, king[White], c - 'A');
+      } else if (c >= 'a' && c <= 'h') {
+        castle_file(tmp, Black, king[Black], c - 'a');
+      } else {
+        return fen_fail(error, size, fen, pos, "invalid castling availability");
+      }
+    }
+  }
+  pos++;
+
+  *at = pos;
+  return true;
+}
+
+bool board_try_fen(board_t* board, const char* fen, char* error, int size) {
+  board_t tmp[1];
+  board_clear(tmp);
+  int pos = 0;
+  int king[3] = {SquareNone, SquareNone, SquareNone};
+
+  if (!fen_read_placement(tmp, fen, &pos, king, error, size)) return false;
 
   // Active colour.
   if (fen[pos] == 'w') {
@@ -204,34 +253,7 @@ bool board_try_fen(board_t* board, const char* fen, char* error, int size) {
   if (fen[pos] != ' ') return fen_fail(error, size, fen, pos, "a space was expected");
   pos++;
 
-  // Castling: KQkq and the Chess960 rook files A-H / a-h.
-  if (fen[pos] == '-') {
-    pos++;
-    if (fen[pos] != ' ') return fen_fail(error, size, fen, pos, "a space was expected");
-  } else {
-    if (fen[pos] == '\0' || fen[pos] == ' ') {
-      return fen_fail(error, size, fen, pos, "invalid castling availability");
-    }
-    for (; fen[pos] != ' '; pos++) {
-      int c = fen[pos];
-      if (c == 'K') {
-        tmp->castle[White][SideH] = (uint8_t)castle_scan(tmp, White, king[White], SideH);
-      } else if (c == 'Q') {
-        tmp->castle[White][SideA] = (uint8_t)castle_scan(tmp, White, king[White], SideA);
-      } else if (c == 'k') {
-        tmp->castle[Black][SideH] = (uint8_t)castle_scan(tmp, Black, king[Black], SideH);
-      } else if (c == 'q') {
-        tmp->castle[Black][SideA] = (uint8_t)castle_scan(tmp, Black, king[Black], SideA);
-      } else if (c >= 'A' && c <= 'H') {
-        castle_file(tmp, White, king[White], c - 'A');
-      } else if (c >= 'a' && c <= 'h') {
-        castle_file(tmp, Black, king[Black], c - 'a');
-      } else {
-        return fen_fail(error, size, fen, pos, "invalid castling availability");
-      }
-    }
-  }
-  pos++;
+  if (!fen_read_castling(tmp, fen, &pos, king, error, size)) return false;
 
   // En passant.
   if (fen[pos] == '-') {
@@ -241,17 +263,17 @@ bool board_try_fen(board_t* board, const char* fen, char* error, int size) {
     int file = file_from_char(fen[pos++]);
     if (!char_is_rank(fen[pos])) return fen_fail(error, size, fen, pos, "invalid en-passant rank");
     int sq = square_make(file, rank_from_char(fen[pos++]));
-    if (ep_is_capturable(tmp, sq)) tmp->ep_square = (uint8_t)sq;
+    if (ep_is_capturable(tmp, sq)) tmp->ep_square = static_cast<uint8_t>(sq);
   }
 
   // Optional clocks; anything after them (EPD operations) is ignored.
-  if (fen[pos] == ' ' && isdigit((unsigned char)fen[pos + 1])) {
+  if (fen[pos] == ' ' && isdigit(static_cast<unsigned char>(fen[pos + 1]))) {
     pos++;
-    tmp->ply_nb = (int16_t)read_clock(fen, &pos);
-    if (fen[pos] == ' ' && isdigit((unsigned char)fen[pos + 1])) {
+    tmp->ply_nb = static_cast<int16_t>(read_clock(fen, &pos));
+    if (fen[pos] == ' ' && isdigit(static_cast<unsigned char>(fen[pos + 1]))) {
       pos++;
       int move_nb = read_clock(fen, &pos);
-      tmp->move_nb = (int16_t)(move_nb > 0 ? move_nb - 1 : 0);
+      tmp->move_nb = static_cast<int16_t>(move_nb > 0 ? move_nb - 1 : 0);
     }
   }
 
@@ -285,11 +307,11 @@ bool board_to_fen(const board_t* board, char* string, int size) {
         empty++;
         continue;
       }
-      if (empty > 0) string[pos++] = (char)('0' + empty);
+      if (empty > 0) string[pos++] = static_cast<char>('0' + empty);
       empty = 0;
-      string[pos++] = (char)piece_to_char(piece);
+      string[pos++] = static_cast<char>(piece_to_char(piece));
     }
-    if (empty > 0) string[pos++] = (char)('0' + empty);
+    if (empty > 0) string[pos++] = static_cast<char>('0' + empty);
     if (rank > 0) string[pos++] = '/';
   }
   string[pos++] = ' ';
@@ -303,7 +325,7 @@ bool board_to_fen(const board_t* board, char* string, int size) {
       int sq = board->castle[o[0]][o[1]];
       if (sq == SquareNone) continue;
       int c = file_to_char(square_file(sq));
-      string[pos++] = (char)(colour_is_white(o[0]) ? toupper(c) : c);
+      string[pos++] = static_cast<char>(colour_is_white(o[0]) ? toupper(c) : c);
     }
   } else {
     if (board->castle[White][SideH] != SquareNone) string[pos++] = 'K';

@@ -79,7 +79,7 @@ void game_get_board(const game_t* game, board_t* board, int n) {
 
 void game_add_move(game_t* game, int move) {
   if (game->pos >= GAME_SIZE) my_fatal("game_add_move(): game overflow\n");
-  game->move[game->pos] = (uint16_t)move;
+  game->move[game->pos] = static_cast<uint16_t>(move);
   game->key[game->pos] = game->board.key;
   move_do(&game->board, move);
   game->pos++;
@@ -104,7 +104,7 @@ void game_goto(game_t* game, int n) {
     game->pos = 0;
   }
   for (int i = game->pos; i < n; i++) move_do(&game->board, game->move[i]);
-  game->pos = (int16_t)n;
+  game->pos = static_cast<int16_t>(n);
   game_comp_status(game);
 }
 
@@ -125,18 +125,6 @@ const char* game_result_string(int status) {
     default:
       return nullptr;
   }
-}
-
-void game_disp(const game_t* game) {
-  board_t board[1];
-  *board = game->start_board;
-  board_disp(board);
-  for (int i = 0; i < game->pos; i++) {
-    move_disp(game->move[i], board);
-    move_do(board, game->move[i]);
-  }
-  my_log("VANTOR\n");
-  board_disp(&game->board);
 }
 
 static bool is_material_draw(const board_t* board) {

@@ -43,6 +43,5 @@ void game_add_move(game_t* game, int move);
 void game_rem_move(game_t* game);
 void game_goto(game_t* game, int n);
 const char* game_result_string(int status);
-void game_disp(const game_t* game);
 
 }  // namespace adapter

@@ -15,9 +15,6 @@ namespace adapter {
 
 constexpr int OUT_LIMIT = IO_BUFFER_SIZE - 2;  // queued text plus the line feed and a NUL
 
-static bool my_write(int fd, const char* data, size_t size);
-static void* io_writer(void* arg);
-
 bool io_is_ok(const io_t* io) {
   return io != nullptr && io->name != nullptr && io->in_size >= 0 &&
          io->in_size <= IO_BUFFER_SIZE && io->out_size >= 0 && io->out_size <= IO_BUFFER_SIZE;
@@ -30,95 +27,39 @@ void io_init(io_t* io) {
   io->out_size = 0;
 }
 
-void io_open(io_t* io, int in_fd, int out_fd, const char* name) {
-  io_finish(io);  // a channel opened again gets a writer of its own
+void io_open(io_t* io, int in_fd, int out_fd, const char* name, const char* writer_name) {
+  if (io->writer == nullptr) io->writer = new writer_t;
   io->in_fd = in_fd;
   io->out_fd = out_fd;
   io->name = name;
   io_init(io);
-
-  io_queue_t* queue = &io->queue;
-  pthread_mutex_init(&queue->mutex, nullptr);
-  pthread_cond_init(&queue->wake, nullptr);
-  pthread_cond_init(&queue->idle, nullptr);
-  queue->text.clear();
-  queue->ending = false;
-  queue->busy = false;
-  queue->broken = false;
-  queue->running = false;
-  if (out_fd < 0) return;
-  if (pthread_create(&queue->thread, nullptr, io_writer, io) != 0) {
-    my_fatal("io_open(): pthread_create(): %s\n", strerror(errno));
-  }
-  queue->running = true;
-}
-
-// The writer thread of a channel: takes all queued text at once and writes it, in order,
-// sleeping without a time-out while there is none.
-static void* io_writer(void* arg) {
-  io_t* io = (io_t*)arg;
-  io_queue_t* queue = &io->queue;
-  std::string chunk;
-  pthread_mutex_lock(&queue->mutex);
-  for (;;) {
-    while (queue->text.empty() && !queue->ending) pthread_cond_wait(&queue->wake, &queue->mutex);
-    if (queue->text.empty()) break;  // ending, and all written
-    chunk.swap(queue->text);
-    queue->text.clear();
-    queue->busy = true;
-    pthread_mutex_unlock(&queue->mutex);
-    bool ok = my_write(io->out_fd, chunk.data(), chunk.size());
-    pthread_mutex_lock(&queue->mutex);
-    queue->busy = false;
-    if (!ok) {
-      queue->broken = true;
-      queue->text.clear();
-    }
-    if (queue->text.empty()) pthread_cond_broadcast(&queue->idle);
-  }
-  pthread_mutex_unlock(&queue->mutex);
-  return nullptr;
+  writer_start(io->writer, out_fd, writer_name, "my_write(): write()");
 }
 
 void io_flush(io_t* io) {
-  io_queue_t* queue = &io->queue;
-  if (!queue->running) return;
-  pthread_mutex_lock(&queue->mutex);
-  while (!queue->text.empty() || queue->busy) pthread_cond_wait(&queue->idle, &queue->mutex);
-  pthread_mutex_unlock(&queue->mutex);
+  if (io->writer != nullptr) writer_flush(io->writer);
 }
 
 void io_write_now(io_t* io) {
-  io_queue_t* queue = &io->queue;
-  if (!queue->running || io->out_fd < 0) return;
-  if (pthread_mutex_trylock(&queue->mutex) != 0) return;
-  if (!queue->busy && !queue->broken && !queue->text.empty()) {
-    my_write(io->out_fd, queue->text.data(), queue->text.size());
-    queue->text.clear();
-  }
-  pthread_mutex_unlock(&queue->mutex);
+  if (io->writer != nullptr) writer_write_now(io->writer);
 }
 
 void io_finish(io_t* io) {
-  io_queue_t* queue = &io->queue;
-  if (!queue->running) return;
-  pthread_mutex_lock(&queue->mutex);
-  queue->ending = true;
-  pthread_cond_signal(&queue->wake);
-  pthread_mutex_unlock(&queue->mutex);
-  pthread_join(queue->thread, nullptr);
-  queue->running = false;
-  pthread_mutex_destroy(&queue->mutex);
-  pthread_cond_destroy(&queue->wake);
-  pthread_cond_destroy(&queue->idle);
+  if (io->writer != nullptr) writer_finish(io->writer);
+}
+
+void io_release(io_t* io) {
+  io_finish(io);
+  delete io->writer;
+  io->writer = nullptr;
 }
 
 void io_open_xboard(io_t* io, const channels_t* channels) {
-  io_open(io, channels->from_frontend, channels->to_frontend, "XBOARD");
+  io_open(io, channels->from_frontend, channels->to_frontend, "XBOARD", "writer-ad>fe");
 }
 
 void io_open_engine(io_t* io, const channels_t* channels) {
-  io_open(io, channels->from_engine, channels->to_engine, "ENGINE");
+  io_open(io, channels->from_engine, channels->to_engine, "ENGINE", "writer-ad>en");
 }
 
 void io_close(io_t* io) {
@@ -155,15 +96,15 @@ void io_get_update(io_t* io) {
     return;
   }
   int start = io->in_size;
-  io->in_size += (int)n;
+  io->in_size += static_cast<int>(n);
 
   if (io->in_skip) {
-    char* end = (char*)memchr(io->in_buffer + start, '\n', io->in_size - start);
+    char* end = static_cast<char*>(memchr(io->in_buffer + start, '\n', io->in_size - start));
     if (end == nullptr) {
       io->in_size = start;
       return;
     }
-    int rest = io->in_size - (int)(end + 1 - io->in_buffer);
+    int rest = io->in_size - static_cast<int>(end + 1 - io->in_buffer);
     memmove(io->in_buffer + start, end + 1, rest);
     io->in_size = start + rest;
     io->in_skip = false;
@@ -175,7 +116,7 @@ bool io_line_ready(const io_t* io) {
 }
 
 bool io_get_line(io_t* io, char* string, int size) {
-  const char* end = (const char*)memchr(io->in_buffer, '\n', io->in_size);
+  const char* end = static_cast<const char*>(memchr(io->in_buffer, '\n', io->in_size));
   if (end == nullptr) {
     if (io->in_eof) {
       my_log("< %s EOF\n", io->name);
@@ -183,7 +124,7 @@ bool io_get_line(io_t* io, char* string, int size) {
     }
     my_fatal("io_get_line(): no EOL in buffer\n");
   }
-  int consumed = (int)(end + 1 - io->in_buffer);
+  int consumed = static_cast<int>(end + 1 - io->in_buffer);
 
   int len = 0;
   bool too_long = false;
@@ -229,15 +170,8 @@ void io_send(io_t* io, const char* format, ...) {
   io->out_buffer[io->out_size] = '\0';
   my_log("> %s %s\n", io->name, io->out_buffer);
   io->out_buffer[io->out_size++] = '\n';
-  io_queue_t* queue = &io->queue;
-  if (io->out_fd >= 0 && queue->running) {
-    pthread_mutex_lock(&queue->mutex);
-    if (!queue->broken) {
-      queue->text.append(io->out_buffer, io->out_size);
-      pthread_cond_signal(&queue->wake);
-    }
-    pthread_mutex_unlock(&queue->mutex);
-  }
+  if (io->out_fd >= 0 && io->writer != nullptr)
+    writer_send(io->writer, io->out_buffer, static_cast<size_t>(io->out_size));
   io->out_size = 0;
 }
 
@@ -256,22 +190,6 @@ void io_vsend(io_t* io, bool queue, const char* format, va_list ap) {
   } else {
     io_send(io, "%s", string);
   }
-}
-
-// Writes everything; a reader that has gone (broken pipe) ends the send silently, with
-// false. SIGPIPE must be ignored by the process for this.
-static bool my_write(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n == -1) {
-      if (errno == EINTR) continue;
-      if (errno == EPIPE) return false;
-      my_fatal("my_write(): write(): %s\n", strerror(errno));
-    }
-    data += n;
-    size -= (size_t)n;
-  }
-  return true;
 }
 
 }  // namespace adapter

@@ -1,10 +1,9 @@
 // Buffered line channels over the pipes to the front end and to the engine.
 #pragma once
 
-#include <pthread.h>
-
 #include <cstdarg>
-#include <string>
+
+#include "adapter/writer.h"
 
 namespace adapter {
 
@@ -20,21 +19,6 @@ struct channels_t {
 constexpr int IO_BUFFER_SIZE = 16384;
 constexpr int FORMAT_BUFFER_SIZE = 4096;  // limit of one formatted message
 
-// The outgoing lines of a channel wait here for its own writer thread, which does the
-// blocking writes: a sender never blocks on a pipe, so no two components can end up each
-// blocked writing to the other.
-struct io_queue_t {
-  pthread_mutex_t mutex;
-  pthread_cond_t wake;  // text queued, or the writer must end
-  pthread_cond_t idle;  // everything queued has been written
-  pthread_t thread;
-  std::string text;  // bytes not yet handed to the writer
-  bool running;      // the writer thread exists
-  bool ending;       // the writer ends once the queue is empty
-  bool busy;         // the writer is writing a chunk
-  bool broken;       // the reader has gone: further text is dropped
-};
-
 struct io_t {
   int in_fd;
   int out_fd;
@@ -44,13 +28,16 @@ struct io_t {
   int in_size;
   int out_size;
   char in_buffer[IO_BUFFER_SIZE];
-  char out_buffer[IO_BUFFER_SIZE];
-  io_queue_t queue;
+  char out_buffer[IO_BUFFER_SIZE];  // the line being put together by io_send_queue
+  // The outgoing lines wait here for the channel's writer thread. Allocated at the first
+  // open and never freed (see writer_t).
+  writer_t* writer;
 };
 
 bool io_is_ok(const io_t* io);
 void io_init(io_t* io);
-void io_open(io_t* io, int in_fd, int out_fd, const char* name);
+// `name` names the channel in the log, `writer_name` its writer thread.
+void io_open(io_t* io, int in_fd, int out_fd, const char* name, const char* writer_name);
 void io_open_xboard(io_t* io, const channels_t* channels);
 void io_open_engine(io_t* io, const channels_t* channels);
 void io_close(io_t* io);
@@ -60,6 +47,8 @@ void io_flush(io_t* io);
 void io_finish(io_t* io);
 // The fatal path: writes what is queued from the calling thread, unless the writer is busy.
 void io_write_now(io_t* io);
+// As io_finish, and frees the writer: for a channel record that goes away (a test's own).
+void io_release(io_t* io);
 void io_get_update(io_t* io);
 bool io_line_ready(const io_t* io);
 bool io_get_line(io_t* io, char* string, int size);

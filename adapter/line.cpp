@@ -43,7 +43,7 @@ bool line_from_can(uint16_t line[], const board_t* board, const char* string, in
     int move = move_from_can(token, copy);
     if (move == MoveNone || !move_is_legal(move, copy)) break;
     if (pos >= size - 1) return false;
-    line[pos++] = (uint16_t)move;
+    line[pos++] = static_cast<uint16_t>(move);
     move_do(copy, move);
   }
   if (size <= 0) return false;
@@ -54,7 +54,7 @@ bool line_from_can(uint16_t line[], const board_t* board, const char* string, in
 // Appends one move's text at *pos, after a space unless it is the first; false, with the
 // text unchanged, when it would not fit in `size` bytes.
 static bool append_move_text(char* string, int size, int* pos, const char* move_string) {
-  int len = (int)strlen(move_string);
+  int len = static_cast<int>(strlen(move_string));
   if (*pos + (*pos > 0 ? 1 : 0) + len >= size) return false;
   if (*pos > 0) string[(*pos)++] = ' ';
   memcpy(string + *pos, move_string, len + 1);

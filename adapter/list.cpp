@@ -8,10 +8,6 @@
 
 namespace adapter {
 
-bool list_is_ok(const list_t* list) {
-  return list != nullptr && list->size >= 0 && list->size < LIST_SIZE;
-}
-
 // Crafted positions (many queens) can have more pseudo-legal moves than a list holds; the
 // excess is dropped rather than written past the end.
 void list_remove(list_t* list, int index) {
@@ -51,7 +47,8 @@ void list_move_to_front(list_t* list, int index) {
 }
 
 void list_note(list_t* list) {
-  for (int i = 0; i < list->size; i++) list->value[i] = (int16_t)-move_order(list->move[i]);
+  for (int i = 0; i < list->size; i++)
+    list->value[i] = static_cast<int16_t>(-move_order(list->move[i]));
 }
 
 // Stable: the first maximum of the rest is taken each time.
@@ -85,15 +82,6 @@ bool list_equal(list_t* list_1, list_t* list_2) {
     if (copy_1->move[i] != copy_2->move[i]) return false;
   }
   return true;
-}
-
-void list_disp(const list_t* list, const board_t* board) {
-  for (int i = 0; i < list->size; i++) {
-    char string[8];
-    if (!move_to_can(list->move[i], board, string, sizeof string)) string[0] = '\0';
-    my_log("VANTOR %-5s %04X %+4d\n", string, list->move[i], list->value[i]);
-  }
-  my_log("VANTOR\n");
 }
 
 }  // namespace adapter

@@ -16,14 +16,13 @@ struct list_t {
   int16_t value[LIST_SIZE];
 };
 
-bool list_is_ok(const list_t* list);
 inline void list_clear(list_t* list) {
   list->size = 0;
 }
 inline void list_add(list_t* list, int move, int value = 0) {
   if (list->size >= LIST_SIZE) return;
-  list->move[list->size] = (uint16_t)move;
-  list->value[list->size] = (int16_t)value;
+  list->move[list->size] = static_cast<uint16_t>(move);
+  list->value[list->size] = static_cast<int16_t>(value);
   list->size++;
 }
 void list_remove(list_t* list, int index);
@@ -47,6 +46,5 @@ void list_move_to_front(list_t* list, int index);
 void list_note(list_t* list);
 void list_sort(list_t* list);
 bool list_equal(list_t* list_1, list_t* list_2);
-void list_disp(const list_t* list, const board_t* board);
 
 }  // namespace adapter

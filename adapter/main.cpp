@@ -1,11 +1,13 @@
-// Adapter thread entry: tables and options, the configuration file, the engine hand-shake,
-// the book, the ready signal to the front end, and the main loop.
+// The adapter's two entries: the adapter thread (tables and options, the configuration file,
+// the engine hand-shake, the book, the ready signal to the front end, the main loop) and the
+// run that only builds a book from a PGN file, with no engine and no channels.
 #include "adapter/main.h"
 
 #include <signal.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "adapter/adapter.h"
 #include "adapter/attack.h"
@@ -18,6 +20,7 @@
 #include "adapter/strength.h"
 #include "adapter/uci.h"
 #include "adapter/util.h"
+#include "adapter/xboard_book.h"
 
 namespace adapter {
 
@@ -26,8 +29,10 @@ pthread_cond_t adapter_init_cond;
 bool adapter_ready = false;
 
 static void start_engine(const channels_t* channels);
+static void read_config(const channels_t* channels);
 
-int main_adapter(const channels_t* channels) {
+// The tables, the options and the process-wide settings both entries need.
+static void adapter_start() {
   Init = false;
   util_init();
   option_init();
@@ -39,11 +44,15 @@ int main_adapter(const channels_t* channels) {
   my_fatal_hook(quit_fatal);
   // A peer that has gone must not kill the process on the next write.
   signal(SIGPIPE, SIG_IGN);
+}
 
+int main_adapter(const channels_t* channels) {
+  pthread_setname_np(pthread_self(), "adapter");
+  adapter_start();
   parse_option(channels);
 
   book_clear();
-  if (option_get_bool("Book")) open_book(true);
+  if (option_get_bool("Book")) open_book(BOOK_REPORT_START);
 
   pthread_mutex_lock(&adapter_init_mutex);
   adapter_ready = true;
@@ -57,7 +66,35 @@ int main_adapter(const channels_t* channels) {
   return 0;
 }
 
+int main_book_add(const char* file_name) {
+  adapter_start();
+  my_fatal_hook(nullptr);  // no engine to stop, no channel to empty
+  read_config(nullptr);
+  book_clear();
+  if (option_get_bool("Book")) open_book(BOOK_REPORT_START);
+
+  // The name as the xboard channel would have passed it on in "book add NAME": carriage
+  // returns dropped, cut at a line feed, without surrounding spaces; none builds nothing.
+  std::string name;
+  for (const char* p = file_name; *p != '\0' && *p != '\n'; p++) {
+    if (*p != '\r') name += *p;
+  }
+  size_t first = name.find_first_not_of(' ');
+  if (first == std::string::npos) return 0;
+  name = name.substr(first, name.find_last_not_of(' ') + 1 - first);
+  bool built = book_add(name.c_str(), BOOK_REPORT_STANDALONE);
+  my_log("VANTOR *** QUIT ***\n");
+  fflush(stdout);
+  return built ? 0 : 1;
+}
+
 void parse_option(const channels_t* channels) {
+  read_config(channels);
+}
+
+// The configuration file; `channels` null: a run with no engine, whose section is checked
+// but not sent.
+static void read_config(const channels_t* channels) {
   const char* file_name = option_get_string("OptionFile");
   char line[CONFIG_LINE_SIZE];
   char name[CONFIG_LINE_SIZE];
@@ -89,7 +126,7 @@ void parse_option(const channels_t* channels) {
         fclose(file);
         my_fatal("parse_option(): unknown section %s\n", line);
       }
-      if (!parse_line(line, name, value)) continue;
+      if (!parse_line(line, name, value) || channels == nullptr) continue;
       int size;
       if (my_string_case_equal(name, "Hash") && sscanf(value, "%d", &size) == 1) {
         // Held inside the engine's range, as "memory" holds it, so that the size reported
@@ -106,11 +143,14 @@ void parse_option(const channels_t* channels) {
   // A strength of the adapter's section, set after the engine's options (a "full" one leaves
   // them as the engine section put them).
   const char* strength = option_get_string("Strength");
-  if (!my_string_case_equal(strength, "full") && !strength_set(Uci, strength)) {
+  bool strength_ok =
+      channels == nullptr ? strength_is_valid(strength) : strength_set(Uci, strength);
+  if (!my_string_case_equal(strength, "full") && !strength_ok) {
     fprintf(stderr, "Strength \"%s\" is not a level from 0 to 20, elo N or full - ignored\n",
             strength);
     my_log("VANTOR strength \"%s\" ignored\n", strength);
   }
+  if (channels == nullptr) return;
 
   uci_send_isready(Uci);
 
@@ -149,10 +189,13 @@ bool parse_line(const char* line, char* name, char* value) {
   return true;
 }
 
+// Opens the log once the adapter's own options are read, then the engine's channel and the
+// UCI hand-shake; with no channels only the log.
 static void start_engine(const channels_t* channels) {
   if (option_get_bool("Log")) my_log_open(option_get_string("LogFile"));
   my_log("VANTOR *** START ***\n");
   my_log("VANTOR INI file \"%s\"\n", option_get_string("OptionFile"));
+  if (channels == nullptr) return;
   engine_open(Engine, channels);
   Init = true;
   uci_open(Uci, Engine);

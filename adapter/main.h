@@ -19,6 +19,10 @@ extern bool adapter_ready;
 
 // The adapter thread's body: reads and writes only the descriptors in `channels`.
 int main_adapter(const channels_t* channels);
+// A run that only builds a book (-a): reads the configuration, builds the book from the PGN
+// file as "book add" does and returns the exit status (1 when the build failed). Starts no
+// engine and no thread but the book maker's; runs in the caller's thread.
+int main_book_add(const char* file_name);
 
 // Reads the file named by the option OptionFile: adapter options, then after "[Engine]" the
 // engine's; starts the engine conversation over `channels` on the way.

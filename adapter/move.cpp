@@ -136,10 +136,4 @@ int move_from_can(const char* string, const board_t* board) {
   return move_make_flags(from, to, flags);
 }
 
-void move_disp(int move, const board_t* board) {
-  char string[8];
-  if (!move_to_can(move, board, string, sizeof string)) string[0] = '\0';
-  my_log("VANTOR %s\n", string);
-}
-
 }  // namespace adapter

@@ -53,6 +53,5 @@ int move_from_can(const char* string, const board_t* board);
 // its rank is castling in two-square form, which the move encodes as the king taking its own
 // rook (SquareNone without the right); any other `to` stays.
 int move_castle_target(const board_t* board, int from, int to);
-void move_disp(int move, const board_t* board);
 
 }  // namespace adapter

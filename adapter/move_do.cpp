@@ -17,10 +17,10 @@ static void square_clear(board_t* board, int sq) {
   // The list's last entry fills the hole.
   int size = board->list_size[colour] - 1;
   int last = board->list[colour][size];
-  board->list[colour][pos] = (uint8_t)last;
-  board->pos[last] = (int8_t)pos;
+  board->list[colour][pos] = static_cast<uint8_t>(last);
+  board->pos[last] = static_cast<int8_t>(pos);
   board->list[colour][size] = SquareNone;
-  board->list_size[colour] = (uint8_t)size;
+  board->list_size[colour] = static_cast<uint8_t>(size);
   board->pos[sq] = -1;
 
   board->square[sq] = PieceNone;
@@ -36,15 +36,15 @@ static void square_set(board_t* board, int sq, int piece, int pos) {
   assert(board->square[sq] == PieceNone && pos >= 0 && pos <= size);
   if (pos < size) {
     int moved = board->list[colour][pos];
-    board->list[colour][size] = (uint8_t)moved;
-    board->pos[moved] = (int8_t)size;
+    board->list[colour][size] = static_cast<uint8_t>(moved);
+    board->pos[moved] = static_cast<int8_t>(size);
   }
-  board->list[colour][pos] = (uint8_t)sq;
-  board->pos[sq] = (int8_t)pos;
-  board->list_size[colour] = (uint8_t)(size + 1);
+  board->list[colour][pos] = static_cast<uint8_t>(sq);
+  board->pos[sq] = static_cast<int8_t>(pos);
+  board->list_size[colour] = static_cast<uint8_t>(size + 1);
   board->list[colour][size + 1] = SquareNone;
 
-  board->square[sq] = (uint8_t)piece;
+  board->square[sq] = static_cast<uint8_t>(piece);
   board->number[piece_to_12(piece)]++;
   board->key ^= hash_piece_key(piece, sq);
 }
@@ -54,10 +54,10 @@ static void square_move(board_t* board, int from, int to) {
   int colour = piece_colour(piece);
   int pos = board->pos[from];
   assert(board->square[to] == PieceNone && pos >= 0 && pos < board->list_size[colour]);
-  board->list[colour][pos] = (uint8_t)to;
-  board->pos[to] = (int8_t)pos;
+  board->list[colour][pos] = static_cast<uint8_t>(to);
+  board->pos[to] = static_cast<int8_t>(pos);
   board->pos[from] = -1;
-  board->square[to] = (uint8_t)piece;
+  board->square[to] = static_cast<uint8_t>(piece);
   board->square[from] = PieceNone;
   board->key ^= hash_piece_key(piece, from) ^ hash_piece_key(piece, to);
 }
@@ -73,7 +73,7 @@ void move_do(board_t* board, int move) {
   assert(move_is_ok(move) && square_is_ok(from) && square_is_ok(to));
   assert(colour_equal(piece, me) && !piece_is_king(capture));
 
-  board->turn = (int8_t)opp;
+  board->turn = static_cast<int8_t>(opp);
   board->key ^= hash_turn_key(White);
 
   int old_flags = board_flags(board);
@@ -128,7 +128,7 @@ void move_do(board_t* board, int move) {
   if (piece_is_pawn(piece) && (to - from == 32 || from - to == 32)) {
     int opp_pawn = piece_make_pawn(opp);
     if (board->square[to - 1] == opp_pawn || board->square[to + 1] == opp_pawn) {
-      board->ep_square = (uint8_t)((from + to) / 2);
+      board->ep_square = static_cast<uint8_t>((from + to) / 2);
       board->key ^= hash_ep_key(board->ep_square);
     }
   }

@@ -48,7 +48,7 @@ void filter_legal(list_t* list, const board_t* board) {
       size++;
     }
   }
-  list->size = (int16_t)size;
+  list->size = static_cast<int16_t>(size);
 }
 
 }  // namespace adapter

@@ -117,7 +117,7 @@ bool parse_get_string(parse_t* parse, char* string, int size) {
     while (s[pos] == ' ') pos++;
     if (s[pos] == '\0') break;
     int len = word_length(s, pos);
-    int copy = len < (int)sizeof word - 1 ? len : (int)sizeof word - 1;
+    int copy = len < static_cast<int>(sizeof word) - 1 ? len : static_cast<int>(sizeof word) - 1;
     memcpy(word, s + pos, copy);
     word[copy] = '\0';
     if (is_keyword(parse, word)) break;

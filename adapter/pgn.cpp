@@ -19,13 +19,16 @@ enum { CHAR_SPACE = 1, CHAR_SYMBOL_START = 2, CHAR_SYMBOL_NEXT = 4, CHAR_PUNCTUA
 struct char_class_t {
   unsigned char flags[PGN_CHAR_EOF + 1];
   constexpr char_class_t() : flags() {
-    for (const char* p = " \t\n\r\f\v"; *p != '\0'; p++) flags[(unsigned char)*p] = CHAR_SPACE;
+    for (const char* p = " \t\n\r\f\v"; *p != '\0'; p++)
+      flags[static_cast<unsigned char>(*p)] = CHAR_SPACE;
     for (int c = 0; c < 256; c++) {
       bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
       if (alnum) flags[c] = CHAR_SYMBOL_START | CHAR_SYMBOL_NEXT;
     }
-    for (const char* p = "_+#=:-/"; *p != '\0'; p++) flags[(unsigned char)*p] = CHAR_SYMBOL_NEXT;
-    for (const char* p = ".[]()<>"; *p != '\0'; p++) flags[(unsigned char)*p] = CHAR_PUNCTUATION;
+    for (const char* p = "_+#=:-/"; *p != '\0'; p++)
+      flags[static_cast<unsigned char>(*p)] = CHAR_SYMBOL_NEXT;
+    for (const char* p = ".[]()<>"; *p != '\0'; p++)
+      flags[static_cast<unsigned char>(*p)] = CHAR_PUNCTUATION;
   }
   constexpr unsigned char operator[](int c) const { return flags[c]; }
 };
@@ -198,7 +201,7 @@ bool pgn_next_move(pgn_t* pgn, char string[], int size) {
                  pgn->token_column);
         return false;
       }
-      memcpy(string, pgn->token_string, (size_t)pgn->token_length + 1);
+      memcpy(string, pgn->token_string, static_cast<size_t>(pgn->token_length) + 1);
       pgn->move_line = pgn->token_line;
       pgn->move_column = pgn->token_column;
     }
@@ -236,7 +239,7 @@ void pgn_token_read(pgn_t* pgn) {
   if (c == PGN_CHAR_EOF) {
     pgn_token_set(pgn, TOKEN_EOF, "");
   } else if ((CharClass[c] & CHAR_PUNCTUATION) != 0) {
-    char text[2] = {(char)c, '\0'};
+    char text[2] = {static_cast<char>(c), '\0'};
     pgn_token_set(pgn, c, text);
   } else if (c == '*') {
     pgn_token_set(pgn, TOKEN_RESULT, "*");
@@ -366,7 +369,7 @@ static void pgn_read_symbol(pgn_t* pgn) {
     }
     int c = pgn->char_hack;
     if (c < '0' || c > '9') digits = false;
-    pgn->token_string[length++] = (char)c;
+    pgn->token_string[length++] = static_cast<char>(c);
     pgn_char_read(pgn);
   } while (is_symbol_next(pgn->char_hack));
   pgn_char_unread(pgn);
@@ -409,7 +412,7 @@ static void pgn_read_string(pgn_t* pgn) {
       return;
     }
     if (needed == 2) pgn->token_string[length++] = '\\';
-    pgn->token_string[length++] = (char)c;
+    pgn->token_string[length++] = static_cast<char>(c);
   }
   pgn->token_string[length] = '\0';
   pgn->token_length = length;
@@ -428,7 +431,7 @@ static void pgn_read_nag(pgn_t* pgn) {
                pgn->token_column);
       return;
     }
-    pgn->token_string[length++] = (char)c;
+    pgn->token_string[length++] = static_cast<char>(c);
   }
   pgn_char_unread(pgn);
   if (length == 0) {
@@ -445,7 +448,7 @@ static void pgn_token_set(pgn_t* pgn, int type, const char* string) {
   pgn->token_type = type;
   size_t length = strlen(string);
   memcpy(pgn->token_string, string, length + 1);
-  pgn->token_length = (int)length;
+  pgn->token_length = static_cast<int>(length);
 }
 
 static bool is_symbol_start(int c) {

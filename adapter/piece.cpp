@@ -14,7 +14,7 @@ const uint8_t MakePawn[3] = {PieceNone, BlackPawn, WhitePawn};
 
 void piece_init() {
   memset(PieceTo12, -1, sizeof PieceTo12);
-  for (int i = 0; i < 12; i++) PieceTo12[PieceFrom12[i]] = (int8_t)i;
+  for (int i = 0; i < 12; i++) PieceTo12[PieceFrom12[i]] = static_cast<int8_t>(i);
 }
 
 int piece_to_char(int piece) {

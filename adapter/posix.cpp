@@ -1,8 +1,7 @@
-// Clocks and the input test of the adapter's platform layer.
+// Clocks of the adapter's platform layer.
 #include "adapter/posix.h"
 
 #include <sys/resource.h>
-#include <sys/select.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -24,19 +23,6 @@ double now_cpu() {
   struct rusage ru;
   if (getrusage(RUSAGE_SELF, &ru) == -1) my_fatal("now_cpu(): getrusage(): %s\n", strerror(errno));
   return ru.ru_utime.tv_sec + ru.ru_utime.tv_usec * 1e-6;
-}
-
-bool input_available() {
-  fd_set set;
-  FD_ZERO(&set);
-  FD_SET(STDIN_FILENO, &set);
-  struct timeval tv = {0, 0};
-  int n = select(STDIN_FILENO + 1, &set, nullptr, nullptr, &tv);
-  if (n == -1) {
-    if (errno == EINTR) return false;
-    my_fatal("input_available(): select(): %s\n", strerror(errno));
-  }
-  return n > 0;
 }
 
 }  // namespace adapter

@@ -48,7 +48,7 @@ bool move_to_san(int move, const board_t* board, char* string, int size) {
     pos = snprintf(text, sizeof text, "%s", to > from ? "O-O" : "O-O-O");
   } else if (piece_is_pawn(piece)) {
     if (move_is_capture(move, board)) {
-      text[pos++] = (char)file_to_char(square_file(from));
+      text[pos++] = static_cast<char>(file_to_char(square_file(from)));
       text[pos++] = 'x';
     }
     square_to_string(to, name, sizeof name);
@@ -58,7 +58,7 @@ bool move_to_san(int move, const board_t* board, char* string, int size) {
                       upper_piece_letter(move_promote(move, board)));
     }
   } else {
-    text[pos++] = (char)upper_piece_letter(piece);
+    text[pos++] = static_cast<char>(upper_piece_letter(piece));
 
     // Disambiguation among the legal moves of identical pieces to the same destination.
     list_t list[1];
@@ -74,9 +74,9 @@ bool move_to_san(int move, const board_t* board, char* string, int size) {
     }
     if (n != 1) {
       if (same_file == 1) {
-        text[pos++] = (char)file_to_char(square_file(from));
+        text[pos++] = static_cast<char>(file_to_char(square_file(from)));
       } else if (same_rank == 1) {
-        text[pos++] = (char)rank_to_char(square_rank(from));
+        text[pos++] = static_cast<char>(rank_to_char(square_rank(from)));
       } else {
         square_to_string(from, name, sizeof name);
         text[pos++] = name[0];
@@ -103,7 +103,7 @@ bool move_to_san(int move, const board_t* board, char* string, int size) {
 }
 
 int move_from_san(const char* string, const board_t* board) {
-  int n = (int)strnlen(string, SAN_TEXT_MAX);
+  int n = static_cast<int>(strnlen(string, SAN_TEXT_MAX));
   if (n >= SAN_TEXT_MAX) return MoveNone;
   if (n > 0 && (string[n - 1] == '+' || string[n - 1] == '#')) n--;
 
@@ -123,8 +123,8 @@ int move_from_san(const char* string, const board_t* board) {
   if (start < end && char_is_piece(string[start])) piece_letter = string[start++];
 
   // From the end: promotion, destination rank and file, an ignored piece letter, '-' or 'x'.
-  if (end > start && char_is_piece(toupper((unsigned char)string[end - 1]))) {
-    promote = toupper((unsigned char)string[--end]);
+  if (end > start && char_is_piece(toupper(static_cast<unsigned char>(string[end - 1])))) {
+    promote = toupper(static_cast<unsigned char>(string[--end]));
     if (end > start && string[end - 1] == '=') end--;
   }
   if (end > start && char_is_rank(string[end - 1])) to_rank = rank_from_char(string[--end]);

@@ -15,13 +15,13 @@ int8_t SquareTo64[SQUARE_NB];
 
 void square_init() {
   memset(SquareTo64, -1, sizeof SquareTo64);
-  for (int i = 0; i < 64; i++) SquareTo64[SquareFrom64[i]] = (int8_t)i;
+  for (int i = 0; i < 64; i++) SquareTo64[SquareFrom64[i]] = static_cast<int8_t>(i);
 }
 
 bool square_to_string(int square, char* string, int size) {
   if (size < 3) return false;
-  string[0] = (char)file_to_char(square_file(square));
-  string[1] = (char)rank_to_char(square_rank(square));
+  string[0] = static_cast<char>(file_to_char(square_file(square)));
+  string[1] = static_cast<char>(rank_to_char(square_rank(square)));
   string[2] = '\0';
   return true;
 }

@@ -17,14 +17,40 @@ constexpr int ELO_MAX = 10000;
 static bool read_number(const char* text, long min, long max, long* number);
 static const char* option_value(const uci_t* uci, const char* name);
 
-bool strength_set(uci_t* uci, const char* text) {
+// What a strength text asks for: full strength, a rating or a level (with its number);
+// false for text that is none of them.
+enum strength_kind_t { STRENGTH_FULL, STRENGTH_ELO, STRENGTH_LEVEL };
+
+static bool strength_read(const char* text, strength_kind_t* kind, long* number) {
   while (*text == ' ') text++;
-  long number;
+  *number = 0;
   if (my_string_case_equal(text, "full")) {
+    *kind = STRENGTH_FULL;
+  } else if (strncasecmp(text, "elo", 3) == 0) {
+    if (!read_number(text + 3, 1, ELO_MAX, number)) return false;
+    *kind = STRENGTH_ELO;
+  } else if (read_number(text, 0, LEVEL_FULL, number)) {
+    *kind = STRENGTH_LEVEL;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool strength_is_valid(const char* text) {
+  strength_kind_t kind;
+  long number;
+  return strength_read(text, &kind, &number);
+}
+
+bool strength_set(uci_t* uci, const char* text) {
+  strength_kind_t kind;
+  long number;
+  if (!strength_read(text, &kind, &number)) return false;
+  if (kind == STRENGTH_FULL) {
     uci_send_option(uci, "UCI_LimitStrength", "%s", "false");
     uci_send_option(uci, "Skill Level", "%d", LEVEL_FULL);
-  } else if (strncasecmp(text, "elo", 3) == 0) {
-    if (!read_number(text + 3, 1, ELO_MAX, &number)) return false;
+  } else if (kind == STRENGTH_ELO) {
     // The engine holds the rating inside its declared range; so does what is shown.
     const uci_option_t* elo = uci_option_find(uci, "UCI_Elo");
     if (elo != nullptr && elo->has_range) {
@@ -32,11 +58,9 @@ bool strength_set(uci_t* uci, const char* text) {
     }
     uci_send_option(uci, "UCI_Elo", "%ld", number);
     uci_send_option(uci, "UCI_LimitStrength", "%s", "true");
-  } else if (read_number(text, 0, LEVEL_FULL, &number)) {
+  } else {
     uci_send_option(uci, "UCI_LimitStrength", "%s", "false");
     uci_send_option(uci, "Skill Level", "%ld", number);
-  } else {
-    return false;
   }
   return true;
 }
@@ -59,7 +83,7 @@ static bool read_number(const char* text, long min, long max, long* number) {
   while (*text == ' ') text++;
   char* end;
   long value = strtol(text, &end, 10);
-  if (end == text || !isdigit((unsigned char)*text)) return false;
+  if (end == text || !isdigit(static_cast<unsigned char>(*text))) return false;
   while (*end == ' ') end++;
   if (*end != '\0' || value < min || value > max) return false;
   *number = value;

@@ -54,12 +54,6 @@ void uci_open(uci_t* uci, engine_t* engine) {
   wait_for_event(uci, EVENT_UCI, &last);
 }
 
-void uci_close(uci_t* uci) {
-  engine_close(uci->engine);
-  uci->engine = nullptr;
-  free_strings(uci);
-}
-
 // The identity and option texts; the record is a zeroed global before its first opening.
 static void free_strings(uci_t* uci) {
   my_string_clear(&uci->name);
@@ -100,12 +94,6 @@ void uci_send_isready(uci_t* uci) {
   engine_send(uci->engine, "isready");
   uci->ready_nb++;
   uci->costly_sent = false;  // its "readyok" will say that the engine is done with it
-}
-
-int uci_send_isready_sync(uci_t* uci) {
-  uci_send_isready(uci);
-  int last;
-  return wait_for_event(uci, EVENT_READY, &last);
 }
 
 void uci_send_stop(uci_t* uci) {
@@ -187,7 +175,7 @@ int uci_hash_size(const uci_t* uci, long long size) {
   }
   if (size < 0) size = 0;
   if (size > 1 << 20) size = 1 << 20;
-  return (int)size;
+  return static_cast<int>(size);
 }
 
 int uci_parse(uci_t* uci, const char* line) {
@@ -231,7 +219,7 @@ int uci_mate_score(int mate) {
   if (mate < 0) score = -mate_score - 2LL * mate;
   if (score > INT_MAX) return INT_MAX;
   if (score < INT_MIN) return INT_MIN;
-  return (int)score;
+  return static_cast<int>(score);
 }
 
 // Options whose change keeps the engine busy for a while (the table is allocated anew).

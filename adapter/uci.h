@@ -71,10 +71,8 @@ struct uci_t {
 extern uci_t Uci[1];
 
 void uci_open(uci_t* uci, engine_t* engine);
-void uci_close(uci_t* uci);
 void uci_clear(uci_t* uci);
 void uci_send_isready(uci_t* uci);
-int uci_send_isready_sync(uci_t* uci);  // returns the other events met while waiting
 void uci_send_stop(uci_t* uci);
 int uci_send_stop_sync(uci_t* uci);  // returns the other events met while waiting
 void uci_send_ucinewgame(uci_t* uci);

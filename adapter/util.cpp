@@ -31,7 +31,7 @@ static void write_stderr(const char* text) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     text += n;
-    len -= (size_t)n;
+    len -= static_cast<size_t>(n);
   }
 }
 
@@ -105,19 +105,13 @@ void* my_malloc(size_t size) {
   return address;
 }
 
-void* my_realloc(void* address, size_t size) {
-  void* result = realloc(address, size == 0 ? 1 : size);
-  if (result == nullptr) my_fatal("my_realloc(): realloc(): %s\n", strerror(errno));
-  return result;
-}
-
 void my_free(void* address) {
   free(address);
 }
 
 char* my_strdup(const char* string) {
   size_t size = strlen(string) + 1;
-  char* copy = (char*)my_malloc(size);
+  char* copy = static_cast<char*>(my_malloc(size));
   memcpy(copy, string, size);
   return copy;
 }
@@ -132,21 +126,28 @@ bool my_string_equal(const char* string_1, const char* string_2) {
 
 bool my_string_case_equal(const char* string_1, const char* string_2) {
   for (;; string_1++, string_2++) {
-    int c1 = tolower((unsigned char)*string_1);
-    int c2 = tolower((unsigned char)*string_2);
+    int c1 = tolower(static_cast<unsigned char>(*string_1));
+    int c2 = tolower(static_cast<unsigned char>(*string_2));
     if (c1 != c2) return false;
     if (c1 == '\0') return true;
   }
 }
 
+void my_string_first_line(char* string) {
+  size_t len = strlen(string);
+  while (len > 0 && (string[len - 1] == '\n' || string[len - 1] == '\r')) string[--len] = '\0';
+  char* nl = strchr(string, '\n');
+  if (nl != nullptr) *nl = '\0';
+}
+
 void my_string_set(const char** variable, const char* string) {
-  char* copy = my_strdup(string);  // copied first: string may be the old value itself
-  my_free((void*)*variable);
+  char* copy = my_strdup(string);         // copied first: string may be the old value itself
+  my_free(const_cast<char*>(*variable));  // the copy it holds is its own
   *variable = copy;
 }
 
 void my_string_clear(const char** variable) {
-  my_free((void*)*variable);
+  my_free(const_cast<char*>(*variable));  // the copy it holds is its own
   *variable = nullptr;
 }
 
@@ -160,11 +161,11 @@ int my_atoi(const char* string) {
   long long n = strtoll(string, nullptr, 10);
   if (n > INT_MAX) return INT_MAX;
   if (n < INT_MIN) return INT_MIN;
-  return (int)n;
+  return static_cast<int>(n);
 }
 
 int my_round(double x) {
-  return (int)floor(x + 0.5);
+  return static_cast<int>(floor(x + 0.5));
 }
 
 bool my_file_read_line(FILE* file, char* string, int size) {
@@ -236,7 +237,7 @@ const char* my_file_special(const char* name) {
 static uint64_t RandomState = 0x9E3779B97F4A7C15ULL;
 
 void my_random_init() {
-  my_random_seed((uint64_t)time(nullptr));
+  my_random_seed(static_cast<uint64_t>(time(nullptr)));
 }
 
 void my_random_seed(uint64_t seed) {
@@ -254,12 +255,12 @@ double my_random_double() {
   RandomState ^= RandomState << 25;
   RandomState ^= RandomState >> 27;
   uint64_t r = RandomState * 0x2545F4914F6CDD1DULL;
-  return (double)(r >> 11) * (1.0 / 9007199254740992.0);
+  return static_cast<double>(r >> 11) * (1.0 / 9007199254740992.0);
 }
 
 int my_random_int(int n) {
   if (n <= 0) return 0;
-  int r = (int)floor(my_random_double() * n);
+  int r = static_cast<int>(floor(my_random_double() * n));
   return r < n ? r : n - 1;
 }
 

@@ -30,13 +30,14 @@ void my_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void my_fatal_hook(void (*hook)());
 
 void* my_malloc(size_t size);
-void* my_realloc(void* address, size_t size);
 void my_free(void* address);
 char* my_strdup(const char* string);
 
 bool my_string_empty(const char* string);
 bool my_string_equal(const char* string_1, const char* string_2);
 bool my_string_case_equal(const char* string_1, const char* string_2);
+// Cuts an error text to its first line, without the line end.
+void my_string_first_line(char* string);
 void my_string_set(const char** variable, const char* string);
 void my_string_clear(const char** variable);
 

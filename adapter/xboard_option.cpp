@@ -96,7 +96,8 @@ bool xboard_option_set(uci_t* uci, const char* text) {
     bool known = false;
     for (const char* var = opt->vars; *var != '\0' && !known;) {
       const char* end = strchr(var, '\n');
-      known = (size_t)(end - var) == strlen(value) && strncmp(var, value, end - var) == 0;
+      known =
+          static_cast<size_t>(end - var) == strlen(value) && strncmp(var, value, end - var) == 0;
       var = end + 1;
     }
     if (!known) return false;

@@ -61,6 +61,10 @@ void* adapter_func(void* arg) {
   return nullptr;
 }
 
+int RunAddbook(const char* file_name) {
+  return adapter::main_book_add(file_name);
+}
+
 void InitEngine() {
   start_engine_thread();
   ChannelStart(&engine_out, pipefd_a2e[1], "Error sending message to engine.");

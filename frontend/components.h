@@ -50,6 +50,9 @@ extern bool input_thread_started;
 
 void InitAdapter();
 void InitEngine();
+// A -a run: builds the book from the PGN file in the calling thread, with no adapter or
+// engine thread; returns the exit status.
+int RunAddbook(const char* file_name);
 void InitInputThread();
 // Ends the adapter and engine threads. With `relay`, their output is handled until the
 // thread the front end talks to has ended.

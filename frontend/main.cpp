@@ -33,38 +33,6 @@ static void PrintNotice() {
   printf("Type 'help' for the list of commands.\n");
 }
 
-// After a -a run: shows what the adapter answered, and tells whether the book was built. A
-// failed build's reason goes to standard error, once.
-static bool AddbookSucceeded() {
-  static const char failed[] = "Error (book add failed): ";
-  bool ok = true;
-  std::string text;
-  char chunk[BUF_SIZE];
-  for (;;) {
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(pipefd_a2f[0], &set);
-    struct timeval tv = {0, 0};
-    if (select(pipefd_a2f[0] + 1, &set, nullptr, nullptr, &tv) <= 0) break;
-    ssize_t n = read(pipefd_a2f[0], chunk, sizeof chunk);
-    if (n <= 0) break;
-    text.append(chunk, (size_t)n);
-  }
-  for (size_t at = 0; at < text.size();) {
-    size_t nl = text.find('\n', at);
-    size_t end = nl == std::string::npos ? text.size() : nl + 1;
-    std::string line = text.substr(at, end - at);
-    if (line.compare(0, strlen(failed), failed) == 0) {
-      ok = false;
-      fputs(line.c_str() + strlen(failed), stderr);
-    } else {
-      fputs(line.c_str(), stdout);
-    }
-    at = end;
-  }
-  return ok;
-}
-
 // The directory of the running program, or an empty text when it cannot be told.
 static std::string ProgramDir(const char* argv0) {
   std::string path;
@@ -269,23 +237,27 @@ static void StartUp(const char* argv0, const options_t& opt) {
   InterruptStart();
 
   Initialize();
-  if (IsAddbookRun(opt)) SET(QUIT);  // the input thread ends before its first prompt
   InitFrontend();
+  if (IsAddbookRun(opt)) return;  // the book is built in this thread: no adapter, no engine
   if (flags & UCI)
     InitEngine();
   else
     InitAdapter();
 }
 
+// A -a run: the adapter's book maker builds the book in this thread and the program ends,
+// with the maker's status; no other component, pipe or input thread is started.
+static int AddbookRun(const options_t& opt) {
+  int status = RunAddbook(opt.addbook);
+  dbg_close();
+  fflush(stdout);
+  return status;
+}
+
 // The start-up commands the options ask the adapter for.
 static void SendStartupCommands(const options_t& opt) {
   char line[BUF_SIZE];
   if (!(flags & UCI)) {
-    if (opt.addbook != nullptr) {
-      snprintf(line, sizeof line, "book add %s\nquit", opt.addbook);
-      SendToEngine(line);
-      SET(QUIT);
-    }
     if (opt.easy) {
       strcpy(line, "easy");
       SendToEngine(line);
@@ -358,11 +330,9 @@ static int ShutDown(const options_t& opt) {
     while (ForwardEngineOutputToUser()) {
     }
   }
-  int status = 0;
-  if (opt.addbook != nullptr && !(flags & UCI) && !AddbookSucceeded()) status = 1;
   TerminateInput();
   fflush(stdout);
-  return status;
+  return 0;
 }
 
 }  // namespace frontend
@@ -386,6 +356,7 @@ int main(int argc, char* argv[]) {
   if (status >= 0) return status;
 
   StartUp(argv[0], opt);
+  if (IsAddbookRun(opt)) return AddbookRun(opt);
   SendStartupCommands(opt);
   ScanBareWords(argc, argv);
   if (opt.graphic) graphicmodeoutput = 1;

@@ -30,7 +30,7 @@ using namespace adapter;
 
 namespace {
 
-constexpr size_t IN_MEMORY = (size_t)1 << 30;
+constexpr size_t IN_MEMORY = static_cast<size_t>(1) << 30;
 constexpr size_t TABLE_BYTES = 24;  // an entry and its two slots
 
 std::string read_bytes(const std::string& path) {
@@ -65,7 +65,7 @@ std::string random_games(int count, int plies, double bias, int first, unsigned 
       list_t list;
       gen_legal_moves(&list, &board);
       if (list_size(&list) == 0) break;
-      int index = unit(random) < bias ? 0 : (int)(random() % list_size(&list));
+      int index = unit(random) < bias ? 0 : static_cast<int>(random() % list_size(&list));
       if (ply == 0 && first >= 0) index = first;
       int move = list_move(&list, index);
       char san[256];
@@ -195,6 +195,30 @@ TEST_F(BookMakeRuns, AnyNumberOfReplayThreadsGivesTheSameBookAndMessages) {
     EXPECT_FALSE(book_make(pgn.c_str(), reference.c_str(), ignore, &info, TABLE_BYTES * 64));
     EXPECT_EQ(std::string(info.error).substr(0, 32), "book_insert(): illegal move \"Ke3")
         << threads;
+  }
+  // A read error later in a game whose move was illegal: the illegal move is told, with any
+  // number of threads. A set-up game cut off by an error gets its notice first.
+  struct {
+    std::string tail;
+    std::vector<std::string> last_lines;
+  } broken[] = {
+      {"[Result \"*\"]\n\n1. e4 e5 2. Ke3 Nf6 { never closed\n",
+       {"book_insert(): illegal move \"Ke3\" at line 1203, column 12"}},
+      {"[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 0 1\"]\n\n1. O-O { never closed\n",
+       {"book_insert(): game at line 1201 skipped: it starts from a set-up position (FEN tag)",
+        "pgn_skip_blanks(): EOF in comment at line 1203, column 7"}},
+  };
+  for (const auto& c : broken) {
+    write_pgn(random_games(300, 8, 0.0, -1, 8) + c.tail);
+    for (const char* threads : {"1", "4"}) {
+      setenv(BookMakeThreadsVariable, threads, 1);
+      Lines.clear();
+      EXPECT_FALSE(book_make(pgn.c_str(), reference.c_str(), collect, &info, TABLE_BYTES * 64));
+      ASSERT_GE(Lines.size(), c.last_lines.size());
+      EXPECT_EQ(std::vector<std::string>(Lines.end() - c.last_lines.size(), Lines.end()),
+                c.last_lines)
+          << threads;
+    }
   }
   for (const char* bad : {"0", "65", "x"}) {
     setenv(BookMakeThreadsVariable, bad, 1);

@@ -65,10 +65,12 @@ std::vector<book_entry_t> read_book(const std::string& path) {
   EXPECT_EQ(bytes.size() % 16, 0u);
   std::vector<book_entry_t> book;
   for (size_t i = 0; i + 16 <= bytes.size(); i += 16) {
-    auto byte = [&](size_t k) { return (uint64_t)(unsigned char)bytes[i + k]; };
+    auto byte = [&](size_t k) {
+      return static_cast<uint64_t>(static_cast<unsigned char>(bytes[i + k]));
+    };
     uint64_t key = 0;
     for (size_t k = 0; k < 8; k++) key = key << 8 | byte(k);
-    auto word = [&](size_t k) { return (int)(byte(k) << 8 | byte(k + 1)); };
+    auto word = [&](size_t k) { return static_cast<int>(byte(k) << 8 | byte(k + 1)); };
     book.push_back({key, word(8), word(10), word(12), word(14)});
   }
   return book;
@@ -307,7 +309,7 @@ TEST_F(BookMake, LargerFileMatchesCountsMadeIndependently) {
   EXPECT_GT(expected.size(), 100u);
   EXPECT_EQ(read_book(book), expected);
   EXPECT_EQ(info.games, game_count);
-  EXPECT_EQ(info.pairs, (int)pairs.size());
+  EXPECT_EQ(info.pairs, static_cast<int>(pairs.size()));
   EXPECT_EQ(Lines[1], "allocating 1.5MB ...");
   EXPECT_NE(std::find(Lines.begin(), Lines.end(), "2000 games."), Lines.end());
   EXPECT_NE(std::find(Lines.begin(), Lines.end(), std::to_string(pairs.size()) + " entries."),

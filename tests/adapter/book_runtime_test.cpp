@@ -54,7 +54,7 @@ TEST_F(BookRuntime, BookCutOrReplacedDuringPlay) {
     FILE* file = fopen("book.bin", "r+b");
     ASSERT_NE(file, nullptr);
     board_t board = adapter_test::board_of(after_e4);
-    entry_t entry = {board.key, (uint16_t)move_from_can("c7c5", &board), 7, 0, 0};
+    entry_t entry = {board.key, static_cast<uint16_t>(move_from_can("c7c5", &board)), 7, 0, 0};
     write_entry(file, &entry, 0);
     fclose(file);
   }
@@ -73,9 +73,10 @@ TEST_F(BookRuntime, CountSumBeyondAnInt) {
   {
     FILE* file = fopen("book.bin", "wb");
     ASSERT_NE(file, nullptr);
-    entry_t entry = {start_board.key, (uint16_t)move_from_can("e2e4", &start_board), 65535, 0, 0};
+    entry_t entry = {start_board.key, static_cast<uint16_t>(move_from_can("e2e4", &start_board)),
+                     65535, 0, 0};
     for (int i = 0; i < 40000; i++) write_entry(file, &entry, i);
-    entry.move = (uint16_t)move_from_can("d2d4", &start_board);
+    entry.move = static_cast<uint16_t>(move_from_can("d2d4", &start_board));
     entry.count = 1;
     write_entry(file, &entry, 40000);
     fclose(file);
@@ -94,18 +95,18 @@ TEST_F(BookRuntime, BookOfMoreThanTwoToTheThirtyOneEntries) {
   {
     int fd = open("book.bin", O_CREAT | O_WRONLY | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(ftruncate(fd, (off_t)(empty * ENTRY_SIZE)), 0) << "no sparse files here";
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(empty * ENTRY_SIZE)), 0) << "no sparse files here";
     close(fd);
     FILE* file = fopen("book.bin", "r+b");
     ASSERT_NE(file, nullptr);
     board_t board = adapter_test::board_of(adapter_test::START_FEN);
     unsigned char bytes[ENTRY_SIZE] = {};
-    for (int i = 0; i < 8; i++) bytes[i] = (unsigned char)(board.key >> (56 - 8 * i));
+    for (int i = 0; i < 8; i++) bytes[i] = static_cast<unsigned char>(board.key >> (56 - 8 * i));
     int move = move_from_can("e2e4", &board);
-    bytes[8] = (unsigned char)(move >> 8);
-    bytes[9] = (unsigned char)move;
+    bytes[8] = static_cast<unsigned char>(move >> 8);
+    bytes[9] = static_cast<unsigned char>(move);
     bytes[11] = 1;
-    ASSERT_EQ(fseeko(file, (off_t)(empty * ENTRY_SIZE), SEEK_SET), 0);
+    ASSERT_EQ(fseeko(file, static_cast<off_t>(empty * ENTRY_SIZE), SEEK_SET), 0);
     ASSERT_EQ(fwrite(bytes, 1, sizeof bytes, file), sizeof bytes);
     fclose(file);
   }

@@ -37,10 +37,10 @@ struct raw_entry {
 std::vector<unsigned char> bytes_of(const std::vector<raw_entry>& entries) {
   std::vector<unsigned char> bytes;
   for (const raw_entry& e : entries) {
-    for (int i = 7; i >= 0; i--) bytes.push_back((unsigned char)(e.key >> (8 * i)));
+    for (int i = 7; i >= 0; i--) bytes.push_back(static_cast<unsigned char>(e.key >> (8 * i)));
     for (uint16_t v : {e.move, e.count, e.n, e.sum}) {
-      bytes.push_back((unsigned char)(v >> 8));
-      bytes.push_back((unsigned char)v);
+      bytes.push_back(static_cast<unsigned char>(v >> 8));
+      bytes.push_back(static_cast<unsigned char>(v));
     }
   }
   return bytes;
@@ -72,7 +72,7 @@ class AdapterBook : public ::testing::Test {
   std::vector<unsigned char> read_file(const std::string& path) {
     std::vector<unsigned char> bytes;
     FILE* file = fopen(path.c_str(), "rb");
-    for (int c; (c = fgetc(file)) != EOF;) bytes.push_back((unsigned char)c);
+    for (int c; (c = fgetc(file)) != EOF;) bytes.push_back(static_cast<unsigned char>(c));
     fclose(file);
     return bytes;
   }

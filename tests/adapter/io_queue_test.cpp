@@ -26,7 +26,7 @@ std::string read_to_end(int fd) {
   for (;;) {
     ssize_t n = read(fd, buffer, sizeof buffer);
     if (n <= 0) return text;
-    text.append(buffer, (size_t)n);
+    text.append(buffer, static_cast<size_t>(n));
   }
 }
 
@@ -46,7 +46,7 @@ class IoQueue : public ::testing::Test {
     io_open_xboard(&io_, &channels);
   }
   void TearDown() override {
-    io_finish(&io_);
+    io_release(&io_);
     for (int* fds : {pipefd_f2a, pipefd_a2f}) {
       for (int i = 0; i < 2; i++) {
         if (fds[i] >= 0) close(fds[i]);
@@ -80,7 +80,7 @@ TEST_F(IoQueue, FlushWaitsUntilAllIsWritten) {
   char buffer[65536];
   ssize_t n = read(pipefd_a2f[0], buffer, sizeof buffer);
   ASSERT_GT(n, 0);
-  EXPECT_EQ(std::string(buffer, (size_t)n), burst_text("line ", 100));
+  EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)), burst_text("line ", 100));
 }
 
 // A reader that has gone ends the writer quietly; later sends are dropped and the channel
@@ -104,7 +104,7 @@ TEST_F(AdapterBurst, AnswersWaitInTheQueueWhileTheAdapterReadsOn) {
   for (int first = 0; first < BURST; first += chunk) {
     std::string lines;
     for (int i = first; i < first + chunk; i++) lines += "ping " + std::to_string(i) + "\n";
-    ASSERT_EQ(write(pipefd_f2a[1], lines.data(), lines.size()), (ssize_t)lines.size());
+    ASSERT_EQ(write(pipefd_f2a[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
     adapter_step(false);
   }
   std::string expected = burst_text("pong ", BURST);
@@ -115,7 +115,7 @@ TEST_F(AdapterBurst, AnswersWaitInTheQueueWhileTheAdapterReadsOn) {
     while (got.size() < expected.size()) {
       ssize_t n = read(pipefd_a2f[0], buffer, sizeof buffer);
       if (n <= 0) break;
-      got.append(buffer, (size_t)n);
+      got.append(buffer, static_cast<size_t>(n));
     }
   });
   reader.join();

@@ -32,7 +32,7 @@ class AdapterIo : public ::testing::Test {
     my_log_open(log_path_.c_str());
   }
   void TearDown() override {
-    io_finish(&io_);
+    io_release(&io_);
     my_log_close();
     unlink(log_path_.c_str());
     for (int* fds : {pipefd_f2a, pipefd_a2f}) {
@@ -44,7 +44,7 @@ class AdapterIo : public ::testing::Test {
   }
 
   void feed(const std::string& text) {
-    ASSERT_EQ(write(pipefd_f2a[1], text.data(), text.size()), (ssize_t)text.size());
+    ASSERT_EQ(write(pipefd_f2a[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
   }
 
   void end_input() {

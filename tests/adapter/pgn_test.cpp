@@ -237,7 +237,7 @@ TEST(PgnTokens, TypesTextsAndPositions) {
     pgn_token_read(&in.pgn);
     EXPECT_EQ(in.pgn.token_type, e.type) << e.text;
     EXPECT_STREQ(in.pgn.token_string, e.text);
-    EXPECT_EQ(in.pgn.token_length, (int)strlen(e.text)) << e.text;
+    EXPECT_EQ(in.pgn.token_length, static_cast<int>(strlen(e.text))) << e.text;
     EXPECT_EQ(in.pgn.token_line, e.line) << e.text;
     EXPECT_EQ(in.pgn.token_column, e.column) << e.text;
   }

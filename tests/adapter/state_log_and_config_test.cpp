@@ -98,7 +98,8 @@ TEST_F(AdapterAuditTest, ConfiguredHashIsClampedToTheDeclaredRange) {
   std::ofstream("zelvanchess.ini") << "[Engine]\nHash = 5000\n";
   option_set("OptionFile", "zelvanchess.ini");
   std::string handshake = adapter_test::FakeEngineHandshake;
-  ASSERT_EQ(write(pipefd_e2a[1], handshake.data(), handshake.size()), (ssize_t)handshake.size());
+  ASSERT_EQ(write(pipefd_e2a[1], handshake.data(), handshake.size()),
+            static_cast<ssize_t>(handshake.size()));
   parse_option(&channels_);
   EXPECT_EQ(HashSize, 1024);
   EXPECT_EQ(to_engine(), (strings{"uci", "setoption name Hash value 1024", "isready"}));
@@ -120,7 +121,8 @@ TEST_F(AdapterAuditTest, ConfiguredHashInAnyCaseSetsTheReportedSize) {
   std::ofstream("zelvanchess.ini") << "[Engine]\nhash = 64\n";
   option_set("OptionFile", "zelvanchess.ini");
   std::string handshake = adapter_test::FakeEngineHandshake;
-  ASSERT_EQ(write(pipefd_e2a[1], handshake.data(), handshake.size()), (ssize_t)handshake.size());
+  ASSERT_EQ(write(pipefd_e2a[1], handshake.data(), handshake.size()),
+            static_cast<ssize_t>(handshake.size()));
   parse_option(&channels_);
   EXPECT_EQ(HashSize, 64);
   EXPECT_EQ(to_engine(), (strings{"uci", "setoption name Hash value 64", "isready"}));

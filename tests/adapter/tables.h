@@ -34,7 +34,7 @@ inline void init_tables() {
 inline uint64_t perft(const adapter::board_t* board, int depth) {
   adapter::list_t list[1];
   adapter::gen_legal_moves(list, board);
-  if (depth <= 1) return depth == 1 ? (uint64_t)adapter::list_size(list) : 1;
+  if (depth <= 1) return depth == 1 ? static_cast<uint64_t>(adapter::list_size(list)) : 1;
   uint64_t nodes = 0;
   for (int i = 0; i < adapter::list_size(list); i++) {
     adapter::board_t copy = *board;

@@ -237,7 +237,7 @@ TEST(AdapterRandom, OwnRepeatableSequenceUntouchedByRand) {
   for (int i = 0; i < 100; i++) first.push_back(my_random_double());
   my_random_seed(42);
   for (int i = 0; i < 100; i++) {
-    srand((unsigned)i);
+    srand(static_cast<unsigned>(i));
     (void)rand();
     ASSERT_EQ(my_random_double(), first[i]) << i;
   }

@@ -75,7 +75,7 @@ class CommandTest : public AdapterTest {
     EXPECT_NE(file, nullptr);
     if (file == nullptr) return entry;
     fseek(file, 0, SEEK_END);
-    int n = (int)(ftell(file) / 16);
+    int n = static_cast<int>(ftell(file) / 16);
     for (int i = 0; i < n; i++) {
       read_entry(file, &entry, i);
       if (entry.key == board.key && entry.move == m) break;
@@ -589,7 +589,8 @@ TEST_F(ConfigTest, OptionsAndEngineSection) {
       "Undeclared Option = 3\n"
       "NullMove Pruning = Fail High\n");
   std::string handshake = adapter_test::FakeEngineHandshake;
-  ASSERT_EQ(write(pipefd_e2a[1], handshake.data(), handshake.size()), (ssize_t)handshake.size());
+  ASSERT_EQ(write(pipefd_e2a[1], handshake.data(), handshake.size()),
+            static_cast<ssize_t>(handshake.size()));
   parse_option(&channels_);
   EXPECT_TRUE(option_get_bool("Book"));
   EXPECT_STREQ(option_get_string("BookFile"), "my.bin");
@@ -608,7 +609,8 @@ TEST_F(ConfigTest, SectionHeaderWithOtherTextIsNoEngineSection) {
 TEST_F(ConfigTest, UnknownSectionAfterTheEngineSection) {
   write_ini("[engine]\nHash = 32\n[Other]\n");
   std::string handshake = adapter_test::FakeEngineHandshake;
-  ASSERT_EQ(write(pipefd_e2a[1], handshake.data(), handshake.size()), (ssize_t)handshake.size());
+  ASSERT_EQ(write(pipefd_e2a[1], handshake.data(), handshake.size()),
+            static_cast<ssize_t>(handshake.size()));
   EXPECT_EXIT(parse_option(&channels_), ::testing::ExitedWithCode(1),
               "unknown section \\[Other\\]");
 }
@@ -616,7 +618,8 @@ TEST_F(ConfigTest, UnknownSectionAfterTheEngineSection) {
 TEST_F(ConfigTest, MissingFileUsesDefaults) {
   option_set("OptionFile", "nosuch.ini");
   std::string handshake = adapter_test::FakeEngineHandshake;
-  ASSERT_EQ(write(pipefd_e2a[1], handshake.data(), handshake.size()), (ssize_t)handshake.size());
+  ASSERT_EQ(write(pipefd_e2a[1], handshake.data(), handshake.size()),
+            static_cast<ssize_t>(handshake.size()));
   testing::internal::CaptureStderr();
   parse_option(&channels_);
   std::string err = testing::internal::GetCapturedStderr();
@@ -670,7 +673,7 @@ TEST_F(CommandTest, LearningALossOfTheEnginePlayingBlack) {
 }
 
 // Whatever a user or a GUI types, the adapter answers or ignores it and goes on; the game
-// and the engine's commands stay sound.
+// and the engine's commands stay sound. (Over 80 lines only by its table of odd lines.)
 TEST_F(CommandTest, OddInputNeverStopsTheAdapter) {
   start();
   xb("easy");

@@ -39,7 +39,7 @@ static void write_all(int fd, const std::string& text) {
   while (done < text.size()) {
     ssize_t n = write(fd, text.data() + done, text.size() - done);
     ASSERT_GT(n, 0);
-    done += (size_t)n;
+    done += static_cast<size_t>(n);
   }
 }
 
@@ -49,7 +49,7 @@ static std::vector<std::string> read_lines(int fd) {
   for (;;) {
     ssize_t n = read(fd, buf, sizeof buf);
     if (n <= 0) break;
-    text.append(buf, (size_t)n);
+    text.append(buf, static_cast<size_t>(n));
   }
   std::vector<std::string> lines;
   size_t start = 0;
@@ -155,13 +155,14 @@ void write_book(const std::string& path, const std::vector<book_line_t>& lines) 
     int move = move_from_can(l.move, &board);
     ASSERT_NE(move, MoveNone) << l.move;
     // Books store castling as the king taking its rook, which move_from_can already gives.
-    entries.push_back({board.key, (uint16_t)move, (uint16_t)l.count, 0, 0});
+    entries.push_back(
+        {board.key, static_cast<uint16_t>(move), static_cast<uint16_t>(l.count), 0, 0});
   }
   std::stable_sort(entries.begin(), entries.end(),
                    [](const entry_t& a, const entry_t& b) { return a.key < b.key; });
   FILE* file = fopen(path.c_str(), "wb");
   ASSERT_NE(file, nullptr);
-  for (size_t i = 0; i < entries.size(); i++) write_entry(file, &entries[i], (int)i);
+  for (size_t i = 0; i < entries.size(); i++) write_entry(file, &entries[i], static_cast<int>(i));
   fclose(file);
 }
 

@@ -12,6 +12,7 @@
 #include "adapter/move.h"
 #include "adapter/move_do.h"
 #include "adapter/option.h"
+#include "adapter/search_control.h"
 #include "adapter/uci.h"
 #include "xboard_fixture.h"
 

@@ -140,3 +140,20 @@ TEST(Addbook, BookLeftHalfWrittenByAKilledBuildIsRemoved) {
   EXPECT_EQ(names_in(dir), expected);
   std::filesystem::remove_all(dir);
 }
+
+// A -a run builds the book without the engine: its log holds no line to or from the engine,
+// and a configuration's engine section is checked but not needed.
+TEST(Addbook, BuildsWithoutStartingTheEngine) {
+  std::string dir = book_dir();
+  write_all(dir + "/zelvanchess.ini",
+            "Book = false\nLog = true\nLogFile = build.log\n[Engine]\nHash = 64\n");
+  std::string out, err;
+  EXPECT_EQ(run_apart(dir, "-a games.pgn", out, err), 0);
+  EXPECT_NE(out.find("all done!\n"), std::string::npos) << out;
+  EXPECT_EQ(err, "");
+  std::string log = read_all(dir + "/build.log");
+  EXPECT_NE(log.find("VANTOR *** START ***"), std::string::npos) << log;
+  EXPECT_EQ(log.find("ENGINE"), std::string::npos) << log;
+  EXPECT_EQ(log.find("XBOARD"), std::string::npos) << log;
+  std::filesystem::remove_all(dir);
+}
