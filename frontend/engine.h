@@ -8,46 +8,38 @@
 
 #include <atomic>
 
-#include "frontend/channel.h"
+#include "frontend/cmd.h"
+#include "frontend/writer.h"
 
 namespace frontend {
 
 constexpr int BUF_SIZE = 4096;
 
+// The pending input of the two pipes the main loop reads: what the input thread passed on
+// (pipefd_i2f) and what the adapter wrote (pipefd_a2f), complete lines first.
 extern char userinputbuf[BUF_SIZE];
 extern char engineinputbuf[BUF_SIZE];
-extern char inputstr[BUF_SIZE];
-extern char dataToEngine[BUF_SIZE];
-extern char zerochar[BUF_SIZE];
 
-extern int answerFromEngineExpected;
-extern int userInputIsAMove;
-extern int changeColor;
-extern int autoGo;
+// The writers of the front end's lines to the adapter (pipefd_f2a, thread "writer-fe>ad")
+// and, in UCI mode, of the pass-through's bytes to the engine (pipefd_a2e, "writer-fe>en").
+extern writer_t& adapter_out;
+extern writer_t& engine_out;
 
-// Prompt state: index of the last move as the prompt counts it, and the side it names.
-// Written by the main thread and read by the input thread for the prompt, hence atomic.
-extern std::atomic<int> RealGameCnt;
-extern std::atomic<short> RealSide;
-
-// The queues of the front end's writes to the adapter (pipefd_f2a) and, in UCI mode, of the
-// pass-through's writes to the engine (pipefd_a2e).
-extern channel_t adapter_out;
-extern channel_t engine_out;
-
-int SendToEngine(char* line);
+// Sends one line (the newline is added) to the adapter; false when it is too long and was
+// refused with a message. `text` may hold several lines.
+bool SendToEngine(const char* text);
 void ReadFromUser();
 // 1 when bytes were read, 0 when none were ready, -1 on error.
 int ReadFromEngine();
-void NextUserCmd();
+// Handles the first complete user line pending: parse_input, then what its result asks
+// (the text to the adapter, the automatic go, the prompt's names and hand-shake); returns
+// that result (an empty one when no line was complete).
+command_result_t NextUserCmd();
+// Handles the first complete adapter line pending.
 void NextEngineCmd();
-void SetDataToEngine(const char* text);
-void ExpectAnswerFromEngine(int on);
-void SetUserInputValidMove(int on);
-void ChangeColor(int on);
-void SetAutoGo(int on);
-int GetAutoGo();
-void InitFrontend();
+// Whether the next accepted user move is followed by an automatic go.
+void SetAutoGo(bool on);
+bool GetAutoGo();
 void ForwardUserInputToEngine();
 // True when engine output was relayed.
 bool ForwardEngineOutputToUser();

@@ -16,6 +16,7 @@
 #include "frontend/engine.h"
 #include "frontend/init.h"
 #include "frontend/output.h"
+#include "frontend/prompt.h"
 #include "frontend/safefile.h"
 #include "frontend/util.h"
 
@@ -48,7 +49,7 @@ static void take_snapshot(position_snapshot_t* s);
 static void restore_snapshot(const position_snapshot_t* s);
 static const char* find_operation(const char* ops, const char* name);
 static int read_number(const char** p, int* value);
-static void send_position();
+static void send_position(command_result_t* r);
 static void show_loaded();
 
 int ParseEPD(char* p) {
@@ -388,13 +389,13 @@ int StartMoveNumber() {
   return n > 0 ? n : 1;
 }
 
-void SetBoardCommand(char* args) {
+void SetBoardCommand(command_result_t* r, char* args) {
   char text[128];
   snprintf(text, sizeof text, "%s", args);
   int parsed = ParseEPD(text) == 0;
   NewPosition();
   SetGameOver(0);
-  ChangeColor(1);
+  r->side_changes = true;
   pgnloaded = 0;
   if (!parsed) {
     // The position fields did not parse: the board is only partly set up.
@@ -404,25 +405,25 @@ void SetBoardCommand(char* args) {
     return;
   }
   if (!CheckBoard()) return;
-  send_position();
+  send_position(r);
   // The adapter plays neither side after a new position; at the console the next move then
   // asks for the reply itself, or the prompt would wait for an answer that never comes.
-  if (!(flags & XBOARD) && !(flags & MANUAL)) SetAutoGo(1);
+  if (!(flags & XBOARD) && !(flags & MANUAL)) r->auto_go = AUTO_GO_ON;
 }
 
-void LoadCommand(char* args) {
+void LoadCommand(command_result_t* r, char* args) {
   int loaded = LoadEPD(args);
   pgnloaded = 0;
   if (loaded == 0) printf("Error reading file '%s'\n", args);
   if (loaded != 1) return;
   SetGameOver(0);
-  ChangeColor(1);
+  r->side_changes = true;
   if (!CheckBoard()) {
     puts("Board is wrong!");
     return;
   }
-  send_position();
-  SetAutoGo(1);
+  send_position(r);
+  r->auto_go = AUTO_GO_ON;
 }
 
 void SaveCommand(char* args) {
@@ -437,10 +438,10 @@ void SaveCommand(char* args) {
 }
 
 // The adapter learns the position as the front end now has it, with no history.
-static void send_position() {
+static void send_position(command_result_t* r) {
   char line[200];
   snprintf(line, sizeof line, "%ssetboard %s", AdapterVariantLine(), start_fen);
-  SetDataToEngine(line);
+  ResultSend(r, line);
 }
 
 // Skips `n` blank-separated words of `p`.
@@ -523,7 +524,7 @@ static void take_snapshot(position_snapshot_t* s) {
   s->board = board;
   memcpy(s->cboard, cboard, sizeof s->cboard);
   s->game_cnt = GameCnt;
-  s->real_game_cnt = RealGameCnt;
+  s->real_game_cnt = PromptMoveCount();
   s->chess960 = Chess960;
   memcpy(s->start_fen, start_fen, sizeof s->start_fen);
 }
@@ -532,7 +533,7 @@ static void restore_snapshot(const position_snapshot_t* s) {
   board = s->board;
   memcpy(cboard, s->cboard, sizeof s->cboard);
   GameCnt = s->game_cnt;
-  RealGameCnt = s->real_game_cnt;
+  PromptNamesMoveCount(s->real_game_cnt);
   Chess960 = s->chess960;
   memcpy(start_fen, s->start_fen, sizeof start_fen);
 }

@@ -7,6 +7,8 @@
 
 namespace frontend {
 
+struct command_result_t;
+
 // The operations of the last position read: best move (bm) and identifier (id).
 extern char solution[64];
 extern char id[32];
@@ -55,8 +57,8 @@ int StartMoveNumber();
 int StartSide();
 
 // The position commands: setboard, load/epdload, save/epdsave.
-void SetBoardCommand(char* args);
-void LoadCommand(char* args);
+void SetBoardCommand(command_result_t* r, char* args);
+void LoadCommand(command_result_t* r, char* args);
 void SaveCommand(char* args);
 
 }  // namespace frontend

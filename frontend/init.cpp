@@ -8,6 +8,7 @@
 #include "frontend/components.h"
 #include "frontend/engine.h"
 #include "frontend/pgn.h"
+#include "frontend/prompt.h"
 #include "frontend/util.h"
 
 namespace frontend {
@@ -300,8 +301,7 @@ void InitVars() {
   board.side = WHITE;
 
   GameCnt = -1;
-  RealGameCnt = -1;
-  RealSide = WHITE;
+  PromptNames(-1, WHITE);
 
   computer = 1;
   SearchTime = 5.0f;
@@ -320,7 +320,7 @@ void InitVars() {
 void NewPosition() {
   CLEAR(BOARD_WRONG);
   GameCnt = -1;
-  RealGameCnt = -1;
+  PromptNamesMoveCount(-1);
 }
 
 }  // namespace frontend

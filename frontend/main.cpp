@@ -245,13 +245,13 @@ static int ApplyOptions(int argc, char* argv[], const options_t& opt) {
 
   // A -a run prints no version line, notice or prompt.
   bool addbook = IsAddbookRun(opt);
-  if (!addbook) cmd_version();
+  if (!addbook) PrintVersion();
   fflush(stdout);
   if (opt.version) return 0;
   if (!(flags & XBOARD) && !opt.quiet && !(flags & UCI) && !addbook) PrintNotice();
   // Asked for, the usage text is a success; after an option that was not understood, not.
   if (opt.help) {
-    cmd_usage();
+    PrintUsage();
     return opt.bad_option ? 1 : 0;
   }
   return -1;
@@ -270,7 +270,6 @@ static void StartUp(const char* argv0, const options_t& opt) {
 
   Initialize();
   if (IsAddbookRun(opt)) SET(QUIT);  // the input thread ends before its first prompt
-  InitFrontend();
   if (flags & UCI)
     InitEngine();
   else
@@ -322,7 +321,7 @@ static void SendStartupCommands(const options_t& opt) {
       printf("Option -a has no effect in UCI mode.\n");
       fflush(stdout);
       SET(QUIT);
-      ChannelSend(&engine_out, "quit\n", 5);
+      WriterSend(&engine_out, "quit\n", 5);
     }
   }
 }

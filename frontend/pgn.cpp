@@ -59,7 +59,7 @@ static void write_game(FILE* fp, const char* resultstr);
 static void escape_tag(const char* text, char* out, size_t size);
 static void step_forward();
 static void print_move_line();
-static void send_history();
+static void send_history(command_result_t* r);
 
 void PGNClearTags() {
   char** texts[] = {&pgn_event,  &pgn_site,      &pgn_date,        &pgn_round,
@@ -180,8 +180,8 @@ int AdapterHistoryText(char* buf, size_t size) {
   return 1;
 }
 
-void NameCommand(const char* line, const char* args) {
-  SetDataToEngine(line);
+void NameCommand(command_result_t* r, const char* line, const char* args) {
+  ResultSend(r, line);
   snprintf(name, sizeof name, "%s", args);
   // A second name starts a new log; the earlier one is closed.
   LogClose();
@@ -222,8 +222,8 @@ void LogClose() {
   ofp = stdout;
 }
 
-void ResultCommand(const char* line, const char* args) {
-  SetDataToEngine(line);
+void ResultCommand(command_result_t* r, const char* line, const char* args) {
+  ResultSend(r, line);
   if (ofp == stdout) return;
   fprintf(ofp, "result: %s\n", args);
   LogClose();
@@ -242,28 +242,28 @@ void PGNSaveCommand(const char* args) {
 
 // Loads a game; false when the adapter cannot be told about it (nothing read, or a bad
 // position from a FEN tag).
-static bool load_game(const char* file, int showheading) {
+static bool load_game(command_result_t* r, const char* file, int showheading) {
   if (PGNReadFromFile(file, showheading) < 0) return false;
   pgnloaded = 0;
   SetGameOver(0);
-  ChangeColor(1);
+  r->side_changes = true;
   return !(flags & BOARD_WRONG);
 }
 
-void PGNLoadCommand(const char* args) {
-  if (!load_game(args, 0)) return;
-  send_history();
-  SetAutoGo(1);
+void PGNLoadCommand(command_result_t* r, const char* args) {
+  if (!load_game(r, args, 0)) return;
+  send_history(r);
+  r->auto_go = AUTO_GO_ON;
 }
 
-void PGNReplayCommand(const char* args) {
-  if (!load_game(args, 1)) return;
-  SetAutoGo(1);
+void PGNReplayCommand(command_result_t* r, const char* args) {
+  if (!load_game(r, args, 1)) return;
+  r->auto_go = AUTO_GO_ON;
   pgnloaded = 1;
   pgncnt = GameCnt;
   while (GameCnt >= 0) UnmakeMove(board.side, &Game[GameCnt].move);
   ShowBoard();
-  send_history();
+  send_history(r);
 }
 
 // Stepping needs a game loaded by pgnreplay.
@@ -272,56 +272,56 @@ static bool ReplayLoaded() {
   return pgnloaded != 0;
 }
 
-void ReplayNext() {
+void ReplayNext(command_result_t* r) {
   if (!ReplayLoaded()) return;
   if (GameCnt >= pgncnt) {
     puts("No more moves. Game reached the end.");
     return;
   }
-  ChangeColor(1);
-  SetAutoGo(1);
+  r->side_changes = true;
+  r->auto_go = AUTO_GO_ON;
   step_forward();
   print_move_line();
   ShowBoard();
-  send_history();
+  send_history(r);
 }
 
-void ReplayPrevious() {
+void ReplayPrevious(command_result_t* r) {
   if (!ReplayLoaded()) return;
   if (GameCnt < 0) {
     puts("Initial position reached. There are no earlier moves.");
     return;
   }
-  ChangeColor(1);
-  SetAutoGo(1);
+  r->side_changes = true;
+  r->auto_go = AUTO_GO_ON;
   UnmakeMove(board.side, &Game[GameCnt].move);
   print_move_line();
   ShowBoard();
-  send_history();
+  send_history(r);
 }
 
-void ReplayFirst() {
+void ReplayFirst(command_result_t* r) {
   if (!ReplayLoaded()) return;
   while (GameCnt >= 0) {
     CLEAR(BOARD_WRONG);
-    ChangeColor(1);
-    SetAutoGo(1);
+    r->side_changes = true;
+    r->auto_go = AUTO_GO_ON;
     UnmakeMove(board.side, &Game[GameCnt].move);
   }
   ShowBoard();
-  send_history();
+  send_history(r);
 }
 
-void ReplayLast() {
+void ReplayLast(command_result_t* r) {
   if (!ReplayLoaded()) return;
   while (GameCnt < pgncnt) {
-    ChangeColor(1);
-    SetAutoGo(1);
+    r->side_changes = true;
+    r->auto_go = AUTO_GO_ON;
     step_forward();
   }
   print_move_line();
   ShowBoard();
-  send_history();
+  send_history(r);
 }
 
 // Plays the next move of the record again; its comment stays with it.
@@ -339,13 +339,13 @@ static void print_move_line() {
   puts(Game[GameCnt].san);
 }
 
-static void send_history() {
+static void send_history(command_result_t* r) {
   char text[BUF_SIZE];
   if (!AdapterHistoryText(text, BUF_SIZE - 3)) {
     puts("Game too long to pass on to the engine.");
     return;
   }
-  SetDataToEngine(text);
+  ResultSend(r, text);
 }
 
 static void report_log_failure() {

@@ -7,6 +7,8 @@
 
 namespace frontend {
 
+struct command_result_t;
+
 // Tags and comments of a game read from a PGN file (heap texts, null when absent).
 extern char* pgn_event;
 extern char* pgn_site;
@@ -48,14 +50,14 @@ void LogFlush();
 void LogClose();
 
 // The commands of the game records.
-void NameCommand(const char* line, const char* args);
-void ResultCommand(const char* line, const char* args);
+void NameCommand(command_result_t* r, const char* line, const char* args);
+void ResultCommand(command_result_t* r, const char* line, const char* args);
 void PGNSaveCommand(const char* args);
-void PGNLoadCommand(const char* args);
-void PGNReplayCommand(const char* args);
-void ReplayNext();
-void ReplayPrevious();
-void ReplayFirst();
-void ReplayLast();
+void PGNLoadCommand(command_result_t* r, const char* args);
+void PGNReplayCommand(command_result_t* r, const char* args);
+void ReplayNext(command_result_t* r);
+void ReplayPrevious(command_result_t* r);
+void ReplayFirst(command_result_t* r);
+void ReplayLast(command_result_t* r);
 
 }  // namespace frontend

@@ -74,8 +74,7 @@ void Solve(const char* file) {
   }
 
   // The prompt names the side to move in the last position.
-  RealGameCnt = GameCnt;
-  RealSide = board.side;
+  PromptNames(GameCnt, board.side);
   CLEAR(SOLVE);
 }
 
@@ -97,9 +96,7 @@ int SolvePosition(char* move, size_t size, const char* epdline) {
   int seconds = search_seconds();
   char request[BUF_SIZE];
   // Only an EPD line of thousands of characters fills the request; it is then cut short.
-  int written =
-      snprintf(request, BUF_SIZE - 2, "ping %d\nsetboard %s\nst %d\ngo", ping_nb, fen, seconds);
-  (void)written;
+  snprintf(request, BUF_SIZE - 2, "ping %d\nsetboard %s\nst %d\ngo", ping_nb, fen, seconds);
   SendToEngine(request);
   // As with `go`, the program now plays the side to move.
   computer = board.side;
@@ -157,8 +154,7 @@ int SolvePosition(char* move, size_t size, const char* epdline) {
       // The adapter stops its search, so that no late move is played there.
       printf("No move from the engine within %ld seconds.\n", limit / 1000);
       fflush(stdout);
-      char force[8] = "force";  // room for the newline SendToEngine adds
-      SendToEngine(force);
+      SendToEngine("force");
       return 0;
     }
     usleep(SOLVE_POLL_US);

@@ -69,7 +69,7 @@ TEST(Interrupt, OneThreadOfItsOwnTakesTheSignal) {
   std::vector<std::string> taking = threads_taking(p.pid, SIGINT, &threads);
   // Main, interrupt, input, adapter, engine and the writers of their channels.
   EXPECT_GE(threads, 5u);
-  EXPECT_EQ(taking, std::vector<std::string>{"zc-interrupt"});
+  EXPECT_EQ(taking, std::vector<std::string>{"interrupt"});
   interrupt_and_expect_end(p);
 }
 

@@ -19,8 +19,8 @@ namespace {
 TEST_F(Cmd, MoveIsPlayedEchoedAndSentInCoordinates) {
   std::string before = board_text();
   EXPECT_EQ(run("e4"), "e2e4");
-  EXPECT_EQ(userInputIsAMove, 1);
-  EXPECT_EQ(answerFromEngineExpected, 1);
+  EXPECT_TRUE(res.is_move);
+  EXPECT_TRUE(res.expects_answer);
   EXPECT_TRUE(FLAG(THINK));
   EXPECT_EQ(GameCnt, 0);
   EXPECT_STREQ(Game[0].san, "e4");
@@ -70,7 +70,7 @@ TEST_F(Cmd, RefusedMoveChangesNothingAtTheConsole) {
   for (const auto& c : cases) {
     EXPECT_EQ(run(c.line), "") << c.line;
     EXPECT_EQ(out, c.shown);
-    EXPECT_EQ(userInputIsAMove, 0);
+    EXPECT_FALSE(res.is_move);
     EXPECT_EQ(GameCnt, -1);
     EXPECT_FALSE(FLAG(THINK));
   }
@@ -104,15 +104,15 @@ TEST_F(Cmd, MoveEchoAlsoGoesToAnOpenLog) {
 TEST_F(Cmd, NoAnswerIsAwaitedOnceTheGameIsOverOrWhileAnalysing) {
   SetGameOver(1);
   run("e4");
-  EXPECT_EQ(userInputIsAMove, 1);
-  EXPECT_EQ(answerFromEngineExpected, 0);
+  EXPECT_TRUE(res.is_move);
+  EXPECT_FALSE(res.expects_answer);
   EXPECT_EQ(run("go"), "go");
-  EXPECT_EQ(answerFromEngineExpected, 0);
+  EXPECT_FALSE(res.expects_answer);
   run("new");
   EXPECT_EQ(GameOver(), 0);
   run("analyze");
   run("e4");
-  EXPECT_EQ(answerFromEngineExpected, 0);
+  EXPECT_FALSE(res.expects_answer);
 }
 
 TEST_F(Cmd, AdapterRefusalTakesTheMoveBack) {
@@ -128,8 +128,8 @@ TEST_F(Cmd, AdapterRefusalTakesTheMoveBack) {
   out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(GameCnt, -1);
   EXPECT_EQ(out, start);
-  EXPECT_EQ(RealGameCnt, -1);
-  EXPECT_EQ(RealSide, WHITE);
+  EXPECT_EQ(PromptMoveCount(), -1);
+  EXPECT_EQ(PromptSide(), WHITE);
   // Only once, and only the move on top of the game.
   CheckAdapterReply("Illegal move: e2e4\n");
   EXPECT_EQ(GameCnt, -1);
@@ -177,7 +177,7 @@ TEST_F(Cmd, GoOnAWrongBoardIsRefused) {
   EXPECT_TRUE(FLAG(MANUAL));
   EXPECT_TRUE(FLAG(BOARD_WRONG));
   EXPECT_FALSE(FLAG(THINK));
-  EXPECT_EQ(answerFromEngineExpected, 0);
+  EXPECT_FALSE(res.expects_answer);
 }
 
 TEST_F(Cmd, MoveOnAWrongBoardIsRefused) {
@@ -203,9 +203,9 @@ TEST_F(Cmd, OnAWrongBoardInterfaceWordsStillReachTheAdapter) {
 
 TEST_F(Cmd, NewAndForceDropAPendingAutomaticGo) {
   for (const char* line : {"new", "force", "manual"}) {
-    SetAutoGo(1);
+    SetAutoGo(true);
     run(line);
-    EXPECT_EQ(GetAutoGo(), 0) << line;
+    EXPECT_FALSE(GetAutoGo()) << line;
   }
 }
 
@@ -218,8 +218,8 @@ TEST_F(Cmd, GoTakesTheSideToMove) {
   EXPECT_EQ(computer, BLACK);
   EXPECT_FALSE(FLAG(MANUAL));
   EXPECT_TRUE(FLAG(THINK));
-  EXPECT_EQ(changeColor, 1);
-  EXPECT_EQ(answerFromEngineExpected, 1);
+  EXPECT_TRUE(res.side_changes);
+  EXPECT_TRUE(res.expects_answer);
   EXPECT_EQ(pgnloaded, 0);
 }
 
@@ -243,8 +243,8 @@ TEST_F(Cmd, NewStartsAgain) {
 TEST_F(Cmd, UndoTakesBackOneMove) {
   EXPECT_EQ(run("undo"), "force\nundo");
   EXPECT_EQ(out, "No moves to undo!\n" + board_text());
-  EXPECT_EQ(autoGo, 1);
-  EXPECT_EQ(changeColor, 1);
+  EXPECT_TRUE(GetAutoGo());
+  EXPECT_TRUE(res.side_changes);
 
   SET(MANUAL);
   std::string start = board_text();
@@ -252,7 +252,7 @@ TEST_F(Cmd, UndoTakesBackOneMove) {
   std::string after_e4 = board_text();
   ASSERT_TRUE(play({"c5"}));
   EXPECT_EQ(run("undo"), "force\nundo");
-  EXPECT_EQ(autoGo, 0) << "force mode: no automatic go";
+  EXPECT_FALSE(GetAutoGo()) << "force mode: no automatic go";
   EXPECT_EQ(GameCnt, 0);
   EXPECT_EQ(out, after_e4);
   SET(XBOARD);
@@ -313,7 +313,7 @@ TEST_F(Cmd, AnalyzeThenExitRestoresTheFlags) {
   EXPECT_EQ(run("exit"), "exit\npost");
   EXPECT_EQ(flags, before);
   EXPECT_FALSE(FLAG(QUIT));
-  EXPECT_EQ(autoGo, 0) << "force mode kept: no automatic go";
+  EXPECT_FALSE(GetAutoGo()) << "force mode kept: no automatic go";
 
   flags = USEHASH;
   run("analyze");
@@ -321,19 +321,19 @@ TEST_F(Cmd, AnalyzeThenExitRestoresTheFlags) {
   // has stopped.
   EXPECT_EQ(run("exit").rfind("exit\nnopost\nping zelvanchess-fence-", 0), 0u)
       << "thinking output was off before the analysis";
-  EXPECT_NE(Prompt.fence.id, 0);
-  Prompt.fence = {0, false, false};
+  EXPECT_NE(PromptFenceId(), 0);
+  PromptReset();
   EXPECT_EQ(flags, USEHASH);
-  EXPECT_EQ(autoGo, 1) << "the adapter plays neither side now: the next move brings go";
-  EXPECT_EQ(answerFromEngineExpected, 0);
+  EXPECT_TRUE(GetAutoGo()) << "the adapter plays neither side now: the next move brings go";
+  EXPECT_FALSE(res.expects_answer);
 
   // A GUI decides itself what follows the analysis.
-  autoGo = 0;
+  SetAutoGo(false);
   flags = XBOARD;
   run("analyze");
   run("exit");
   EXPECT_EQ(flags, XBOARD);
-  EXPECT_EQ(autoGo, 0);
+  EXPECT_FALSE(GetAutoGo());
 
   EXPECT_EQ(run("exit"), "");
   EXPECT_TRUE(FLAG(QUIT));
@@ -563,7 +563,7 @@ class Channel : public Cmd {
     snprintf(userinputbuf, BUF_SIZE, "%s", line);
     fflush(stdout);
     testing::internal::CaptureStdout();
-    NextUserCmd();
+    res = NextUserCmd();
     out = testing::internal::GetCapturedStdout();
     return sent();
   }
@@ -606,7 +606,7 @@ TEST_F(Channel, ThinkingNoticeComesBeforeAPromptThatDoesNotWait) {
   // In analysis the move gets no reply, only new thinking.
   SET(ANALYZE);
   EXPECT_EQ(user_line("e4\n"), "e2e4\n");
-  EXPECT_EQ(answerFromEngineExpected, 0);
+  EXPECT_FALSE(res.expects_answer);
   EXPECT_TRUE(out.ends_with("\nThinking...\n")) << out;
   EXPECT_FALSE(FLAG(THINK));
   CLEAR(ANALYZE);
@@ -621,10 +621,10 @@ TEST_F(Channel, ThinkingNoticeComesBeforeAPromptThatDoesNotWait) {
 TEST_F(Channel, NoThinkingAfterTheGameIsOver) {
   SetGameOver(1);
   EXPECT_EQ(user_line("e4\n"), "e2e4\n");
-  EXPECT_EQ(answerFromEngineExpected, 0);
+  EXPECT_FALSE(res.expects_answer);
   EXPECT_EQ(out.find("Thinking..."), std::string::npos) << out;
-  EXPECT_EQ(RealSide.load(), BLACK);
-  EXPECT_EQ(RealGameCnt.load(), 0);
+  EXPECT_EQ(PromptSide(), BLACK);
+  EXPECT_EQ(PromptMoveCount(), 0);
   user_line("go\n");
   EXPECT_EQ(out.find("Thinking..."), std::string::npos) << out;
   EXPECT_FALSE(FLAG(THINK));
@@ -640,9 +640,9 @@ TEST_F(Channel, MatingMoveBringsNoThinking) {
   CLEAR(MANUAL);
   user_line("Qh4\n");
   EXPECT_EQ(out.find("Thinking..."), std::string::npos) << out;
-  EXPECT_EQ(RealSide.load(), WHITE);
-  EXPECT_EQ(RealGameCnt.load(), 3);
-  EXPECT_EQ(answerFromEngineExpected, 1);
+  EXPECT_EQ(PromptSide(), WHITE);
+  EXPECT_EQ(PromptMoveCount(), 3);
+  EXPECT_TRUE(res.expects_answer);
 }
 
 // A draw offer at the console: the offer and a fence go to the adapter; "offer draw" before

@@ -6,8 +6,6 @@
 
 #include <string>
 
-#include "frontend/input.h"
-
 using namespace frontend;
 
 namespace {
@@ -51,33 +49,21 @@ TEST(AdapterLine, EachReplyIsToldApart) {
   EXPECT_EQ(ClassifyAdapterLine("pong zelvanchess-fence-12\n").fence, 12);
 }
 
-// The machine starts free, with the input thread waiting for a wake-up; each test leaves it
-// as it found it.
+// The machine starts free, with the input thread waiting for a wake-up, and is left free.
 class PromptMachine : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = Prompt;
-    saved_wait_ = wait_for_input;
-    Prompt = {PROMPT_FREE, {0, false, false}, false};
-    wait_for_input = 0;
+    PromptReset();
+    PromptDropRelease();
   }
-  void TearDown() override {
-    Prompt = saved_;
-    wait_for_input = saved_wait_;
-  }
+  void TearDown() override { PromptReset(); }
   // True when the input thread was woken since the last call.
-  bool woken() {
-    bool w = wait_for_input == 1;
-    wait_for_input = 0;
-    return w;
-  }
-  prompt_t saved_;
-  int saved_wait_;
+  bool woken() { return PromptDropRelease(); }
 };
 
 TEST_F(PromptMachine, ALineNeedingNoAnswerReleasesAtOnce) {
   PromptLineHandled(false, false);
-  EXPECT_EQ(Prompt.state, PROMPT_FREE);
+  EXPECT_EQ(PromptState(), PROMPT_FREE);
   EXPECT_TRUE(woken());
   // Later lines do not bring a second prompt.
   PromptOtherLine(REPLY_OTHER);
@@ -86,14 +72,14 @@ TEST_F(PromptMachine, ALineNeedingNoAnswerReleasesAtOnce) {
 
 TEST_F(PromptMachine, AMoveIsAwaitedPastThinkingAndNotices) {
   PromptLineHandled(true, true);
-  EXPECT_EQ(Prompt.state, PROMPT_AWAIT_MOVE);
+  EXPECT_EQ(PromptState(), PROMPT_AWAIT_MOVE);
   for (reply_kind_t kind : {REPLY_THINKING, REPLY_OTHER, REPLY_HINT, REPLY_ILLEGAL}) {
     PromptOtherLine(kind);
     EXPECT_FALSE(woken()) << kind;
   }
   PromptRelease();  // the move line
   EXPECT_TRUE(woken());
-  EXPECT_EQ(Prompt.state, PROMPT_FREE);
+  EXPECT_EQ(PromptState(), PROMPT_FREE);
   for (reply_kind_t kind :
        {REPLY_ILLEGAL_MOVE, REPLY_ERROR, REPLY_RESIGN, REPLY_TELLUSERERROR, REPLY_RESULT}) {
     PromptLineHandled(true, true);
@@ -104,7 +90,7 @@ TEST_F(PromptMachine, AMoveIsAwaitedPastThinkingAndNotices) {
 
 TEST_F(PromptMachine, AnAnswerIsAnyLineButThinking) {
   PromptLineHandled(true, false);
-  EXPECT_EQ(Prompt.state, PROMPT_AWAIT_ANSWER);
+  EXPECT_EQ(PromptState(), PROMPT_AWAIT_ANSWER);
   PromptOtherLine(REPLY_THINKING);
   EXPECT_FALSE(woken());
   PromptOtherLine(REPLY_OTHER);
@@ -114,7 +100,7 @@ TEST_F(PromptMachine, AnAnswerIsAnyLineButThinking) {
 TEST_F(PromptMachine, AFencedDrawOfferWaitsForItsOwnPong) {
   PromptAwaitFence(7, true);
   PromptLineHandled(false, false);
-  EXPECT_EQ(Prompt.state, PROMPT_AWAIT_FENCE);
+  EXPECT_EQ(PromptState(), PROMPT_AWAIT_FENCE);
   EXPECT_FALSE(woken());
   PromptOtherLine(REPLY_OTHER);
   EXPECT_FALSE(woken()) << "only the fence's pong releases the prompt";
@@ -123,7 +109,7 @@ TEST_F(PromptMachine, AFencedDrawOfferWaitsForItsOwnPong) {
   EXPECT_FALSE(PromptFencePong(6, &draw)) << "an older fence";
   ASSERT_TRUE(PromptFencePong(7, &draw));
   EXPECT_EQ(draw, DRAW_ACCEPTED);
-  EXPECT_EQ(Prompt.fence.id, 0);
+  EXPECT_EQ(PromptFenceId(), 0);
   PromptRelease();
   EXPECT_TRUE(woken());
   // Without the offer before the pong the draw is declined; with no fence pending an offer
@@ -142,7 +128,7 @@ TEST_F(PromptMachine, AFenceOutlivesAPromptReleasedByAMove) {
   EXPECT_TRUE(woken());
   // The next line still waits for the fence.
   PromptLineHandled(false, false);
-  EXPECT_EQ(Prompt.state, PROMPT_AWAIT_FENCE);
+  EXPECT_EQ(PromptState(), PROMPT_AWAIT_FENCE);
   EXPECT_FALSE(woken());
   draw_answer_t draw;
   ASSERT_TRUE(PromptFencePong(3, &draw));

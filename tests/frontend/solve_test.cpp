@@ -24,6 +24,7 @@
 #include "frontend/epd.h"
 #include "frontend/init.h"
 #include "frontend/output.h"
+#include "frontend/prompt.h"
 
 using namespace frontend;
 
@@ -391,7 +392,7 @@ TEST_F(Solving, SuiteOfThreePositionsKeepsScore) {
   // The run ends on the last position with the engine's move played.
   EXPECT_STREQ(Game[GameCnt].san, "Rg7");
   EXPECT_EQ(GameCnt, 0);
-  EXPECT_EQ(RealSide, BLACK);
+  EXPECT_EQ(PromptSide(), BLACK);
 }
 
 TEST_F(Solving, BestMoveWithTwoMovesAndPositionWithoutBestMove) {
