@@ -35,14 +35,8 @@ namespace frontend {
 static char inputstr[BUF_SIZE];
 char* token[3] = {inputstr, inputstr, inputstr};
 
-short pgnloaded = 0;
-int pgncnt = 0;
-
-int computer = 1;
-float SearchTime = 5.0f;
-int myrating = 0, opprating = 0;
-int TCMove = 0;
-float TCTime = 0, TCinc = 0;
+replay_t Replay = {0, 0};
+game_settings_t Settings = {1, 5.0f, 0, 0, 0, 0.0f, 0.0f};
 
 // What the front end knows of the game beyond its record: whether the adapter has ended it,
 // and the last user move sent to the adapter, in the form sent, with its index in `Game`;
@@ -542,7 +536,7 @@ static void move_path(command_result_t* r, const char* movetext, const char* pre
   CoordinateMove(ptr->move, coord);
   snprintf(line, sizeof line, "%s%s", prefix, coord);
   send(r, line);
-  pgnloaded = 0;
+  Replay.pgnloaded = 0;
   // Once the game is over, or while analysing, the adapter sends no move to wait for.
   r->expects_answer = (GameState.over || (flags & ANALYZE)) ? 0 : 1;
 
@@ -836,12 +830,12 @@ void cmd_go(command_result_t* r) {
     SET(THINK);
   CLEAR(MANUAL);
   CLEAR(BOARD_WRONG);
-  computer = board.side;
+  Settings.computer = board.side;
   // A finished game gets no move; nor does analysis, which the adapter simply goes on with.
   r->expects_answer = (GameState.over || (flags & ANALYZE)) ? 0 : 1;
   r->side_changes = true;
   send_line(r);
-  pgnloaded = 0;
+  Replay.pgnloaded = 0;
 }
 
 // A new game on the board and in the front end's state; the adapter is told by the caller.
@@ -850,7 +844,7 @@ static void new_game(command_result_t* r) {
   NewPosition();
   if (!(flags & ANALYZE)) CLEAR(MANUAL);
   CLEAR(THINK);
-  myrating = opprating = 0;
+  Settings.myrating = Settings.opprating = 0;
   GameState.over = 0;
   ClockNewGame();
   GameState.last_move_index = -1;
@@ -997,7 +991,8 @@ struct level_t {
 // its value and those after it. False when not even the moves read.
 static bool read_level(const char* args, level_t* level) {
   // The kept values, to the millisecond the float globals hold them to.
-  *level = {TCMove, round(TCTime * 60.0 * 1000.0) / 1000.0, round(TCinc * 1000.0) / 1000.0};
+  *level = {Settings.TCMove, round(Settings.TCTime * 60.0 * 1000.0) / 1000.0,
+            round(Settings.TCinc * 1000.0) / 1000.0};
   double moves, minutes, seconds = 0.0, inc;
   const char* p = read_field(args, '\0', INT_MAX, &moves);
   if (p == nullptr) return false;
@@ -1030,9 +1025,9 @@ void cmd_level(command_result_t* r) {
     send_line(r);
     return;
   }
-  TCMove = level.moves;
-  TCTime = (float)(level.base / 60.0);
-  TCinc = (float)level.inc;
+  Settings.TCMove = level.moves;
+  Settings.TCTime = (float)(level.base / 60.0);
+  Settings.TCinc = (float)level.inc;
   double whole = floor(level.base / 60.0), rest = level.base - whole * 60.0;
   char line[128], inc[32];
   snprintf(inc, sizeof inc, "%g", level.inc);
@@ -1052,7 +1047,7 @@ void cmd_level(command_result_t* r) {
       printf("Fischer increment of %s seconds\n", inc);
     }
   } else {
-    SearchTime = (float)(level.inc * 0.5);
+    Settings.SearchTime = (float)(level.inc * 0.5);
     printf("Fischer increment of %s seconds\n", inc);
   }
 }
@@ -1062,7 +1057,7 @@ void cmd_level(command_result_t* r) {
 void cmd_st(command_result_t* r) {
   double seconds = 0.0;
   if (read_field(token[1], '\0', TIME_MAX, &seconds) == nullptr) seconds = 0.0;
-  SearchTime = (float)(seconds * 0.9);
+  Settings.SearchTime = (float)(seconds * 0.9);
   ClockFixed(seconds);
   char buf[48];
   snprintf(buf, sizeof buf, "st %g", seconds);
@@ -1160,9 +1155,9 @@ void cmd_xboard(command_result_t* r) {
 }
 
 void cmd_rating(command_result_t*) {
-  myrating = atoi(token[1]);
-  opprating = atoi(token[2]);
-  fprintf(ofp, "my rating = %d, opponent rating = %d\n", myrating, opprating);
+  Settings.myrating = atoi(token[1]);
+  Settings.opprating = atoi(token[2]);
+  fprintf(ofp, "my rating = %d, opponent rating = %d\n", Settings.myrating, Settings.opprating);
 }
 
 void cmd_book(command_result_t* r) {
@@ -1215,8 +1210,8 @@ void cmd_show(command_result_t* r) {
   if (WordMatch(word, "board")) {
     ShowBoard();
   } else if (WordMatch(word, "rating")) {
-    printf("My rating = %d\n", myrating);
-    printf("Opponent rating = %d\n", opprating);
+    printf("My rating = %d\n", Settings.myrating);
+    printf("Opponent rating = %d\n", Settings.opprating);
   } else if (WordMatch(word, "time")) {
     ShowTime();
   } else if (WordMatch(word, "moves")) {
@@ -1240,23 +1235,23 @@ void cmd_show(command_result_t* r) {
 }
 
 void cmd_graphic(command_result_t*) {
-  graphicmodeoutput = 1;
+  Display.graphicmodeoutput = 1;
   puts("Graphic mode is enabled.");
 }
 
 void cmd_nographic(command_result_t*) {
-  graphicmodeoutput = 0;
+  Display.graphicmodeoutput = 0;
   puts("Graphic mode is disabled.");
 }
 
 void cmd_coords(command_result_t*) {
   puts("Coordinate display enabled.");
-  coords = 1;
+  Display.coords = 1;
 }
 
 void cmd_nocoords(command_result_t*) {
   puts("Coordinate display disabled.");
-  coords = 0;
+  Display.coords = 0;
 }
 
 // Commands of the game records, positions and solve mode.

@@ -39,19 +39,27 @@ extern const char* const helpstr[];
 // interpreter's copy of the line being handled; valid until the next line.
 extern char* token[3];
 
-// Replay state of a game loaded for stepping through.
-extern short pgnloaded;
-extern int pgncnt;
+// Replay state of a game loaded by pgnreplay: whether it may be stepped through, and the
+// index of its last move.
+struct replay_t {
+  short pgnloaded;
+  int pgncnt;
+};
+extern replay_t Replay;
 
-// The side the program plays (0 white, 1 black) and the seconds per move of solve mode;
-// both are reset by InitVars.
-extern int computer;
-extern float SearchTime;
-
-// Settings kept by the game and option commands.
-extern int myrating, opprating;
-extern int TCMove;
-extern float TCTime, TCinc;
+// The settings of the game kept by the game and option commands: the side the program
+// plays (0 white, 1 black), the seconds per move of solve mode (both reset by InitVars),
+// the two ratings and the time control as `level` set it (minutes and seconds).
+struct game_settings_t {
+  int computer;
+  float SearchTime;
+  int myrating;
+  int opprating;
+  int TCMove;
+  float TCTime;
+  float TCinc;
+};
+extern game_settings_t Settings;
 
 // Handles one user line (newline included or not).
 command_result_t parse_input(const char* line);

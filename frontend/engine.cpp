@@ -27,8 +27,7 @@
 
 namespace frontend {
 
-char userinputbuf[BUF_SIZE];
-char engineinputbuf[BUF_SIZE];
+pending_input_t Pending = {};
 
 // Never destroyed: the process may end (exit, or _exit from the interrupt thread) while a
 // writer thread runs, and a running std::thread must not be destroyed.
@@ -65,8 +64,8 @@ struct channel_state_t {
   int fence_sent;
   int fence_answered;
 };
-static channel_state_t Channels = {.user = {userinputbuf, false},
-                                   .adapter = {engineinputbuf, false},
+static channel_state_t Channels = {.user = {Pending.userinputbuf, false},
+                                   .adapter = {Pending.engineinputbuf, false},
                                    .wake = {-1, -1},
                                    .auto_go = false,
                                    .auto_go_inserted = false,
@@ -176,10 +175,10 @@ static bool AsksForMove(const char* line) {
 }
 
 command_result_t NextUserCmd() {
-  if (userinputbuf[0] == '\0') return {};
+  if (Pending.userinputbuf[0] == '\0') return {};
   if (flags & XBOARD) fflush(stdout);
   char line[BUF_SIZE];
-  if (!take_line(userinputbuf, line)) return {};
+  if (!take_line(Pending.userinputbuf, line)) return {};
   dbg_printf("USER >: %s\n", line);
   // The go that follows a move automatically belongs to that move, whose "Thinking..."
   // has been shown already.
@@ -221,10 +220,10 @@ bool GetAutoGo() {
 
 // The automatic go goes in front of whatever the user has typed ahead.
 static void insert_auto_go() {
-  size_t rest = strlen(userinputbuf);
+  size_t rest = strlen(Pending.userinputbuf);
   if (rest + 3 < BUF_SIZE) {
-    memmove(userinputbuf + 3, userinputbuf, rest + 1);
-    memcpy(userinputbuf, "go\n", 3);
+    memmove(Pending.userinputbuf + 3, Pending.userinputbuf, rest + 1);
+    memcpy(Pending.userinputbuf, "go\n", 3);
     Channels.auto_go_inserted = true;
   }
   Channels.auto_go = false;
@@ -273,9 +272,9 @@ static void play_adapter_move(const char* line) {
 }
 
 void NextEngineCmd() {
-  if (engineinputbuf[0] == '\0') return;
+  if (Pending.engineinputbuf[0] == '\0') return;
   char line[BUF_SIZE];
-  if (!take_line(engineinputbuf, line)) return;
+  if (!take_line(Pending.engineinputbuf, line)) return;
   dbg_printf("< ENGINE: %s\n", line);
   reply_t reply = ClassifyAdapterLine(line);
   if (reply.kind == REPLY_FENCE_PONG) {
@@ -312,7 +311,7 @@ void NextEngineCmd() {
   if (at_prompt) PromptOwe();
   // A refused move is taken back and the end of the game noted before the prompt returns.
   CheckAdapterReply(line);
-  if (strchr(engineinputbuf, '\n') == nullptr) PromptBurstOver();
+  if (strchr(Pending.engineinputbuf, '\n') == nullptr) PromptBurstOver();
   PromptOtherLine(reply.kind);
 }
 
@@ -394,7 +393,9 @@ void WaitForInput() {
     return;
   }
   // A complete line still pending is handled on the next pass without waiting.
-  if (strchr(userinputbuf, '\n') != nullptr || strchr(engineinputbuf, '\n') != nullptr) return;
+  if (strchr(Pending.userinputbuf, '\n') != nullptr ||
+      strchr(Pending.engineinputbuf, '\n') != nullptr)
+    return;
   wait_readable(pipefd_i2f[0], pipefd_a2f[0]);
 }
 
@@ -420,7 +421,7 @@ void RelayUntilEnded(const std::atomic<bool>& ended) {
       }
     } else {
       do {
-        while (strchr(engineinputbuf, '\n') != nullptr) NextEngineCmd();
+        while (strchr(Pending.engineinputbuf, '\n') != nullptr) NextEngineCmd();
       } while (ReadFromEngine() > 0);
     }
     // What was written before the end has been read once the end was seen.

@@ -17,8 +17,11 @@ constexpr int BUF_SIZE = 4096;
 
 // The pending input of the two pipes the main loop reads: what the input thread passed on
 // (pipefd_i2f) and what the adapter wrote (pipefd_a2f), complete lines first.
-extern char userinputbuf[BUF_SIZE];
-extern char engineinputbuf[BUF_SIZE];
+struct pending_input_t {
+  char userinputbuf[BUF_SIZE];
+  char engineinputbuf[BUF_SIZE];
+};
+extern pending_input_t Pending;
 
 // The writers of the front end's lines to the adapter (pipefd_f2a, thread "writer-fe>ad")
 // and, in UCI mode, of the pass-through's bytes to the engine (pipefd_a2e, "writer-fe>en").

@@ -22,9 +22,7 @@
 
 namespace frontend {
 
-char solution[64];
-char id[32];
-char epd_line[128];
+loaded_epd_t LoadedEPD = {};
 
 static const char STANDARD_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 char start_fen[128] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
@@ -127,12 +125,12 @@ int ParseEPD(char* p) {
   if (halfmove > 100) halfmove = 100;
   if (fullmove < 1 || fullmove > 9999) fullmove = 1;
 
-  solution[0] = '\0';
-  id[0] = '\0';
+  LoadedEPD.solution[0] = '\0';
+  LoadedEPD.id[0] = '\0';
   const char* op = find_operation(ops, "bm");
-  if (op != nullptr) sscanf(op, "bm %63[^;];", solution);
+  if (op != nullptr) sscanf(op, "bm %63[^;];", LoadedEPD.solution);
   op = find_operation(ops, "id");
-  if (op != nullptr) sscanf(op, "id %31[^;];", id);
+  if (op != nullptr) sscanf(op, "id %31[^;];", LoadedEPD.id);
 
   char fields[100];
   BoardToEPD(fields, sizeof fields);
@@ -233,13 +231,13 @@ short ReadEPDFile(const char* file, short op) {
       while ((c = getc(epd_fp)) != EOF && c != '\n') {
       }
     }
-    snprintf(epd_line, sizeof epd_line, "%s", line);
+    snprintf(LoadedEPD.epd_line, sizeof LoadedEPD.epd_line, "%s", line);
     char* p = line;
     while (*p == ' ' || *p == '\t') p++;
     if (*p == '#') continue;
     if (ParseEPD(p) != 0) continue;
     epd_position++;
-    if (op == 0) printf("\n%s : Best move = %s\n", id, solution);
+    if (op == 0) printf("\n%s : Best move = %s\n", LoadedEPD.id, LoadedEPD.solution);
     return 1;
   }
 }
@@ -396,7 +394,7 @@ void SetBoardCommand(command_result_t* r, char* args) {
   NewPosition();
   SetGameOver(0);
   r->side_changes = true;
-  pgnloaded = 0;
+  Replay.pgnloaded = 0;
   if (!parsed) {
     // The position fields did not parse: the board is only partly set up.
     SET(BOARD_WRONG);
@@ -413,7 +411,7 @@ void SetBoardCommand(command_result_t* r, char* args) {
 
 void LoadCommand(command_result_t* r, char* args) {
   int loaded = LoadEPD(args);
-  pgnloaded = 0;
+  Replay.pgnloaded = 0;
   if (loaded == 0) printf("Error reading file '%s'\n", args);
   if (loaded != 1) return;
   SetGameOver(0);
@@ -517,7 +515,7 @@ static void show_operations(const char* ops) {
 // Which position of which file has been loaded, and what its operations say.
 static void show_loaded() {
   printf("\nPosition %d of %s\n", epd_position, epd_name);
-  show_operations(skip_words(epd_line, 4));
+  show_operations(skip_words(LoadedEPD.epd_line, 4));
 }
 
 static void take_snapshot(position_snapshot_t* s) {

@@ -9,11 +9,14 @@ namespace frontend {
 
 struct command_result_t;
 
-// The operations of the last position read: best move (bm) and identifier (id).
-extern char solution[64];
-extern char id[32];
-// The last line read from an EPD file, newline included.
-extern char epd_line[128];
+// The last position read from an EPD file: its best move (bm) and identifier (id)
+// operations, and the line itself, newline included.
+struct loaded_epd_t {
+  char solution[64];
+  char id[32];
+  char epd_line[128];
+};
+extern loaded_epd_t LoadedEPD;
 
 // The position the game history begins at, as a FEN with half-move clock and move number.
 extern char start_fen[128];

@@ -42,19 +42,7 @@ BitBoard MoveArray[8][64];
 short directions[64][64];
 BitBoard Ray[64][8];
 BitBoard FromToRay[64][64];
-int r90[64];
-int r45[64];
-int r315[64];
-short Shift00[64];
-short Shift90[64];
-short Shift45[64];
-short Shift315[64];
-int Mask45[64];
-int Mask315[64];
-BitBoard Rook00Atak[64][256];
-BitBoard Rook90Atak[64][256];
-BitBoard Bishop45Atak[64][256];
-BitBoard Bishop315Atak[64][256];
+rotated_tables_t Rotated;
 
 // The 10-wide mailbox with a frame of -1 entries, and the steps of each move pattern.
 static int map[120];
@@ -267,20 +255,20 @@ void InitRotAtak() {
   int lineof[64], rotated[64];
 
   NumberLines(8, KeyRank, PosRank, lines, rotated, lineof);
-  for (int sq = 0; sq < 64; sq++) Shift00[sq] = 56 - 8 * RANK(sq);
-  FillLineAttacks(lines, lineof, rotated, Rook00Atak);
+  for (int sq = 0; sq < 64; sq++) Rotated.Shift00[sq] = 56 - 8 * RANK(sq);
+  FillLineAttacks(lines, lineof, rotated, Rotated.Rook00Atak);
 
-  NumberLines(8, KeyFile, PosFile, lines, r90, lineof);
-  for (int sq = 0; sq < 64; sq++) Shift90[sq] = 8 * FILE_OF(sq);
-  FillLineAttacks(lines, lineof, r90, Rook90Atak);
+  NumberLines(8, KeyFile, PosFile, lines, Rotated.r90, lineof);
+  for (int sq = 0; sq < 64; sq++) Rotated.Shift90[sq] = 8 * FILE_OF(sq);
+  FillLineAttacks(lines, lineof, Rotated.r90, Rotated.Rook90Atak);
 
-  NumberLines(15, Key45, Pos45, lines, r45, lineof);
-  DiagonalShifts(lines, lineof, Shift45, Mask45);
-  FillLineAttacks(lines, lineof, r45, Bishop45Atak);
+  NumberLines(15, Key45, Pos45, lines, Rotated.r45, lineof);
+  DiagonalShifts(lines, lineof, Rotated.Shift45, Rotated.Mask45);
+  FillLineAttacks(lines, lineof, Rotated.r45, Rotated.Bishop45Atak);
 
-  NumberLines(15, Key315, Pos315, lines, r315, lineof);
-  DiagonalShifts(lines, lineof, Shift315, Mask315);
-  FillLineAttacks(lines, lineof, r315, Bishop315Atak);
+  NumberLines(15, Key315, Pos315, lines, Rotated.r315, lineof);
+  DiagonalShifts(lines, lineof, Rotated.Shift315, Rotated.Mask315);
+  FillLineAttacks(lines, lineof, Rotated.r315, Rotated.Bishop315Atak);
 }
 
 void InitVars() {
@@ -303,8 +291,8 @@ void InitVars() {
   GameCnt = -1;
   PromptNames(-1, WHITE);
 
-  computer = 1;
-  SearchTime = 5.0f;
+  Settings.computer = 1;
+  Settings.SearchTime = 5.0f;
   SET(USEHASH);
   SET(USENULL);
   // The tag and comment texts of a loaded game, and the start of the history.

@@ -201,7 +201,7 @@ static void append(char** text, const char* s, size_t n) {
 // Comment text goes to the initial comments before the first move, then to the last move.
 static void append_comment(const char* s, size_t n) {
   if (!moves_played || GameCnt < 0)
-    append(&initial_comments, s, n);
+    append(&PGNTags.initial_comments, s, n);
   else
     append(&Game[GameCnt].comments, s, n);
 }
@@ -214,11 +214,11 @@ static void replace(char** text, const char* value) {
 }
 
 static void append_tag_line(const char* tag, const char* value) {
-  append(&pgn_othertags, "[", 1);
-  append(&pgn_othertags, tag, strlen(tag));
-  append(&pgn_othertags, " \"", 2);
-  append(&pgn_othertags, value, strlen(value));
-  append(&pgn_othertags, "\"]\n", 3);
+  append(&PGNTags.pgn_othertags, "[", 1);
+  append(&PGNTags.pgn_othertags, tag, strlen(tag));
+  append(&PGNTags.pgn_othertags, " \"", 2);
+  append(&PGNTags.pgn_othertags, value, strlen(value));
+  append(&PGNTags.pgn_othertags, "\"]\n", 3);
 }
 
 // Stores a tag value by the tag's kind; false when the scan must stop.
@@ -239,31 +239,31 @@ static bool IsChess960Name(const char* value) {
 static bool store_tag(const char* value) {
   switch (tag_kind) {
     case TAG_EVENT:
-      replace(&pgn_event, value);
+      replace(&PGNTags.pgn_event, value);
       break;
     case TAG_SITE:
-      replace(&pgn_site, value);
+      replace(&PGNTags.pgn_site, value);
       break;
     case TAG_DATE:
-      replace(&pgn_date, value);
+      replace(&PGNTags.pgn_date, value);
       break;
     case TAG_ROUND:
-      replace(&pgn_round, value);
+      replace(&PGNTags.pgn_round, value);
       break;
     case TAG_WHITE:
-      replace(&pgn_white, value);
+      replace(&PGNTags.pgn_white, value);
       break;
     case TAG_BLACK:
-      replace(&pgn_black, value);
+      replace(&PGNTags.pgn_black, value);
       break;
     case TAG_RESULT:
-      replace(&pgn_result, value);
+      replace(&PGNTags.pgn_result, value);
       break;
     case TAG_WHITEELO:
-      replace(&pgn_whiteELO, value);
+      replace(&PGNTags.pgn_whiteELO, value);
       break;
     case TAG_BLACKELO:
-      replace(&pgn_blackELO, value);
+      replace(&PGNTags.pgn_blackELO, value);
       break;
     case TAG_WHITETITLE:
       append_tag_line("WhiteTitle", value);

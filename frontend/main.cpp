@@ -377,7 +377,7 @@ int main(int argc, char* argv[]) {
   setlocale(LC_NUMERIC, "C");
 
   progname = argv[0];
-  graphicmodeoutput = 0;
+  Display.graphicmodeoutput = 0;
   options_t opt;
   int status = ParseOptions(argc, argv, &opt);
   if (status >= 0) return status;
@@ -387,7 +387,7 @@ int main(int argc, char* argv[]) {
   StartUp(argv[0], opt);
   SendStartupCommands(opt);
   ScanBareWords(argc, argv);
-  if (opt.graphic) graphicmodeoutput = 1;
+  if (opt.graphic) Display.graphicmodeoutput = 1;
   // The first prompt comes after everything start-up prints (the adapter's notices too).
   if (!(flags & UCI)) InitInputThread();
 

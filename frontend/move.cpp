@@ -24,15 +24,15 @@ int GameCnt = -1;
 char SANmv[8];
 
 static inline void RotatedClear(int sq) {
-  board.occupied_r90 &= NotBitPosArray[r90[sq]];
-  board.occupied_r45 &= NotBitPosArray[r45[sq]];
-  board.occupied_r315 &= NotBitPosArray[r315[sq]];
+  board.occupied_r90 &= NotBitPosArray[Rotated.r90[sq]];
+  board.occupied_r45 &= NotBitPosArray[Rotated.r45[sq]];
+  board.occupied_r315 &= NotBitPosArray[Rotated.r315[sq]];
 }
 
 static inline void RotatedSet(int sq) {
-  board.occupied_r90 |= BitPosArray[r90[sq]];
-  board.occupied_r45 |= BitPosArray[r45[sq]];
-  board.occupied_r315 |= BitPosArray[r315[sq]];
+  board.occupied_r90 |= BitPosArray[Rotated.r90[sq]];
+  board.occupied_r45 |= BitPosArray[Rotated.r45[sq]];
+  board.occupied_r315 |= BitPosArray[Rotated.r315[sq]];
 }
 
 // Moves a man of `side` from `from` to the empty square `to`, in every representation.

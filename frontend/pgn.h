@@ -10,24 +10,28 @@ namespace frontend {
 struct command_result_t;
 
 // Tags and comments of a game read from a PGN file (heap texts, null when absent).
-extern char* pgn_event;
-extern char* pgn_site;
-extern char* pgn_date;
-extern char* pgn_round;
-extern char* pgn_white;
-extern char* pgn_black;
-extern char* pgn_whiteELO;
-extern char* pgn_blackELO;
-extern char* pgn_result;
-extern char* pgn_othertags;
-extern char* initial_comments;
-// 1 while what the scanner reads is stored in the game.
-extern int data_dest;
+struct pgn_tags_t {
+  char* pgn_event;
+  char* pgn_site;
+  char* pgn_date;
+  char* pgn_round;
+  char* pgn_white;
+  char* pgn_black;
+  char* pgn_whiteELO;
+  char* pgn_blackELO;
+  char* pgn_result;
+  char* pgn_othertags;
+  char* initial_comments;
+};
+extern pgn_tags_t PGNTags;
 
-// The opponent's name and the current slot's log and game file names.
-extern char name[50];
-extern char logfile[128];
-extern char gamefile[128];
+// The game log: the opponent's name and the current slot's log and game file names.
+struct game_log_t {
+  char name[50];
+  char logfile[128];
+  char gamefile[128];
+};
+extern game_log_t GameLog;
 
 // Frees and clears the tag and comment texts and resets the history's start position.
 void PGNClearTags();

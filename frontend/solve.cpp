@@ -56,8 +56,9 @@ void Solve(const char* file) {
     NewPosition();
     // A position that cannot be set up is not sent: it is skipped, and not scored.
     if (!CheckBoard()) {
-      size_t len = strlen(epd_line);
-      printf("Position skipped: %s%s", epd_line, len > 0 && epd_line[len - 1] == '\n' ? "" : "\n");
+      size_t len = strlen(LoadedEPD.epd_line);
+      printf("Position skipped: %s%s", LoadedEPD.epd_line,
+             len > 0 && LoadedEPD.epd_line[len - 1] == '\n' ? "" : "\n");
       fflush(stdout);
       continue;
     }
@@ -65,11 +66,11 @@ void Solve(const char* file) {
     total++;
     char move[16] = "";
     SetGameOver(0);
-    SolvePosition(move, sizeof move, epd_line);
-    bool ok = SolveMoveMatches(move, solution) != 0;
+    SolvePosition(move, sizeof move, LoadedEPD.epd_line);
+    bool ok = SolveMoveMatches(move, LoadedEPD.solution) != 0;
     if (ok) correct++;
-    printf("id: %s : %s<%s> %s\nCorrect=%d Total=%d\n", id,
-           ok ? "Correct:  " : "Incorrect:  ", move, solution, correct, total);
+    printf("id: %s : %s<%s> %s\nCorrect=%d Total=%d\n", LoadedEPD.id,
+           ok ? "Correct:  " : "Incorrect:  ", move, LoadedEPD.solution, correct, total);
     fflush(stdout);
   }
 
@@ -99,7 +100,7 @@ int SolvePosition(char* move, size_t size, const char* epdline) {
   snprintf(request, BUF_SIZE - 2, "ping %d\nsetboard %s\nst %d\ngo", ping_nb, fen, seconds);
   SendToEngine(request);
   // As with `go`, the program now plays the side to move.
-  computer = board.side;
+  Settings.computer = board.side;
   char pong[32];
   snprintf(pong, sizeof pong, "pong %d\n", ping_nb);
 
@@ -109,8 +110,8 @@ int SolvePosition(char* move, size_t size, const char* epdline) {
   char line[BUF_SIZE];
   for (;;) {
     ReadFromEngine();
-    while (strchr(engineinputbuf, '\n') != nullptr) {
-      if (ClassifyAdapterLine(engineinputbuf).kind == REPLY_MOVE) {
+    while (strchr(Pending.engineinputbuf, '\n') != nullptr) {
+      if (ClassifyAdapterLine(Pending.engineinputbuf).kind == REPLY_MOVE) {
         if (!synced) {
           take_pending_line(line, sizeof line);
           dbg_printf("Late move from engine: %s", line);
@@ -181,17 +182,18 @@ long SolveWaitLimit(int seconds) {
 
 // The search time per position in whole seconds, as the request sends it.
 static int search_seconds() {
-  long s = lroundf(SearchTime);
+  long s = lroundf(Settings.SearchTime);
   return s < 0 ? 0 : (int)s;
 }
 
 // Moves the first complete line of the adapter's pending text into `line`.
 static bool take_pending_line(char* line, size_t size) {
-  char* nl = strchr(engineinputbuf, '\n');
+  char* nl = strchr(Pending.engineinputbuf, '\n');
   if (nl == nullptr) return false;
-  size_t len = (size_t)(nl - engineinputbuf) + 1;
-  snprintf(line, size, "%.*s", (int)len, engineinputbuf);
-  memmove(engineinputbuf, engineinputbuf + len, strlen(engineinputbuf + len) + 1);
+  size_t len = (size_t)(nl - Pending.engineinputbuf) + 1;
+  snprintf(line, size, "%.*s", (int)len, Pending.engineinputbuf);
+  memmove(Pending.engineinputbuf, Pending.engineinputbuf + len,
+          strlen(Pending.engineinputbuf + len) + 1);
   return true;
 }
 

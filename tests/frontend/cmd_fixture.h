@@ -36,13 +36,13 @@ class Cmd : public ::testing::Test {
     InitVars();
     NewPosition();
     SetAutoGo(false);
-    pgnloaded = 0;
+    Replay.pgnloaded = 0;
     SetGameOver(0);
-    graphicmodeoutput = 0;
-    coords = 0;
-    TCMove = TCinc = 0;
-    TCTime = 0;
-    myrating = opprating = 0;
+    Display.graphicmodeoutput = 0;
+    Display.coords = 0;
+    Settings.TCMove = Settings.TCinc = 0;
+    Settings.TCTime = 0;
+    Settings.myrating = Settings.opprating = 0;
     saved_progname = progname;
   }
 

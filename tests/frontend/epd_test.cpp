@@ -37,8 +37,8 @@ TEST_F(Epd, SaveRefusesAnUnwritableFileAndAMissingName) {
 
 TEST_F(Epd, ReadsOperationsAndCounters) {
   ASSERT_EQ(parse("4k3/8/8/8/8/8/8/4K3 w - - bm Kd2; id \"t1\";"), 0);
-  EXPECT_STREQ(solution, "Kd2");
-  EXPECT_STREQ(id, "\"t1\"");
+  EXPECT_STREQ(LoadedEPD.solution, "Kd2");
+  EXPECT_STREQ(LoadedEPD.id, "\"t1\"");
   EXPECT_EQ(epd(), "4k3/8/8/8/8/8/8/4K3 w - -");
   EXPECT_EQ(board.king_square[WHITE], E1);
   EXPECT_EQ(board.king_square[BLACK], E8);
@@ -48,12 +48,12 @@ TEST_F(Epd, ReadsOperationsAndCounters) {
   EXPECT_STREQ(start_fen, "4k3/8/8/8/8/8/4P3/4K3 b - - 7 42");
   EXPECT_EQ(StartMoveNumber(), 42);
   EXPECT_EQ(StartSide(), BLACK);
-  EXPECT_STREQ(solution, "");
+  EXPECT_STREQ(LoadedEPD.solution, "");
 
   // "bm" inside a comment operation or a quoted id is not the best-move operation.
   ASSERT_EQ(parse("4k3/8/8/8/8/8/8/4K3 w - - c0 \"bm Kf1;\"; id \"x bm\";"), 0);
-  EXPECT_STREQ(solution, "");
-  EXPECT_STREQ(id, "\"x bm\"");
+  EXPECT_STREQ(LoadedEPD.solution, "");
+  EXPECT_STREQ(LoadedEPD.id, "\"x bm\"");
 }
 
 TEST_F(Epd, ParsedPositionMatchesPlayedPosition) {
@@ -171,7 +171,7 @@ class EpdFile : public RecordsTest {
 TEST_F(EpdFile, WalksValidPositionsAndSkipsTheRest) {
   std::vector<std::string> ids;
   std::string out = output_of([&] {
-    while (ReadEPDFile("suite.epd", 0)) ids.push_back(id);
+    while (ReadEPDFile("suite.epd", 0)) ids.push_back(LoadedEPD.id);
   });
   // The last line has no newline and is still read.
   EXPECT_EQ(ids, (std::vector<std::string>{"\"p1\"", "\"p2\"", "\"p3\"", "\"p4\"", "\"p5\""}));

@@ -31,12 +31,12 @@ class RecordsTest : public ::testing::Test {
   void SetUp() override {
     SetUpFrontend();
     NewPosition();
-    pgnloaded = 0;
-    pgncnt = 0;
+    Replay.pgnloaded = 0;
+    Replay.pgncnt = 0;
     cmd = command_result_t();
     SetGameOver(0);
-    myrating = opprating = 0;
-    name[0] = '\0';
+    Settings.myrating = Settings.opprating = 0;
+    GameLog.name[0] = '\0';
     ASSERT_NE(getcwd(old_dir, sizeof old_dir), nullptr);
     char tmpl[] = "/tmp/zelvan-records-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);

@@ -80,10 +80,10 @@ TEST_F(Pgn, TagRosterWithoutNamesOrRatings) {
   EXPECT_EQ(lines[10], "1. d4 *");
 
   // The program as White, with ratings and a name that needs escaping.
-  computer = 0;
-  myrating = 2000;
-  opprating = 1500;
-  snprintf(name, sizeof name, "Jo \"Q\" \\x");
+  Settings.computer = 0;
+  Settings.myrating = 2000;
+  Settings.opprating = 1500;
+  snprintf(GameLog.name, sizeof GameLog.name, "Jo \"Q\" \\x");
   ASSERT_EQ(PGNSaveToFile("white.pgn", "0-1"), 1);
   lines = lines_of(read_file("white.pgn"));
   EXPECT_EQ(lines[4], std::string("[White \"Zelvan Chess ") + ZELVAN_VERSION + "\"]");
@@ -164,7 +164,7 @@ TEST_F(Pgn, AdapterLearnsTheLoadedHistory) {
             "e2e4\nd7d5\ne4d5\nd8d5\nb1c3\nd5a5\nd2d4\nc7c6\ng1f3\nc8g4\nc1f4\ne7e6\n"
             "h2h3\ng4f3\nd1f3\nf8b4\nf1e2\nb8d7\na2a3\ne8c8");
   EXPECT_EQ(cmd.auto_go, AUTO_GO_ON);
-  EXPECT_EQ(pgnloaded, 0);
+  EXPECT_EQ(Replay.pgnloaded, 0);
   EXPECT_EQ(GameCnt, 19);
 
   // A promotion goes in lower case; a game from a FEN tag starts with that position.
@@ -201,8 +201,8 @@ TEST_F(Pgn, ReplaySteppingBothWays) {
   write_file("in.pgn", "[White \"Ann\"]\n\n1. e4 e5 2. Nf3 {good} Nc6 3. Bb5 1-0");
   std::string out = output_of([&] { PGNReplayCommand(&cmd, "in.pgn"); });
   EXPECT_NE(out.find("Ann (Unknown) x Unknown (Unknown) - Unknown"), std::string::npos) << out;
-  EXPECT_EQ(pgnloaded, 1);
-  EXPECT_EQ(pgncnt, 4);
+  EXPECT_EQ(Replay.pgnloaded, 1);
+  EXPECT_EQ(Replay.pgncnt, 4);
   EXPECT_EQ(GameCnt, -1);
   EXPECT_EQ(epd(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
   const std::string start =
@@ -243,7 +243,7 @@ TEST_F(Pgn, ReplaySteppingBothWays) {
   ReplayLast(&cmd);
   EXPECT_STREQ(Game[2].comments, "{good}");
 
-  pgnloaded = 0;
+  Replay.pgnloaded = 0;
   for (auto step : {ReplayNext, ReplayPrevious, ReplayFirst, ReplayLast})
     EXPECT_EQ(output_of([&] { step(&cmd); }), "Error: PGN file not loaded!\n");
 }
@@ -266,8 +266,8 @@ TEST_F(Pgn, NameTakesTheFirstFreeSlotAndResultWritesItsGame) {
   write_file("log.001", "");
   NameCommand(&cmd, "name Jane Doe", "Jane Doe");
   EXPECT_EQ(cmd.to_adapter, "name Jane Doe");
-  EXPECT_STREQ(logfile, "log.002");
-  EXPECT_STREQ(gamefile, "game.002");
+  EXPECT_STREQ(GameLog.logfile, "log.002");
+  EXPECT_STREQ(GameLog.gamefile, "game.002");
   ASSERT_NE(ofp, stdout);
   ASSERT_TRUE(PlayMoves({"f3", "e5", "g4"}));
   fprintf(ofp, "a move\n");
@@ -293,7 +293,7 @@ TEST_F(Pgn, NameTakesTheFirstFreeSlotAndResultWritesItsGame) {
   // A second name closes the first log and takes the next slot.
   NameCommand(&cmd, "name A", "A");
   NameCommand(&cmd, "name B", "B");
-  EXPECT_STREQ(logfile, "log.004");
+  EXPECT_STREQ(GameLog.logfile, "log.004");
   EXPECT_TRUE(exists("log.003"));
 }
 
@@ -318,12 +318,14 @@ TEST_F(Pgn, NewGameForgetsTheLoadedTagsAndStart) {
              "[Event \"E\"]\n[ECO \"A00\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 9\"]\n"
              "{intro} 9. e4 *");
   load("in.pgn");
-  ASSERT_NE(pgn_event, nullptr);
-  ASSERT_NE(initial_comments, nullptr);
+  ASSERT_NE(PGNTags.pgn_event, nullptr);
+  ASSERT_NE(PGNTags.initial_comments, nullptr);
   EXPECT_FALSE(StartIsStandard());
   InitVars();
-  for (char* text : {pgn_event, pgn_site, pgn_date, pgn_round, pgn_white, pgn_black, pgn_whiteELO,
-                     pgn_blackELO, pgn_result, pgn_othertags, initial_comments})
+  for (char* text :
+       {PGNTags.pgn_event, PGNTags.pgn_site, PGNTags.pgn_date, PGNTags.pgn_round, PGNTags.pgn_white,
+        PGNTags.pgn_black, PGNTags.pgn_whiteELO, PGNTags.pgn_blackELO, PGNTags.pgn_result,
+        PGNTags.pgn_othertags, PGNTags.initial_comments})
     EXPECT_EQ(text, nullptr);
   EXPECT_TRUE(StartIsStandard());
   EXPECT_EQ(StartMoveNumber(), 1);

@@ -102,7 +102,7 @@ TEST(WriterQueue, FrontEndKeepsReadingWhileItsOutputWaits) {
   int shown = 0;
   while (shown < LINES) {
     ReadFromEngine();
-    while (strchr(engineinputbuf, '\n') != nullptr) {
+    while (strchr(Pending.engineinputbuf, '\n') != nullptr) {
       NextEngineCmd();
       shown++;
     }
