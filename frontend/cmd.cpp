@@ -335,7 +335,7 @@ const char* const helpstr[] = {
 };
 
 static bool is_blank(char c) {
-  return isspace((unsigned char)c) != 0;
+  return isspace(static_cast<unsigned char>(c)) != 0;
 }
 
 bool WordMatch(const char* word, const char* command) {
@@ -739,7 +739,7 @@ static void list_commands() {
   puts("List of commands: (help COMMAND to get more help)");
   int width = 0;
   for (int i = 0; helpstr[i] != nullptr; i++) {
-    int len = (int)strcspn(helpstr[i], " ");
+    int len = static_cast<int>(strcspn(helpstr[i], " "));
     if (len == 0) continue;
     width += printf("%.*s  ", len, helpstr[i]);
     if (width > 60) {
@@ -875,7 +875,7 @@ void cmd_chess960(command_result_t* r) {
       printf("Chess960 positions are numbered 0 to %d.\n", CHESS960_POSITIONS - 1);
       return;
     }
-    n = (int)value;
+    n = static_cast<int>(value);
   }
   char fen[128];
   Chess960StartFen(n, fen, sizeof fen);
@@ -894,10 +894,10 @@ void cmd_chess960(command_result_t* r) {
 void cmd_exit(command_result_t* r) {
   if (flags & ANALYZE) {
     // Back to the word saved by analyze, bit by bit so that each change is traced.
-    unsigned was = (unsigned)flags, saved = (unsigned)preanalyze_flags;
+    unsigned was = static_cast<unsigned>(flags), saved = static_cast<unsigned>(preanalyze_flags);
     for (unsigned bit = 1; bit != 0; bit <<= 1) {
-      if ((saved & bit) && !(was & bit)) SET((int)bit);
-      if (!(saved & bit) && (was & bit)) CLEAR((int)bit);
+      if ((saved & bit) && !(was & bit)) SET(static_cast<int>(bit));
+      if (!(saved & bit) && (was & bit)) CLEAR(static_cast<int>(bit));
     }
     // analyze switched the adapter's thinking output on; it follows the restored word. At
     // the console a fence behind it brings the prompt back once the analysis has stopped
@@ -996,7 +996,7 @@ static bool read_level(const char* args, level_t* level) {
   double moves, minutes, seconds = 0.0, inc;
   const char* p = read_field(args, '\0', INT_MAX, &moves);
   if (p == nullptr) return false;
-  level->moves = (int)moves;
+  level->moves = static_cast<int>(moves);
   while (is_blank(*p)) p++;
   p = read_field(p, ':', TIME_MAX / 60.0, &minutes);
   if (p == nullptr) return true;
@@ -1026,8 +1026,8 @@ void cmd_level(command_result_t* r) {
     return;
   }
   Settings.TCMove = level.moves;
-  Settings.TCTime = (float)(level.base / 60.0);
-  Settings.TCinc = (float)level.inc;
+  Settings.TCTime = static_cast<float>(level.base / 60.0);
+  Settings.TCinc = static_cast<float>(level.inc);
   double whole = floor(level.base / 60.0), rest = level.base - whole * 60.0;
   char line[128], inc[32];
   snprintf(inc, sizeof inc, "%g", level.inc);
@@ -1047,7 +1047,7 @@ void cmd_level(command_result_t* r) {
       printf("Fischer increment of %s seconds\n", inc);
     }
   } else {
-    Settings.SearchTime = (float)(level.inc * 0.5);
+    Settings.SearchTime = static_cast<float>(level.inc * 0.5);
     printf("Fischer increment of %s seconds\n", inc);
   }
 }
@@ -1057,7 +1057,7 @@ void cmd_level(command_result_t* r) {
 void cmd_st(command_result_t* r) {
   double seconds = 0.0;
   if (read_field(token[1], '\0', TIME_MAX, &seconds) == nullptr) seconds = 0.0;
-  Settings.SearchTime = (float)(seconds * 0.9);
+  Settings.SearchTime = static_cast<float>(seconds * 0.9);
   ClockFixed(seconds);
   char buf[48];
   snprintf(buf, sizeof buf, "st %g", seconds);
@@ -1077,7 +1077,7 @@ void cmd_memory(command_result_t* r) {
   long n = strtol(token[1], &end, 10);
   if (end == token[1] || errno != 0 || n < INT_MIN || n > INT_MAX) return;
   char buf[48];
-  snprintf(buf, sizeof buf, "memory %d\nmemory", (int)n);
+  snprintf(buf, sizeof buf, "memory %d\nmemory", static_cast<int>(n));
   send(r, buf);
 }
 
@@ -1097,7 +1097,8 @@ void cmd_strength(command_result_t* r) {
   char* end;
   errno = 0;
   long n = strtol(digits, &end, 10);
-  bool number = end != digits && isdigit((unsigned char)*digits) && *end == '\0' && errno == 0;
+  bool number =
+      end != digits && isdigit(static_cast<unsigned char>(*digits)) && *end == '\0' && errno == 0;
   if (WordMatch(arg, "full") && token[2][0] == '\0') {
     snprintf(buf, sizeof buf, "strength full\nstrength");
   } else if (elo && number && n >= 1 && n <= 10000) {
@@ -1198,7 +1199,7 @@ static void show_generated(void (*generate)(int), bool filter) {
   generate(1);
   if (filter) FilterIllegalMoves(1);
   ShowMoveList(1);
-  printf("No. of moves generated = %ld\n", (long)GenCnt);
+  printf("No. of moves generated = %ld\n", static_cast<long>(GenCnt));
 }
 
 static void gen_check_escapes(int ply) {

@@ -82,7 +82,7 @@ static void write_or_die(int fd, const char* text, size_t len) {
       abort();
     }
     text += n;
-    len -= (size_t)n;
+    len -= static_cast<size_t>(n);
   }
 }
 
@@ -161,7 +161,7 @@ int ReadFromEngine() {
 static bool take_line(char* pending, char* line) {
   char* nl = strchr(pending, '\n');
   if (nl == nullptr) return false;
-  size_t len = (size_t)(nl - pending) + 1;
+  size_t len = static_cast<size_t>(nl - pending) + 1;
   memcpy(line, pending, len);
   line[len] = '\0';
   memmove(pending, pending + len, strlen(pending + len) + 1);
@@ -486,8 +486,8 @@ void ForwardUserInputToEngine() {
     SET(QUIT);
     return;
   }
-  WriterSend(&engine_out, chunk, (size_t)n);
-  watch_for_quit(chunk, (size_t)n);
+  WriterSend(&engine_out, chunk, static_cast<size_t>(n));
+  watch_for_quit(chunk, static_cast<size_t>(n));
 }
 
 bool ForwardEngineOutputToUser() {
@@ -502,7 +502,7 @@ bool ForwardEngineOutputToUser() {
   if (n <= 0) return false;
   ssize_t done = 0;
   while (done < n) {
-    ssize_t w = write(1, chunk + done, (size_t)(n - done));
+    ssize_t w = write(1, chunk + done, static_cast<size_t>(n - done));
     if (w < 0 && errno == EINTR) continue;
     // A reader of standard output that has gone takes nothing more.
     if (w <= 0) break;

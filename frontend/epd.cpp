@@ -70,7 +70,7 @@ int ParseEPD(char* p) {
       if (c != '\0' && (w != nullptr || b != nullptr)) {
         if (file >= 8 || rank < 0) return 1;
         int colour = w != nullptr ? WHITE : BLACK;
-        int piece = (int)((w != nullptr ? w - "PNBRQK" : b - "pnbrqk") + 1);
+        int piece = static_cast<int>((w != nullptr ? w - "PNBRQK" : b - "pnbrqk") + 1);
         board.pieces[colour][piece] |= BitPosArray[rank * 8 + file];
       }
       file++;
@@ -81,7 +81,8 @@ int ParseEPD(char* p) {
 
   for (int colour = WHITE; colour <= BLACK; colour++) {
     BitBoard k = board.pieces[colour][KING];
-    board.king_square[colour] = k ? (short)leadz(k) : (short)(colour == WHITE ? E1 : E8);
+    board.king_square[colour] =
+        k ? static_cast<short>(leadz(k)) : static_cast<short>(colour == WHITE ? E1 : E8);
   }
   UpdateFriends();
   UpdateCBoard();
@@ -100,12 +101,12 @@ int ParseEPD(char* p) {
   if (p[0] == '-') {
     p++;
   } else if (p[0] >= 'a' && p[0] <= 'h' && (p[1] == '3' || p[1] == '6')) {
-    board.ep_square = (short)((p[1] - '1') * 8 + (p[0] - 'a'));
+    board.ep_square = static_cast<short>((p[1] - '1') * 8 + (p[0] - 'a'));
     p += 2;
   } else {
     return 1;
   }
-  if (*p != '\0' && !isspace((unsigned char)*p)) return 1;
+  if (*p != '\0' && !isspace(static_cast<unsigned char>(*p))) return 1;
 
   // KQkq rights that normal chess cannot give are read again as X-FEN: a Chess960 position
   // with its king and rooks where they stand.
@@ -156,14 +157,14 @@ int ReadCastling(const char* text) {
   bool standard = true;
   for (; *p != '\0' && *p != ' '; p++) {
     char c = *p;
-    int side = isupper((unsigned char)c) ? WHITE : BLACK;
+    int side = isupper(static_cast<unsigned char>(c)) ? WHITE : BLACK;
     int home = side == WHITE ? A1 : A8;
     int k = board.king_square[side];
     // Rights with the king off its first rank are kept, so that the board check finds them.
     int king_file =
         RANK(k) == RANK(home) && (board.pieces[side][KING] & BitPosArray[k]) ? FILE_OF(k) : 4;
     int wing, file;
-    char lower = (char)tolower((unsigned char)c);
+    char lower = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     if (lower == 'k' || lower == 'q') {
       // In Chess960 the outermost rook of the wing; in normal chess, and without such a
       // rook, the usual file, which the board check then finds right or wrong.
@@ -179,10 +180,10 @@ int ReadCastling(const char* text) {
       return -1;
     }
     board.castling |= CastleRight(side, wing);
-    board.castle_file[side][wing] = (short)file;
+    board.castle_file[side][wing] = static_cast<short>(file);
   }
   if (!standard) Chess960 = 1;
-  return (int)(p - text);
+  return static_cast<int>(p - text);
 }
 
 void CastlingToText(char* out) {
@@ -194,8 +195,9 @@ void CastlingToText(char* out) {
       char letter = wing == KING_SIDE ? 'K' : 'Q';
       // A rook with another of its colour beyond it is named by its file.
       if (Chess960 && OutermostRookFile(side, wing, FILE_OF(board.king_square[side])) != file)
-        letter = (char)('A' + file);
-      out[n++] = side == WHITE ? letter : (char)tolower((unsigned char)letter);
+        letter = static_cast<char>('A' + file);
+      out[n++] =
+          side == WHITE ? letter : static_cast<char>(tolower(static_cast<unsigned char>(letter)));
     }
   }
   if (n == 0) out[n++] = '-';
@@ -327,19 +329,19 @@ void BoardToEPD(char* buf, size_t size) {
         empty++;
         continue;
       }
-      if (empty > 0) text[len++] = (char)('0' + empty);
+      if (empty > 0) text[len++] = static_cast<char>('0' + empty);
       empty = 0;
       bool black = (board.friends[BLACK] & BitPosArray[sq]) != 0;
       text[len++] = black ? lnotation[cboard[sq]] : notation[cboard[sq]];
     }
-    if (empty > 0) text[len++] = (char)('0' + empty);
+    if (empty > 0) text[len++] = static_cast<char>('0' + empty);
     if (rank > 0) text[len++] = '/';
   }
   text[len++] = ' ';
   text[len++] = board.side == WHITE ? 'w' : 'b';
   text[len++] = ' ';
   CastlingToText(text + len);
-  len += (int)strlen(text + len);
+  len += static_cast<int>(strlen(text + len));
   text[len++] = ' ';
   if (board.ep_square >= 0 && board.ep_square < 64) {
     text[len++] = algbr[board.ep_square][0];
@@ -445,8 +447,8 @@ static void send_position(command_result_t* r) {
 // Skips `n` blank-separated words of `p`.
 static const char* skip_words(const char* p, int n) {
   for (int i = 0; i < n; i++) {
-    while (isspace((unsigned char)*p)) p++;
-    while (*p != '\0' && !isspace((unsigned char)*p)) p++;
+    while (isspace(static_cast<unsigned char>(*p))) p++;
+    while (*p != '\0' && !isspace(static_cast<unsigned char>(*p))) p++;
   }
   return p;
 }
@@ -467,7 +469,7 @@ static void show_operations(const char* ops) {
                {"pv", "Line"},
                {"ce", "Centipawn evaluation"},
                {"acd", "Depth searched"}};
-  while (isspace((unsigned char)*ops)) ops++;
+  while (isspace(static_cast<unsigned char>(*ops))) ops++;
   // A FEN's half-move clock and move number are no operations.
   int number;
   const char* after = ops;
@@ -478,7 +480,7 @@ static void show_operations(const char* ops) {
   char text[128];
   snprintf(text, sizeof text, "%s", ops);
   size_t len = strlen(text);
-  while (len > 0 && isspace((unsigned char)text[len - 1])) text[--len] = '\0';
+  while (len > 0 && isspace(static_cast<unsigned char>(text[len - 1]))) text[--len] = '\0';
   if (strcmp(text, "bm 1; id 1;") == 0) return;
   char* op = text;
   while (*op != '\0') {
@@ -491,10 +493,10 @@ static void show_operations(const char* ops) {
     }
     bool last = *end == '\0';
     *end = '\0';
-    while (isspace((unsigned char)*op)) op++;
-    char* operand = (char*)skip_words(op, 1);
+    while (isspace(static_cast<unsigned char>(*op))) op++;
+    char* operand = op + (skip_words(op, 1) - op);  // the same text, writable
     if (*operand != '\0') *operand++ = '\0';
-    while (isspace((unsigned char)*operand)) operand++;
+    while (isspace(static_cast<unsigned char>(*operand))) operand++;
     size_t n = strlen(operand);
     if (n >= 2 && operand[0] == '"' && operand[n - 1] == '"') {
       operand[n - 1] = '\0';
@@ -544,8 +546,9 @@ static const char* find_operation(const char* ops, const char* name) {
   for (const char* p = ops; *p != '\0'; p++) {
     if (*p == '"') in_quotes = !in_quotes;
     if (in_quotes) continue;
-    bool at_word_start = p == ops || isspace((unsigned char)p[-1]) || p[-1] == ';';
-    if (at_word_start && strncmp(p, name, n) == 0 && isspace((unsigned char)p[n])) return p;
+    bool at_word_start = p == ops || isspace(static_cast<unsigned char>(p[-1])) || p[-1] == ';';
+    if (at_word_start && strncmp(p, name, n) == 0 && isspace(static_cast<unsigned char>(p[n])))
+      return p;
   }
   return nullptr;
 }
@@ -554,13 +557,13 @@ static const char* find_operation(const char* ops, const char* name) {
 static int read_number(const char** p, int* value) {
   const char* s = *p;
   while (*s == ' ' || *s == '\t') s++;
-  if (!isdigit((unsigned char)*s)) return 0;
+  if (!isdigit(static_cast<unsigned char>(*s))) return 0;
   int v = 0;
-  while (isdigit((unsigned char)*s)) {
+  while (isdigit(static_cast<unsigned char>(*s))) {
     if (v < 100000) v = v * 10 + (*s - '0');
     s++;
   }
-  if (*s != '\0' && !isspace((unsigned char)*s)) return 0;
+  if (*s != '\0' && !isspace(static_cast<unsigned char>(*s))) return 0;
   *value = v;
   *p = s;
   return 1;

@@ -88,7 +88,7 @@ void InitLzArray() {
 
 void InitBitPosArray() {
   for (int sq = 0; sq < 64; sq++) {
-    BitPosArray[sq] = (BitBoard)1 << (63 - sq);
+    BitPosArray[sq] = static_cast<BitBoard>(1) << (63 - sq);
     NotBitPosArray[sq] = ~BitPosArray[sq];
   }
 }

@@ -143,7 +143,7 @@ static bool is_line_end(char c) {
   return c == '\n' || c == '\r';
 }
 static bool is_move_char(char c) {
-  return isalnum((unsigned char)c) || strchr("!#+,-=?", c) != nullptr;
+  return isalnum(static_cast<unsigned char>(c)) || strchr("!#+,-=?", c) != nullptr;
 }
 
 static char at(size_t i) {
@@ -189,7 +189,7 @@ static void append(char** text, const char* s, size_t n) {
   }
   if (old + n + 1 > room) {
     room = old + n + 1 > 2 * room ? old + n + 1 : 2 * room;
-    char* bigger = (char*)realloc(*text, room);
+    char* bigger = static_cast<char*>(realloc(*text, room));
     if (bigger == nullptr) out_of_memory();
     *text = bigger;
   }
@@ -350,7 +350,7 @@ static int scan_initial(int* result) {
   len[10] = literal_then_white(pos, "1-0");
   if (c >= '1' && c <= '9') {
     size_t n = 1;
-    while (isdigit((unsigned char)at(pos + n))) n++;
+    while (isdigit(static_cast<unsigned char>(at(pos + n)))) n++;
     if (at(pos + n) == '.') n++;
     len[11] = n;
   }
@@ -359,7 +359,7 @@ static int scan_initial(int* result) {
     while (at(pos + n) == '.') n++;
     len[12] = n;
   }
-  if (isalpha((unsigned char)c) || c == '0') {
+  if (isalpha(static_cast<unsigned char>(c)) || c == '0') {
     size_t n = 1;
     while (pos + n < in_len && is_move_char(in[pos + n])) n++;
     len[13] = n;
@@ -439,7 +439,7 @@ static int scan_initial(int* result) {
 }
 
 static bool is_name_char(char c) {
-  return isalnum((unsigned char)c) || c == '_';
+  return isalnum(static_cast<unsigned char>(c)) || c == '_';
 }
 
 static int scan_tagname(int* result) {
@@ -458,14 +458,14 @@ static int scan_tagname(int* result) {
   closing = at(pos + closing) == ']' ? closing + 1 : 0;
 
   if (known > 0 && known >= other && known >= closing) {
-    tag_kind = (tag_kind_t)kind;
+    tag_kind = static_cast<tag_kind_t>(kind);
     state = TAGSEP;
     pos += known;
     return 1;
   }
   if (other > 0 && other >= closing) {
     if (other > MAX_TAGNAME) {
-      printf("Error, tagname too long: %.*s", (int)other, in + pos);
+      printf("Error, tagname too long: %.*s", static_cast<int>(other), in + pos);
       pos += other;
       *result = 1;
       return 0;

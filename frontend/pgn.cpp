@@ -111,12 +111,12 @@ int PGNReadFromFile(const char* file, int showheading) {
     return -1;
   }
   size_t len = 0, cap = 65536;
-  char* text = (char*)malloc(cap);
+  char* text = static_cast<char*>(malloc(cap));
   size_t n;
   while (text != nullptr && (n = fread(text + len, 1, cap - len, fp)) > 0) {
     len += n;
     if (len == cap) {
-      char* grown = (char*)realloc(text, cap * 2);
+      char* grown = static_cast<char*>(realloc(text, cap * 2));
       if (grown == nullptr) free(text);
       text = grown;
       cap *= 2;
@@ -155,12 +155,12 @@ int PGNReadFromFile(const char* file, int showheading) {
 
 int AdapterHistoryText(char* buf, size_t size) {
   int len = snprintf(buf, size, "%sforce\nsetboard %s", AdapterVariantLine(), start_fen);
-  if (len < 0 || (size_t)len >= size) return 0;
+  if (len < 0 || static_cast<size_t>(len) >= size) return 0;
   for (int i = 0; i <= GameCnt; i++) {
     char move[8];
     CoordinateMove(Game[i].move, move);
-    int n = snprintf(buf + len, size - (size_t)len, "\n%s", move);
-    if (n < 0 || (size_t)(len + n) >= size) return 0;
+    int n = snprintf(buf + len, size - static_cast<size_t>(len), "\n%s", move);
+    if (n < 0 || static_cast<size_t>(len + n) >= size) return 0;
     len += n;
   }
   return 1;
@@ -438,7 +438,7 @@ static void write_game(FILE* fp, const char* resultstr) {
   if (PGNTags.pgn_result != nullptr)
     fprintf(fp, "[Result \"%s\"]\n", PGNTags.pgn_result);
   else
-    fprintf(fp, "[Result \"%.*s\"]\n", (int)strcspn(ending, " \t{"), ending);
+    fprintf(fp, "[Result \"%.*s\"]\n", static_cast<int>(strcspn(ending, " \t{")), ending);
 
   // A game from a set-up position carries it, so that its moves can be read back; a
   // Chess960 game always does, after its variant.

@@ -104,12 +104,12 @@ static bool read_players(FILE* fp) {
       refused.push_back(p.name);
     } else {
       const char* s = line;
-      while (isspace((unsigned char)*s)) s++;
+      while (isspace(static_cast<unsigned char>(*s))) s++;
       if (*s != '\0') unparsed.push_back(line);
     }
   }
   free(line);
-  PlayerDB.totalplayers = (int)PlayerDB.playerdb.size();
+  PlayerDB.totalplayers = static_cast<int>(PlayerDB.playerdb.size());
   return true;
 }
 
@@ -118,7 +118,7 @@ int DBUpdatePlayer(const char* player, const char* result) {
   char lname[50];
   size_t n = 0;
   for (const char* s = player; *s != '\0' && n < sizeof lname - 1; s++)
-    if (!isspace((unsigned char)*s)) lname[n++] = *s;
+    if (!isspace(static_cast<unsigned char>(*s))) lname[n++] = *s;
   lname[n] = '\0';
   if (n == 0) snprintf(lname, sizeof lname, "%s", NO_NAME);
 
@@ -146,7 +146,7 @@ int DBUpdatePlayer(const char* player, const char* result) {
     memset(&p, 0, sizeof p);
     snprintf(p.name, sizeof p.name, "%s", lname);
     PlayerDB.playerdb.push_back(p);
-    PlayerDB.totalplayers = (int)PlayerDB.playerdb.size();
+    PlayerDB.totalplayers = static_cast<int>(PlayerDB.playerdb.size());
   }
   player_t& p = PlayerDB.playerdb[i];
   bool out_of_range = std::find(refused.begin(), refused.end(), lname) != refused.end();
@@ -182,7 +182,7 @@ int DBUpdatePlayer(const char* player, const char* result) {
 // The counts of a record are never negative and add up to at most INT_MAX, so that the
 // sums and the cross products of two scores below stay in range.
 static long long games_of(const player_t& p) {
-  return (long long)p.wins + p.losses + p.draws;
+  return static_cast<long long>(p.wins) + p.losses + p.draws;
 }
 // Score as a fraction num / den; a record without games scores 0.
 static long long score_num(const player_t& p) {
@@ -343,9 +343,9 @@ static bool same_file(int fd, const char* path) {
 // one whose counts are out of range (the name is filled), 0 for any other line.
 static int parse_record(const char* line, player_t* p) {
   const char* s = line;
-  while (isspace((unsigned char)*s)) s++;
+  while (isspace(static_cast<unsigned char>(*s))) s++;
   size_t n = 0;
-  while (s[n] != '\0' && !isspace((unsigned char)s[n])) n++;
+  while (s[n] != '\0' && !isspace(static_cast<unsigned char>(s[n]))) n++;
   if (n == 0 || n >= sizeof p->name - 2) return 0;
   memcpy(p->name, s, n);
   p->name[n] = '\0';
@@ -353,8 +353,9 @@ static int parse_record(const char* line, player_t* p) {
   long long counts[3];
   bool in_range = true;
   for (long long& count : counts) {
-    while (isspace((unsigned char)*s)) s++;
-    if (!isdigit((unsigned char)*s) && !((*s == '-' || *s == '+') && isdigit((unsigned char)s[1])))
+    while (isspace(static_cast<unsigned char>(*s))) s++;
+    if (!isdigit(static_cast<unsigned char>(*s)) &&
+        !((*s == '-' || *s == '+') && isdigit(static_cast<unsigned char>(s[1]))))
       return 0;
     char* end = nullptr;
     errno = 0;
@@ -363,9 +364,9 @@ static int parse_record(const char* line, player_t* p) {
     s = end;
   }
   if (!in_range || counts[0] + counts[1] + counts[2] > INT_MAX) return -1;
-  p->wins = (int)counts[0];
-  p->losses = (int)counts[1];
-  p->draws = (int)counts[2];
+  p->wins = static_cast<int>(counts[0]);
+  p->losses = static_cast<int>(counts[1]);
+  p->draws = static_cast<int>(counts[2]);
   return 1;
 }
 

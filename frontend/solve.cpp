@@ -171,7 +171,7 @@ int SolveMoveMatches(const char* move, const char* answers) {
     if (*p == '\0') return 0;
     const char* word = p;
     while (*p != '\0' && *p != ' ' && *p != '\t') p++;
-    size_t word_len = judged_length(word, (size_t)(p - word));
+    size_t word_len = judged_length(word, static_cast<size_t>(p - word));
     if (word_len == move_len && strncmp(word, move, move_len) == 0) return 1;
   }
 }
@@ -183,15 +183,15 @@ long SolveWaitLimit(int seconds) {
 // The search time per position in whole seconds, as the request sends it.
 static int search_seconds() {
   long s = lroundf(Settings.SearchTime);
-  return s < 0 ? 0 : (int)s;
+  return s < 0 ? 0 : static_cast<int>(s);
 }
 
 // Moves the first complete line of the adapter's pending text into `line`.
 static bool take_pending_line(char* line, size_t size) {
   char* nl = strchr(Pending.engineinputbuf, '\n');
   if (nl == nullptr) return false;
-  size_t len = (size_t)(nl - Pending.engineinputbuf) + 1;
-  snprintf(line, size, "%.*s", (int)len, Pending.engineinputbuf);
+  size_t len = static_cast<size_t>(nl - Pending.engineinputbuf) + 1;
+  snprintf(line, size, "%.*s", static_cast<int>(len), Pending.engineinputbuf);
   memmove(Pending.engineinputbuf, Pending.engineinputbuf + len,
           strlen(Pending.engineinputbuf + len) + 1);
   return true;
