@@ -560,19 +560,33 @@ void cmd_usermove(command_result_t* r) {
   move_path(r, token[1], "usermove ");
 }
 
+// Sends `text` and a fence behind it, which the prompt waits for: the adapter may have
+// nothing to say to the text, and the fence's pong tells that it has answered all it will.
+// `draw` when the text offers a draw.
+static void send_with_fence(command_result_t* r, const char* text, bool draw) {
+  char fence[64], line[96];
+  int fence_id = FenceLine(fence, sizeof fence);
+  snprintf(line, sizeof line, "%s\n%s", text, fence);
+  send(r, line);
+  PromptAwaitFence(fence_id, draw);
+}
+
+// A GUI waits for the adapter's answer itself: only the console gets the fence.
+static void send_fenced(command_result_t* r, const char* text) {
+  if (flags & XBOARD)
+    send(r, text);
+  else
+    send_with_fence(r, text, false);
+}
+
 // Commands that reach the adapter as typed.
 // In xboard mode the adapter answers "offer draw" or nothing. At the console a fence after
 // the offer tells that nothing came, and the front end answers either way.
 void cmd_draw(command_result_t* r) {
-  if (flags & XBOARD) {
+  if (flags & XBOARD)
     send_line(r);
-    return;
-  }
-  char fence[64], text[96];
-  int fence_id = FenceLine(fence, sizeof fence);
-  snprintf(text, sizeof text, "draw\n%s", fence);
-  send(r, text);
-  PromptAwaitFence(fence_id, true);
+  else
+    send_with_fence(r, "draw", true);
 }
 
 void cmd_accepted(command_result_t* r) {
@@ -585,20 +599,6 @@ void cmd_easy(command_result_t* r) {
 
 void cmd_hard(command_result_t* r) {
   send_line(r);
-}
-
-// The adapter may have nothing to say to these: at the console a fence after the line
-// lets the prompt wait for the answer, whether one comes or not.
-static void send_fenced(command_result_t* r, const char* text) {
-  if (flags & XBOARD) {
-    send(r, text);
-    return;
-  }
-  char fence[64], line[96];
-  int fence_id = FenceLine(fence, sizeof fence);
-  snprintf(line, sizeof line, "%s\n%s", text, fence);
-  send(r, line);
-  PromptAwaitFence(fence_id, false);
 }
 
 void cmd_hint(command_result_t* r) {
@@ -902,16 +902,7 @@ void cmd_exit(command_result_t* r) {
     // analyze switched the adapter's thinking output on; it follows the restored word. At
     // the console a fence behind it brings the prompt back once the analysis has stopped
     // and its last lines have been shown.
-    const char* stop = (flags & POST) ? "exit\npost" : "exit\nnopost";
-    if (flags & XBOARD) {
-      send(r, stop);
-    } else {
-      char fence[64], text[96];
-      int fence_id = FenceLine(fence, sizeof fence);
-      snprintf(text, sizeof text, "%s\n%s", stop, fence);
-      send(r, text);
-      PromptAwaitFence(fence_id, false);
-    }
+    send_fenced(r, (flags & POST) ? "exit\npost" : "exit\nnopost");
     // The adapter now plays neither side: at the console, unless the user keeps force
     // mode, the next move is followed by go. A GUI says itself what comes next.
     r->auto_go = (flags & (MANUAL | XBOARD)) ? AUTO_GO_OFF : AUTO_GO_ON;

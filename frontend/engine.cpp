@@ -62,7 +62,6 @@ struct channel_state_t {
   // answer then names the side to move too.
   bool side_follows_board;
   int fence_sent;
-  int fence_answered;
 };
 static channel_state_t Channels = {.user = {Pending.userinputbuf, false},
                                    .adapter = {Pending.engineinputbuf, false},
@@ -70,8 +69,7 @@ static channel_state_t Channels = {.user = {Pending.userinputbuf, false},
                                    .auto_go = false,
                                    .auto_go_inserted = false,
                                    .side_follows_board = false,
-                                   .fence_sent = 0,
-                                   .fence_answered = 0};
+                                   .fence_sent = 0};
 
 static void write_or_die(int fd, const char* text, size_t len) {
   while (len > 0) {
@@ -278,7 +276,6 @@ void NextEngineCmd() {
   dbg_printf("< ENGINE: %s\n", line);
   reply_t reply = ClassifyAdapterLine(line);
   if (reply.kind == REPLY_FENCE_PONG) {
-    if (reply.fence > Channels.fence_answered) Channels.fence_answered = reply.fence;
     draw_answer_t draw;
     if (PromptFencePong(reply.fence, &draw)) {
       if (draw != DRAW_NONE) answer_draw(draw == DRAW_ACCEPTED);
@@ -320,13 +317,6 @@ int FenceLine(char* out, size_t size) {
   return Channels.fence_sent;
 }
 
-int SendFence() {
-  char line[64];
-  int id = FenceLine(line, sizeof line);
-  SendToEngine(line);
-  return id;
-}
-
 // A hint from the adapter (`hint` is the text after "Hint:"), shown at the console in SAN as
 // the front end writes it for its own position; false when it names no legal move here.
 static bool ConsoleHint(const char* hint, char* out, size_t size) {
@@ -357,10 +347,6 @@ static void answer_draw(bool accepted) {
   if (!r.to_adapter.empty()) SendToEngine(r.to_adapter.c_str());
   SetGameOver(1);
   fflush(stdout);
-}
-
-bool FenceAnswered(int id) {
-  return Channels.fence_answered >= id;
 }
 
 static void drain_wakeups() {

@@ -49,13 +49,10 @@ bool ForwardEngineOutputToUser();
 // Prints "Thinking..." once the engine has been told to move (outside force mode and on a
 // sound board; not in xboard mode) and clears THINK.
 void ThinkingNotice();
-// Sends the adapter an internal ping; returns its number. FenceAnswered tells whether its
-// pong has been read, that is, whether everything the adapter answered to the lines sent
-// before it has been handled.
-int SendFence();
-// The same fence as a line for a command's own text (`out` holds at least 40 bytes).
+// An internal ping (a fence) as a line for a command's own text (`out` holds at least 40
+// bytes); returns its number. Its pong shows that the adapter has answered every line sent
+// before it.
 int FenceLine(char* out, size_t size);
-bool FenceAnswered(int id);
 // Sleeps, with no time-out, until a pipe the main loop reads has data or the main loop is
 // woken; returns at once while a complete line is pending.
 void WaitForInput();

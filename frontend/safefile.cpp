@@ -147,11 +147,6 @@ FILE* SafeFileAppend(const char* path) {
   return fp;
 }
 
-int SafeFileIsSpecial(const char* path) {
-  struct stat st;
-  return stat(path, &st) == 0 && !S_ISREG(st.st_mode);
-}
-
 void SafeFileRemoveStale() {
   DIR* d = opendir(".");
   if (d == nullptr) return;
