@@ -143,14 +143,12 @@ extern char SANmv[8];
 // Constant tables indexed by piece type.
 extern const int Value[8];
 extern const short slider[8];
-extern const short range[8];
 extern const short ptype[2];
 extern const char notation[8];
 extern const char lnotation[8];
 
 extern const char algbr[64][3];
 extern const char algbrfile[9];
-extern const char algbrrank[9];
 
 // The rotated bitboards: the square numbering of each rotation (r90, r45, r315), the shift
 // and mask that bring a square's line of the rotated occupancy into the low bits, and the

@@ -19,7 +19,6 @@ int cboard[64];
 
 const int Value[8] = {0, 100, 350, 350, 550, 1100, 2000, 0};
 const short slider[8] = {0, 0, 0, 1, 1, 1, 0, 0};
-const short range[8] = {0, 0, 0, 1, 1, 1, 0, 0};
 const short ptype[2] = {PAWN, BPAWN};
 const char notation[8] = " PNBRQK";
 const char lnotation[8] = " pnbrqk";
@@ -30,7 +29,6 @@ const char algbr[64][3] = {
     "a5", "b5", "c5", "d5", "e5", "f5", "g5", "h5", "a6", "b6", "c6", "d6", "e6", "f6", "g6", "h6",
     "a7", "b7", "c7", "d7", "e7", "f7", "g7", "h7", "a8", "b8", "c8", "d8", "e8", "f8", "g8", "h8"};
 const char algbrfile[9] = "abcdefgh";
-const char algbrrank[9] = "12345678";
 
 BitBoard BitPosArray[64];
 BitBoard NotBitPosArray[64];
