@@ -49,36 +49,16 @@ static const char* find_operation(const char* ops, const char* name);
 static int read_number(const char** p, int* value);
 static void send_position(command_result_t* r);
 static void show_loaded();
+static char* read_placement(char* p);
+static void read_after_position(const char* ops);
 
 int ParseEPD(char* p) {
   memset(&board, 0, sizeof board);
   ResetCastleFiles();
   board.ep_square = -1;
 
-  // Board field, rank 8 first; `file` counts the squares used in the current rank.
-  int rank = 7, file = 0;
-  while (*p != '\0' && *p != ' ') {
-    char c = *p++;
-    if (c == '/') {
-      rank--;
-      file = 0;
-    } else if (c >= '0' && c <= '9') {
-      file += c - '0';
-    } else {
-      const char* w = strchr("PNBRQK", c);
-      const char* b = strchr("pnbrqk", c);
-      if (c != '\0' && (w != nullptr || b != nullptr)) {
-        if (file >= 8 || rank < 0) return 1;
-        int colour = w != nullptr ? WHITE : BLACK;
-        int piece = static_cast<int>((w != nullptr ? w - "PNBRQK" : b - "pnbrqk") + 1);
-        board.pieces[colour][piece] |= BitPosArray[rank * 8 + file];
-      }
-      file++;
-    }
-    if (file > 8 || rank < 0) return 1;
-    if (file == 8 && *p != ' ' && *p != '/') return 1;
-  }
-
+  p = read_placement(p);
+  if (p == nullptr) return 1;
   for (int colour = WHITE; colour <= BLACK; colour++) {
     BitBoard k = board.pieces[colour][KING];
     board.king_square[colour] =
@@ -118,9 +98,42 @@ int ParseEPD(char* p) {
       ReadCastling(castling);
     }
   }
+  read_after_position(p);
+  return 0;
+}
 
-  // A FEN goes on with the half-move clock and the move number; EPD with operations.
-  const char* ops = p;
+// Puts the pieces of the board field, rank 8 first, on the cleared board; returns the text
+// after the field, or null when the field is not a board.
+static char* read_placement(char* p) {
+  // `file` counts the squares used in the current rank.
+  int rank = 7, file = 0;
+  while (*p != '\0' && *p != ' ') {
+    char c = *p++;
+    if (c == '/') {
+      rank--;
+      file = 0;
+    } else if (c >= '0' && c <= '9') {
+      file += c - '0';
+    } else {
+      const char* w = strchr("PNBRQK", c);
+      const char* b = strchr("pnbrqk", c);
+      if (c != '\0' && (w != nullptr || b != nullptr)) {
+        if (file >= 8 || rank < 0) return nullptr;
+        int colour = w != nullptr ? WHITE : BLACK;
+        int piece = static_cast<int>((w != nullptr ? w - "PNBRQK" : b - "pnbrqk") + 1);
+        board.pieces[colour][piece] |= BitPosArray[rank * 8 + file];
+      }
+      file++;
+    }
+    if (file > 8 || rank < 0) return nullptr;
+    if (file == 8 && *p != ' ' && *p != '/') return nullptr;
+  }
+  return p;
+}
+
+// What follows the four position fields: a FEN goes on with the half-move clock and the
+// move number, EPD with operations (bm and id are kept). Sets the start of the history.
+static void read_after_position(const char* ops) {
   int halfmove = 0, fullmove = 1;
   if (read_number(&ops, &halfmove) && !read_number(&ops, &fullmove)) fullmove = 1;
   if (halfmove > 100) halfmove = 100;
@@ -136,7 +149,6 @@ int ParseEPD(char* p) {
   char fields[100];
   BoardToEPD(fields, sizeof fields);
   snprintf(start_fen, sizeof start_fen, "%s %d %d", fields, halfmove, fullmove);
-  return 0;
 }
 
 // The outermost rook of `side` on its first rank from the edge of `wing` towards the

@@ -331,7 +331,12 @@ static bool play_move(const char* text, size_t n) {
 
 // Each scanner returns 1 to go on, or 0 with the scan's result in *result.
 
-static int scan_initial(int* result) {
+// The rule of the longest match at `pos` in the initial state, as a scanner generator
+// would pick it (the earlier rule wins a tie), and the length it matches: 1 white space,
+// 2 an escape line, 3 a tag, 4 a line comment, 5 a brace comment, 6 a numeric annotation,
+// 7-10 a game result ("*", "1/2-1/2", "0-1", "1-0"), 11 a move number, 12 continuation
+// dots, 13 a move, 14 a variation, 15 any other character.
+static int initial_rule(size_t* length) {
   size_t len[16] = {0};
   char c = in[pos];
   len[1] = run(pos, is_white);
@@ -370,8 +375,15 @@ static int scan_initial(int* result) {
   int rule = 1;
   for (int r = 2; r <= 15; r++)
     if (len[r] > len[rule]) rule = r;
+  *length = len[rule];
+  return rule;
+}
+
+static int scan_initial(int* result) {
+  char c = in[pos];
+  size_t n;
+  int rule = initial_rule(&n);
   const char* text = in + pos;
-  size_t n = len[rule];
 
   switch (rule) {
     case 1:

@@ -30,6 +30,7 @@ namespace frontend {
 constexpr useconds_t SOLVE_POLL_US = 1000;
 
 static int search_seconds();
+static int await_move(char* move, size_t size, const char* pong, long limit);
 static bool take_pending_line(char* line, size_t size);
 static bool is_result_line(const char* line);
 static bool is_refusal_line(const char* line);
@@ -104,7 +105,14 @@ int SolvePosition(char* move, size_t size, const char* epdline) {
   char pong[32];
   snprintf(pong, sizeof pong, "pong %d\n", ping_nb);
 
-  const long limit = SolveWaitLimit(seconds);
+  return await_move(move, size, pong, SolveWaitLimit(seconds));
+}
+
+// Reads the adapter's lines until the program's move for the position sent, a line saying
+// none will come, or `limit` milliseconds; only what follows `pong` (the answer to the
+// request's ping) belongs to the position. Returns 1 with the move played and its SAN in
+// `move`, else 0.
+static int await_move(char* move, size_t size, const char* pong, long limit) {
   const long start = SolveClock();
   bool synced = false;
   char line[BUF_SIZE];
