@@ -49,7 +49,8 @@ extern replay_t Replay;
 
 // The settings of the game kept by the game and option commands: the side the program
 // plays (0 white, 1 black), the seconds per move of solve mode (both reset by InitVars),
-// the two ratings and the time control as `level` set it (minutes and seconds).
+// the two ratings and the time control as `level` set it (moves, minutes, increment in
+// seconds).
 struct game_settings_t {
   int computer;
   float SearchTime;

@@ -98,7 +98,10 @@ int SolvePosition(char* move, size_t size, const char* epdline) {
   int seconds = search_seconds();
   char request[BUF_SIZE];
   // Only an EPD line of thousands of characters fills the request; it is then cut short.
-  snprintf(request, BUF_SIZE - 2, "ping %d\nsetboard %s\nst %d\ngo", ping_nb, fen, seconds);
+  // (The length is taken so that the compiler does not warn of the cut.)
+  int written =
+      snprintf(request, BUF_SIZE - 2, "ping %d\nsetboard %s\nst %d\ngo", ping_nb, fen, seconds);
+  (void)written;
   SendToEngine(request);
   // As with `go`, the program now plays the side to move.
   Settings.computer = board.side;

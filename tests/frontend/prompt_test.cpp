@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 #include <string.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+
+#include "frontend/common.h"
 
 using namespace frontend;
 
@@ -135,6 +140,51 @@ TEST_F(PromptMachine, AFenceOutlivesAPromptReleasedByAMove) {
   EXPECT_EQ(draw, DRAW_NONE);
   PromptRelease();
   EXPECT_TRUE(woken());
+}
+
+// The prompt names the side to move and the number of its next move; a program's move
+// changes the number only, the side staying the player's.
+TEST(PromptText, NamesTheSideToMoveAndItsMoveNumber) {
+  char text[64];
+  struct {
+    int game_cnt;
+    int side;
+    const char* text;
+  } cases[] = {
+      {-1, WHITE, "White (1) : "},
+      {0, BLACK, "Black (1) : "},
+      {1, WHITE, "White (2) : "},
+      {40, BLACK, "Black (21) : "},
+  };
+  for (const auto& c : cases) {
+    PromptNames(c.game_cnt, c.side);
+    PromptText(text, sizeof text);
+    EXPECT_STREQ(text, c.text);
+  }
+  PromptNames(0, WHITE);
+  PromptNamesMoveCount(2);
+  PromptText(text, sizeof text);
+  EXPECT_STREQ(text, "White (2) : ");
+  EXPECT_EQ(PromptMoveCount(), 2);
+  PromptNames(-1, WHITE);
+}
+
+// The input thread waits until every line it passed on has been handled, not only the
+// first.
+TEST(PromptTurn, AWaitForHandledLinesCountsEveryLine) {
+  PromptLinePassed();
+  PromptLinePassed();
+  std::atomic<int> done{0};
+  std::thread front_end([&] {
+    done++;
+    PromptLineDone();
+    usleep(20000);
+    done++;
+    PromptLineDone();
+  });
+  PromptAwaitLinesDone();
+  EXPECT_EQ(done.load(), 2);
+  front_end.join();
 }
 
 }  // namespace
