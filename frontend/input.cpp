@@ -25,19 +25,21 @@ struct reader_state_t {
 };
 static reader_state_t Reader = {.ended = false, .line_complete = true};
 
-// The thread and the queue of the lines passed on to the front end (pipefd_i2f).
+// The thread and the queue of the lines passed on to the front end (pipefd_i2f). The writer
+// is never destroyed: the process may end (exit, or _exit from the interrupt thread) while
+// its thread runs, and a running std::thread must not be destroyed.
 struct input_thread_t {
   pthread_t thread;
   bool started;
-  writer_t out;
+  writer_t* out;
 };
-static input_thread_t Input;
+static input_thread_t Input = {{}, false, new writer_t};
 
 static void* input_func(void* arg);
 static void read_line(const char* prompt);
 
 static void write_to_frontend(const char* text, size_t len) {
-  WriterSend(&Input.out, text, len);
+  WriterSend(Input.out, text, len);
 }
 
 // True when the first word of `line` is `word`, as the command interpreter matches it.
@@ -51,7 +53,7 @@ void InitInputThread() {
     printf("Error while creating pipe.\n");
     exit(1);
   }
-  WriterStart(&Input.out, pipefd_i2f[1], "writer-in>fe", "Error sending message to frontend.");
+  WriterStart(Input.out, pipefd_i2f[1], "writer-in>fe", "Error sending message to frontend.");
   pthread_create(&Input.thread, nullptr, input_func, nullptr);
   Input.started = true;
 }
@@ -62,7 +64,7 @@ void TerminateInput() {
   pthread_join(Input.thread, nullptr);
   // The front end reads no more lines: what is still queued for it is dropped.
   close(pipefd_i2f[0]);
-  WriterFinish(&Input.out);
+  WriterFinish(Input.out);
 }
 
 static void* input_func(void*) {
