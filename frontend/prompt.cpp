@@ -1,4 +1,4 @@
-// The console prompt's hand-shake with the adapter, and the recognition of its reply lines.
+// The console prompt's state and hand-shakes, and the recognition of the adapter's lines.
 #include "frontend/prompt.h"
 
 #include <pthread.h>

@@ -1,5 +1,7 @@
-// The console prompt's hand-shake with the adapter, as one state machine, and the one place
-// where the adapter's reply lines are recognised.
+// The console prompt: its hand-shake with the adapter as one state machine, its hand-shake
+// with the input thread, the text it shows and where it stands on the terminal, and the one
+// place where the adapter's reply lines are recognised. All of the prompt's state is private
+// to this unit.
 #pragma once
 
 #include <stddef.h>
