@@ -141,7 +141,8 @@ static bool StrengthIsValid(const char* text) {
   return elo ? n >= 1 && n <= 10000 : n >= 0 && n <= 20;
 }
 
-// Reads the options into `opt`; returns -1 to go on, else the exit status.
+// Reads the options into `opt`; returns -1 to go on, else the exit status. Longer than most
+// functions, but one flat switch with a case of a line or two per option reads best whole.
 static int ParseOptions(int argc, char* argv[], options_t* opt) {
   static const struct option longopts[] = {{"quiet", no_argument, nullptr, 'q'},
                                            {"silent", no_argument, nullptr, 'q'},
