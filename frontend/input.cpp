@@ -1,4 +1,5 @@
-// The input thread and its prompt hand-shake with the front end.
+// The input thread: reads the terminal a line at a time and passes each line on to the
+// front end; when to show the prompt, and its text, come from the prompt unit.
 #include "frontend/input.h"
 
 #include <ctype.h>
