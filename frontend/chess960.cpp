@@ -41,9 +41,10 @@ bool Chess960StartFen(int n, char* fen, size_t size) {
   if (n < 0 || n >= CHESS960_POSITIONS) return false;
   char white[9], black[9];
   Chess960BackRank(n, white);
-  for (int i = 0; i <= 8; i++) black[i] = (char)tolower((unsigned char)white[i]);
+  for (int i = 0; i <= 8; i++)
+    black[i] = static_cast<char>(tolower(static_cast<unsigned char>(white[i])));
   int len = snprintf(fen, size, "%s/pppppppp/8/8/8/8/PPPPPPPP/%s w KQkq - 0 1", black, white);
-  return len > 0 && (size_t)len < size;
+  return len > 0 && static_cast<size_t>(len) < size;
 }
 
 static int adapter_chess960 = 0;

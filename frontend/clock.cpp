@@ -79,7 +79,7 @@ void ClockMoveMade(int mover) {
 // m:ss.t, never below zero (a flag that has fallen shows 0:00.0).
 static void print_clock(double seconds) {
   if (seconds < 0.0) seconds = 0.0;
-  long tenths = (long)(seconds * 10.0 + 0.5);
+  long tenths = static_cast<long>(seconds * 10.0 + 0.5);
   printf("%ld:%02ld.%ld", tenths / 600, tenths / 10 % 60, tenths % 10);
 }
 
@@ -88,7 +88,7 @@ void ClockShow() {
   if (Clock.fixed > 0.0) {
     printf("Time control: %g s per move\n", Clock.fixed);
   } else {
-    long b = (long)(Clock.base + 0.5);
+    long b = static_cast<long>(Clock.base + 0.5);
     if (Clock.mps > 0)
       printf("Time control: %d moves in %ld:%02ld, increment %g s\n", Clock.mps, b / 60, b % 60,
              Clock.inc);

@@ -31,16 +31,12 @@
 
 namespace frontend {
 
+// The interpreter's copy of the line being handled, which `token` points into.
+static char inputstr[BUF_SIZE];
 char* token[3] = {inputstr, inputstr, inputstr};
 
-short pgnloaded = 0;
-int pgncnt = 0;
-
-int computer = 1;
-float SearchTime = 5.0f;
-int myrating = 0, opprating = 0;
-int TCMove = 0;
-float TCTime = 0, TCinc = 0;
+replay_t Replay = {0, 0};
+game_settings_t Settings = {1, 5.0f, 0, 0, 0, 0.0f, 0.0f};
 
 // What the front end knows of the game beyond its record: whether the adapter has ended it,
 // and the last user move sent to the adapter, in the form sent, with its index in `Game`;
@@ -339,7 +335,7 @@ const char* const helpstr[] = {
 };
 
 static bool is_blank(char c) {
-  return isspace((unsigned char)c) != 0;
+  return isspace(static_cast<unsigned char>(c)) != 0;
 }
 
 bool WordMatch(const char* word, const char* command) {
@@ -364,8 +360,7 @@ void CheckAdapterReply(const char* line) {
   if (reply.kind == REPLY_RESULT) {
     GameState.over = 1;
     // The prompt of the finished game names the side to move, whoever played last.
-    RealGameCnt = GameCnt;
-    RealSide = board.side;
+    PromptNames(GameCnt, board.side);
     return;
   }
   // The refused move of an "Illegal move: M" or "Error (unknown command): M".
@@ -378,25 +373,24 @@ void CheckAdapterReply(const char* line) {
     return;
   UnmakeMove(board.side, &Game[GameCnt].move);
   GameState.last_move_index = -1;
-  RealGameCnt = GameCnt;
-  RealSide = board.side;
+  PromptNames(GameCnt, board.side);
   if (!(flags & XBOARD)) ShowBoard();
 }
 
 // Sets the text for the adapter, refusing text that would not fit with its newline.
-static void send(const char* text) {
+static void send(command_result_t* r, const char* text) {
   if (strlen(text) > BUF_SIZE - 3) {
     puts("Command too long, not sent.");
     return;
   }
-  SetDataToEngine(text);
+  ResultSend(r, text);
 }
 
-static void send_line() {
-  send(token[0]);
+static void send_line(command_result_t* r) {
+  send(r, token[0]);
 }
 
-static void move_path(const char* movetext, const char* prefix);
+static void move_path(command_result_t* r, const char* movetext, const char* prefix);
 
 // Points `token` at the line, its arguments and its further arguments, and cuts the line
 // after its last non-blank character.
@@ -412,29 +406,32 @@ static void split_line() {
   inputstr[len] = '\0';
 }
 
-void parse_input() {
+command_result_t parse_input(const char* line) {
+  command_result_t r;
+  snprintf(inputstr, sizeof inputstr, "%s", line);
   dbg_printf("parse_input() called, inputstr = *%s*\n", inputstr);
-  dataToEngine[0] = '\0';
-  ExpectAnswerFromEngine(0);
-  SetUserInputValidMove(0);
-  ChangeColor(0);
   split_line();
 
   // An empty line does nothing; the prompt simply comes back.
-  if (token[0][0] == '\0') return;
+  if (token[0][0] == '\0') return r;
 
   const command_t* c = commands;
   while (c->name != nullptr && !WordMatch(token[0], c->name)) c++;
   if (c->name != nullptr)
-    c->handler();
+    c->handler(&r);
   else
-    move_path(token[0], "");
+    move_path(&r, token[0], "");
   // A GUI waits for what a command prints; it must not sit in the buffer.
   if (flags & XBOARD) fflush(stdout);
+  return r;
 }
 
-// A user move: validated and played on the front end's position at once, then passed on
-// to the adapter. `prefix` is "usermove " when the move came with that command.
+void ResultSend(command_result_t* r, const char* text) {
+  size_t len = strlen(text);
+  if (len > BUF_SIZE - 3) len = BUF_SIZE - 3;
+  r->to_adapter.assign(text, len);
+}
+
 // Text shaped like a move in either notation (a square, a piece letter and a square or
 // capture, or castling), as opposed to a word of the protocol.
 static bool LooksLikeMove(const char* text) {
@@ -452,11 +449,11 @@ static bool LooksLikeMove(const char* text) {
 // The checks before a user move is played: a wrong board, a text that is no legal move, a
 // full game record. Returns the move, or null once the line has been answered (or, from an
 // interface, passed on to the adapter).
-static leaf* accept_move(const char* movetext, const char* prefix) {
+static leaf* accept_move(command_result_t* r, const char* movetext, const char* prefix) {
   // On a board that failed its check the adapter still holds the previous game, so no move
   // may reach it; other protocol words from an interface still go on to the adapter.
   if ((flags & BOARD_WRONG) && (flags & XBOARD) && prefix[0] == '\0' && !LooksLikeMove(movetext)) {
-    send_line();
+    send_line(r);
     return nullptr;
   }
   if (flags & BOARD_WRONG) {
@@ -477,7 +474,7 @@ static leaf* accept_move(const char* movetext, const char* prefix) {
       // that move back.
       if (GameState.last_move_index >= 0 && WordMatch(movetext, GameState.last_move_sent))
         GameState.last_move_index = -1;
-      send_line();
+      send_line(r);
       return nullptr;
     }
     printf("Invalid move: %s\n", movetext);
@@ -529,17 +526,19 @@ static bool position_ends_game() {
   return TreePtr[2] == TreePtr[1];
 }
 
-static void move_path(const char* movetext, const char* prefix) {
-  leaf* ptr = accept_move(movetext, prefix);
+// A user move: validated and played on the front end's position at once, then passed on
+// to the adapter. `prefix` is "usermove " when the move came with that command.
+static void move_path(command_result_t* r, const char* movetext, const char* prefix) {
+  leaf* ptr = accept_move(r, movetext, prefix);
   if (ptr == nullptr) return;
-  SetUserInputValidMove(1);
+  r->is_move = true;
   char coord[6], line[32];
   CoordinateMove(ptr->move, coord);
   snprintf(line, sizeof line, "%s%s", prefix, coord);
-  send(line);
-  pgnloaded = 0;
+  send(r, line);
+  Replay.pgnloaded = 0;
   // Once the game is over, or while analysing, the adapter sends no move to wait for.
-  ExpectAnswerFromEngine((GameState.over || (flags & ANALYZE)) ? 0 : 1);
+  r->expects_answer = (GameState.over || (flags & ANALYZE)) ? 0 : 1;
 
   PlayGameMove(&ptr->move);
   strcpy(GameState.last_move_sent, coord);
@@ -551,174 +550,173 @@ static void move_path(const char* movetext, const char* prefix) {
   // pending), and the prompt names the side to move.
   if (GameState.over || position_ends_game()) {
     CLEAR(THINK);
-    RealGameCnt = GameCnt;
-    RealSide = board.side;
+    PromptNames(GameCnt, board.side);
   } else {
     SET(THINK);
   }
 }
 
-void cmd_usermove() {
-  move_path(token[1], "usermove ");
+void cmd_usermove(command_result_t* r) {
+  move_path(r, token[1], "usermove ");
+}
+
+// Sends `text` and a fence behind it, which the prompt waits for: the adapter may have
+// nothing to say to the text, and the fence's pong tells that it has answered all it will.
+// `draw` when the text offers a draw.
+static void send_with_fence(command_result_t* r, const char* text, bool draw) {
+  char fence[64], line[96];
+  int fence_id = FenceLine(fence, sizeof fence);
+  snprintf(line, sizeof line, "%s\n%s", text, fence);
+  send(r, line);
+  PromptAwaitFence(fence_id, draw);
+}
+
+// A GUI waits for the adapter's answer itself: only the console gets the fence.
+static void send_fenced(command_result_t* r, const char* text) {
+  if (flags & XBOARD)
+    send(r, text);
+  else
+    send_with_fence(r, text, false);
 }
 
 // Commands that reach the adapter as typed.
 // In xboard mode the adapter answers "offer draw" or nothing. At the console a fence after
 // the offer tells that nothing came, and the front end answers either way.
-void cmd_draw() {
-  if (flags & XBOARD) {
-    send_line();
-    return;
-  }
-  char fence[64], text[96];
-  int fence_id = FenceLine(fence, sizeof fence);
-  snprintf(text, sizeof text, "draw\n%s", fence);
-  send(text);
-  PromptAwaitFence(fence_id, true);
+void cmd_draw(command_result_t* r) {
+  if (flags & XBOARD)
+    send_line(r);
+  else
+    send_with_fence(r, "draw", true);
 }
 
-void cmd_accepted() {
-  send_line();
+void cmd_accepted(command_result_t* r) {
+  send_line(r);
 }
 
-void cmd_easy() {
-  send_line();
+void cmd_easy(command_result_t* r) {
+  send_line(r);
 }
 
-void cmd_hard() {
-  send_line();
+void cmd_hard(command_result_t* r) {
+  send_line(r);
 }
 
-// The adapter may have nothing to say to these: at the console a fence after the line
-// lets the prompt wait for the answer, whether one comes or not.
-static void send_fenced(const char* text) {
-  if (flags & XBOARD) {
-    send(text);
-    return;
-  }
-  char fence[64], line[96];
-  int fence_id = FenceLine(fence, sizeof fence);
-  snprintf(line, sizeof line, "%s\n%s", text, fence);
-  send(line);
-  PromptAwaitFence(fence_id, false);
+void cmd_hint(command_result_t* r) {
+  send_fenced(r, "hint");
 }
 
-void cmd_hint() {
-  send_fenced("hint");
+void cmd_ics(command_result_t* r) {
+  send_line(r);
 }
 
-void cmd_ics() {
-  send_line();
+void cmd_otim(command_result_t* r) {
+  send_line(r);
 }
 
-void cmd_otim() {
-  send_line();
+void cmd_protover(command_result_t* r) {
+  send_line(r);
 }
 
-void cmd_protover() {
-  send_line();
+void cmd_time(command_result_t* r) {
+  send_line(r);
 }
 
-void cmd_time() {
-  send_line();
+void cmd_bk(command_result_t* r) {
+  send_fenced(r, "bk");
 }
 
-void cmd_bk() {
-  send_fenced("bk");
+void cmd_movenow(command_result_t* r) {
+  send(r, "?");
 }
 
-void cmd_movenow() {
-  send("?");
-}
-
-void cmd_activate() {
+void cmd_activate(command_result_t*) {
   puts("Command 'activate' is currently not supported.");
 }
 
-void cmd_black() {
+void cmd_black(command_result_t*) {
   puts("Command 'black' is currently not supported.");
 }
 
-void cmd_white() {
+void cmd_white(command_result_t*) {
   puts("Command 'white' is currently not supported.");
 }
 
-void cmd_switch() {
+void cmd_switch(command_result_t*) {
   puts("Command 'switch' is currently not supported.");
 }
 
-void cmd_test() {
+void cmd_test(command_result_t*) {
   puts("Command 'test' is currently not supported.");
 }
 
-void cmd_random() {
+void cmd_random(command_result_t* r) {
   puts("Command 'random' is currently not supported.");
-  send_line();
+  send_line(r);
 }
 
-void cmd_rejected() {}
+void cmd_rejected(command_result_t*) {}
 
 // Chess960 for "fischerandom", normal chess for any other name; the adapter hears of it
 // when that is not what it plays.
-void cmd_variant() {
+void cmd_variant(command_result_t* r) {
   Chess960 = WordMatch(token[1], "fischerandom") ? 1 : 0;
   char line[32];
   snprintf(line, sizeof line, "%s", AdapterVariantLine());
   size_t n = strlen(line);
   if (n == 0) return;
   line[n - 1] = '\0';
-  send(line);
+  send(r, line);
 }
 
-void cmd_edit() {
+void cmd_edit(command_result_t*) {
   if (flags & XBOARD) {
     puts("tellusererror command 'edit' not implemented");
     fflush(stdout);
   }
 }
 
-void cmd_analyze() {
+void cmd_analyze(command_result_t* r) {
   preanalyze_flags = flags;
   SET(ANALYZE);
-  send("hard\npost\nanalyze");
+  send(r, "hard\npost\nanalyze");
 }
 
-void cmd_force() {
+void cmd_force(command_result_t* r) {
   SET(MANUAL);
   // In force mode no move asks for a reply, not even one a load left pending.
-  SetAutoGo(0);
-  send_line();
+  r->auto_go = AUTO_GO_OFF;
+  send_line(r);
 }
 
-void cmd_manual() {
+void cmd_manual(command_result_t* r) {
   SET(MANUAL);
-  SetAutoGo(0);
-  ExpectAnswerFromEngine(0);
-  send("force");
+  r->auto_go = AUTO_GO_OFF;
+  r->expects_answer = false;
+  send(r, "force");
 }
 
-void cmd_nopost() {
+void cmd_nopost(command_result_t* r) {
   CLEAR(POST);
-  ExpectAnswerFromEngine(0);
-  send_line();
+  r->expects_answer = false;
+  send_line(r);
 }
 
-void cmd_post() {
+void cmd_post(command_result_t* r) {
   SET(POST);
-  ExpectAnswerFromEngine((flags & XBOARD) ? 1 : 0);
-  send_line();
+  r->expects_answer = (flags & XBOARD) ? 1 : 0;
+  send_line(r);
 }
 
 // In xboard mode only the adapter answers, once it has handled everything sent before.
-void cmd_ping() {
-  send_line();
+void cmd_ping(command_result_t* r) {
+  send_line(r);
   if (!(flags & XBOARD)) {
     printf("pong %s\n", token[1]);
     fflush(stdout);
   }
 }
 
-void cmd_quit() {
+void cmd_quit(command_result_t*) {
   SET(QUIT);
 }
 
@@ -741,7 +739,7 @@ static void list_commands() {
   puts("List of commands: (help COMMAND to get more help)");
   int width = 0;
   for (int i = 0; helpstr[i] != nullptr; i++) {
-    int len = (int)strcspn(helpstr[i], " ");
+    int len = static_cast<int>(strcspn(helpstr[i], " "));
     if (len == 0) continue;
     width += printf("%.*s  ", len, helpstr[i]);
     if (width > 60) {
@@ -752,7 +750,7 @@ static void list_commands() {
   putchar('\n');
 }
 
-void cmd_help() {
+void cmd_help(command_result_t*) {
   const char* arg = token[1];
   if (arg[0] != '\0') {
     if (show_help_entry(arg)) return;
@@ -761,7 +759,11 @@ void cmd_help() {
   list_commands();
 }
 
-void cmd_usage() {
+void cmd_usage(command_result_t*) {
+  PrintUsage();
+}
+
+void PrintUsage() {
   printf("\n");
   printf("Usage: %s [OPTION]...\n\n", progname);
   printf("Play the game of chess\n\n");
@@ -800,7 +802,11 @@ void cmd_usage() {
   printf("Report bugs to <%s>.\n\n", ZELVAN_BUGREPORT);
 }
 
-void cmd_version() {
+void cmd_version(command_result_t*) {
+  PrintVersion();
+}
+
+void PrintVersion() {
   if (flags & XBOARD)
     puts("Chess");
   else
@@ -809,7 +815,7 @@ void cmd_version() {
 
 // Game control.
 
-void cmd_go() {
+void cmd_go(command_result_t* r) {
   // On a board that failed its check the adapter still holds the previous game, so a move it
   // played could not be shown: the position has to be set right first.
   if (flags & BOARD_WRONG) {
@@ -824,38 +830,38 @@ void cmd_go() {
     SET(THINK);
   CLEAR(MANUAL);
   CLEAR(BOARD_WRONG);
-  computer = board.side;
+  Settings.computer = board.side;
   // A finished game gets no move; nor does analysis, which the adapter simply goes on with.
-  ExpectAnswerFromEngine((GameState.over || (flags & ANALYZE)) ? 0 : 1);
-  ChangeColor(1);
-  send_line();
-  pgnloaded = 0;
+  r->expects_answer = (GameState.over || (flags & ANALYZE)) ? 0 : 1;
+  r->side_changes = true;
+  send_line(r);
+  Replay.pgnloaded = 0;
 }
 
 // A new game on the board and in the front end's state; the adapter is told by the caller.
-static void new_game() {
+static void new_game(command_result_t* r) {
   InitVars();
   NewPosition();
   if (!(flags & ANALYZE)) CLEAR(MANUAL);
   CLEAR(THINK);
-  myrating = opprating = 0;
+  Settings.myrating = Settings.opprating = 0;
   GameState.over = 0;
   ClockNewGame();
   GameState.last_move_index = -1;
   // A new game answers moves by itself; a go left pending by a load would be one too many.
-  SetAutoGo(0);
+  r->auto_go = AUTO_GO_OFF;
   // The adapter's new game is normal chess.
   AdapterVariantIs(0);
 }
 
-void cmd_new() {
-  new_game();
-  send_line();
+void cmd_new(command_result_t* r) {
+  new_game(r);
+  send_line(r);
 }
 
 // A new game from a Chess960 start position: the adapter gets a new game, the variant and
 // the position, and then plays neither side until a move or go, as after setboard.
-void cmd_chess960() {
+void cmd_chess960(command_result_t* r) {
   const char* arg = token[1];
   int n;
   if (arg[0] == '\0' || WordMatch(arg, "random")) {
@@ -869,55 +875,46 @@ void cmd_chess960() {
       printf("Chess960 positions are numbered 0 to %d.\n", CHESS960_POSITIONS - 1);
       return;
     }
-    n = (int)value;
+    n = static_cast<int>(value);
   }
   char fen[128];
   Chess960StartFen(n, fen, sizeof fen);
-  new_game();
+  new_game(r);
   Chess960 = 1;
-  SetBoardCommand(fen);
+  SetBoardCommand(r, fen);
   char text[BUF_SIZE + 8];
-  snprintf(text, sizeof text, "new\n%s", dataToEngine);
-  send(text);
+  snprintf(text, sizeof text, "new\n%s", r->to_adapter.c_str());
+  send(r, text);
   if (!(flags & XBOARD)) {
     printf("Chess960 position %d\n", n);
     ShowBoard();
   }
 }
 
-void cmd_exit() {
+void cmd_exit(command_result_t* r) {
   if (flags & ANALYZE) {
     // Back to the word saved by analyze, bit by bit so that each change is traced.
-    unsigned was = (unsigned)flags, saved = (unsigned)preanalyze_flags;
+    unsigned was = static_cast<unsigned>(flags), saved = static_cast<unsigned>(preanalyze_flags);
     for (unsigned bit = 1; bit != 0; bit <<= 1) {
-      if ((saved & bit) && !(was & bit)) SET((int)bit);
-      if (!(saved & bit) && (was & bit)) CLEAR((int)bit);
+      if ((saved & bit) && !(was & bit)) SET(static_cast<int>(bit));
+      if (!(saved & bit) && (was & bit)) CLEAR(static_cast<int>(bit));
     }
     // analyze switched the adapter's thinking output on; it follows the restored word. At
     // the console a fence behind it brings the prompt back once the analysis has stopped
     // and its last lines have been shown.
-    const char* stop = (flags & POST) ? "exit\npost" : "exit\nnopost";
-    if (flags & XBOARD) {
-      send(stop);
-    } else {
-      char fence[64], text[96];
-      int fence_id = FenceLine(fence, sizeof fence);
-      snprintf(text, sizeof text, "%s\n%s", stop, fence);
-      send(text);
-      PromptAwaitFence(fence_id, false);
-    }
+    send_fenced(r, (flags & POST) ? "exit\npost" : "exit\nnopost");
     // The adapter now plays neither side: at the console, unless the user keeps force
     // mode, the next move is followed by go. A GUI says itself what comes next.
-    SetAutoGo((flags & (MANUAL | XBOARD)) ? 0 : 1);
+    r->auto_go = (flags & (MANUAL | XBOARD)) ? AUTO_GO_OFF : AUTO_GO_ON;
   } else {
     SET(QUIT);
   }
 }
 
-void cmd_undo() {
-  send("force\nundo");
-  ChangeColor(1);
-  SetAutoGo((flags & MANUAL) ? 0 : 1);
+void cmd_undo(command_result_t* r) {
+  send(r, "force\nundo");
+  r->side_changes = true;
+  r->auto_go = (flags & MANUAL) ? AUTO_GO_OFF : AUTO_GO_ON;
   if (GameCnt < 0) {
     puts("No moves to undo!");
   } else {
@@ -930,10 +927,10 @@ void cmd_undo() {
 
 // Takes back a move of each side; with a single move played, that move alone (the adapter
 // does the same), and no board is shown.
-void cmd_remove() {
-  send_line();
+void cmd_remove(command_result_t* r) {
+  send_line(r);
   // The prompt names the move number of the position after the take-back.
-  ChangeColor(1);
+  r->side_changes = true;
   if (GameCnt < 0) {
     puts("No moves to undo!");
     return;
@@ -953,11 +950,11 @@ void cmd_remove() {
 
 // Settings.
 
-void cmd_depth() {
+void cmd_depth(command_result_t* r) {
   int n = atoi(token[1]);
   char buf[32];
   snprintf(buf, sizeof buf, "sd %d", n);
-  send(buf);
+  send(r, buf);
   ClockDepth(n);
   printf("Search to a depth of %d\n", n);
 }
@@ -985,11 +982,12 @@ struct level_t {
 // its value and those after it. False when not even the moves read.
 static bool read_level(const char* args, level_t* level) {
   // The kept values, to the millisecond the float globals hold them to.
-  *level = {TCMove, round(TCTime * 60.0 * 1000.0) / 1000.0, round(TCinc * 1000.0) / 1000.0};
+  *level = {Settings.TCMove, round(Settings.TCTime * 60.0 * 1000.0) / 1000.0,
+            round(Settings.TCinc * 1000.0) / 1000.0};
   double moves, minutes, seconds = 0.0, inc;
   const char* p = read_field(args, '\0', INT_MAX, &moves);
   if (p == nullptr) return false;
-  level->moves = (int)moves;
+  level->moves = static_cast<int>(moves);
   while (is_blank(*p)) p++;
   p = read_field(p, ':', TIME_MAX / 60.0, &minutes);
   if (p == nullptr) return true;
@@ -1011,16 +1009,16 @@ static int moves_played() {
 
 // The time control goes to the adapter in the numbers the front end shows, so that both
 // use the same: whole minutes, or minutes and seconds.
-void cmd_level() {
+void cmd_level(command_result_t* r) {
   level_t level;
   if (!read_level(token[1], &level)) {
     // Not even a number of moves: the adapter answers with its error, nothing changes.
-    send_line();
+    send_line(r);
     return;
   }
-  TCMove = level.moves;
-  TCTime = (float)(level.base / 60.0);
-  TCinc = (float)level.inc;
+  Settings.TCMove = level.moves;
+  Settings.TCTime = static_cast<float>(level.base / 60.0);
+  Settings.TCinc = static_cast<float>(level.inc);
   double whole = floor(level.base / 60.0), rest = level.base - whole * 60.0;
   char line[128], inc[32];
   snprintf(inc, sizeof inc, "%g", level.inc);
@@ -1028,7 +1026,7 @@ void cmd_level() {
     snprintf(line, sizeof line, "level %d %.0f %s", level.moves, whole, inc);
   else
     snprintf(line, sizeof line, "level %d %.0f:%g %s", level.moves, whole, rest, inc);
-  send(line);
+  send(r, line);
   ClockLevel(level.moves, level.base, level.inc);
   if (level.base != 0.0) {
     if (!(flags & XBOARD)) {
@@ -1040,28 +1038,28 @@ void cmd_level() {
       printf("Fischer increment of %s seconds\n", inc);
     }
   } else {
-    SearchTime = (float)(level.inc * 0.5);
+    Settings.SearchTime = static_cast<float>(level.inc * 0.5);
     printf("Fischer increment of %s seconds\n", inc);
   }
 }
 
 // The time per move is kept apart from the increment of `level`, so that `st` does not
 // change what `level` reports. No number means no time at all, as the adapter reads it.
-void cmd_st() {
+void cmd_st(command_result_t* r) {
   double seconds = 0.0;
   if (read_field(token[1], '\0', TIME_MAX, &seconds) == nullptr) seconds = 0.0;
-  SearchTime = (float)(seconds * 0.9);
+  Settings.SearchTime = static_cast<float>(seconds * 0.9);
   ClockFixed(seconds);
   char buf[48];
   snprintf(buf, sizeof buf, "st %g", seconds);
-  send(buf);
+  send(r, buf);
   if (!(flags & XBOARD)) printf("Search time set to %g seconds.\n", seconds);
 }
 
-void cmd_memory() {
+void cmd_memory(command_result_t* r) {
   if (token[1][0] == '\0') {
-    ExpectAnswerFromEngine(1);
-    send("memory");
+    r->expects_answer = true;
+    send(r, "memory");
     return;
   }
   // A number beyond the range of an int counts as no number.
@@ -1070,18 +1068,18 @@ void cmd_memory() {
   long n = strtol(token[1], &end, 10);
   if (end == token[1] || errno != 0 || n < INT_MIN || n > INT_MAX) return;
   char buf[48];
-  snprintf(buf, sizeof buf, "memory %d\nmemory", (int)n);
-  send(buf);
+  snprintf(buf, sizeof buf, "memory %d\nmemory", static_cast<int>(n));
+  send(r, buf);
 }
 
 // A skill level, a rating or full strength, checked here so that the adapter is sent only
 // what it takes; then the strength in force is asked for and shown.
-void cmd_strength() {
+void cmd_strength(command_result_t* r) {
   const char* arg = token[1];
   char buf[64];
   if (arg[0] == '\0') {
-    ExpectAnswerFromEngine(1);
-    send("strength");
+    r->expects_answer = true;
+    send(r, "strength");
     return;
   }
   bool elo = strncmp(arg, "elo", 3) == 0;
@@ -1090,7 +1088,8 @@ void cmd_strength() {
   char* end;
   errno = 0;
   long n = strtol(digits, &end, 10);
-  bool number = end != digits && isdigit((unsigned char)*digits) && *end == '\0' && errno == 0;
+  bool number =
+      end != digits && isdigit(static_cast<unsigned char>(*digits)) && *end == '\0' && errno == 0;
   if (WordMatch(arg, "full") && token[2][0] == '\0') {
     snprintf(buf, sizeof buf, "strength full\nstrength");
   } else if (elo && number && n >= 1 && n <= 10000) {
@@ -1101,65 +1100,65 @@ void cmd_strength() {
     puts("Usage: strength [LEVEL | elo N | full], LEVEL from 0 to 20");
     return;
   }
-  ExpectAnswerFromEngine(1);
-  send(buf);
+  r->expects_answer = true;
+  send(r, buf);
 }
 
-void cmd_hash() {
+void cmd_hash(command_result_t* r) {
   if (WordMatch(token[1], "off")) {
     CLEAR(USEHASH);
-    send("hashoff");
+    send(r, "hashoff");
   } else if (WordMatch(token[1], "on")) {
     SET(USEHASH);
-    send("hashon");
+    send(r, "hashon");
   }
   puts((flags & USEHASH) ? "Hashing is on." : "Hashing is off.");
 }
 
-void cmd_null() {
+void cmd_null(command_result_t* r) {
   if (WordMatch(token[1], "off")) {
     CLEAR(USENULL);
-    send("nulloff");
+    send(r, "nulloff");
   } else if (WordMatch(token[1], "on")) {
     SET(USENULL);
-    send("nullon");
+    send(r, "nullon");
   }
   puts((flags & USENULL) ? "Null-move heuristic is on." : "Null-move heuristic is off.");
 }
 
-void cmd_search() {
+void cmd_search(command_result_t* r) {
   if (WordMatch(token[1], "classic")) {
-    send("search classic");
+    send(r, "search classic");
     puts("Search is Classic.");
   } else if (WordMatch(token[1], "modern")) {
-    send("search modern");
+    send(r, "search modern");
     puts("Search is Modern.");
   } else {
     puts("Incorrect search option: classic or modern");
   }
 }
 
-void cmd_xboard() {
-  send("xboard");
+void cmd_xboard(command_result_t* r) {
+  send(r, "xboard");
   if (WordMatch(token[1], "off"))
     CLEAR(XBOARD);
   else
     SET(XBOARD);
 }
 
-void cmd_rating() {
-  myrating = atoi(token[1]);
-  opprating = atoi(token[2]);
-  fprintf(ofp, "my rating = %d, opponent rating = %d\n", myrating, opprating);
+void cmd_rating(command_result_t*) {
+  Settings.myrating = atoi(token[1]);
+  Settings.opprating = atoi(token[2]);
+  fprintf(ofp, "my rating = %d, opponent rating = %d\n", Settings.myrating, Settings.opprating);
 }
 
-void cmd_book() {
+void cmd_book(command_result_t* r) {
   const char* word = token[1];
   if (WordMatch(word, "add")) {
     if (token[2][0] != '\0' && access(token[2], F_OK) == 0) {
       char buf[BUF_SIZE];
       snprintf(buf, sizeof buf, "book add %s", token[2]);
-      send(buf);
+      send(r, buf);
     } else {
       // Nothing is sent: the adapter would only answer with an error line.
       puts("The syntax to add a new book is:\n\n\tbook add file.pgn");
@@ -1177,7 +1176,7 @@ void cmd_book() {
     char line[32];
     printf("book is now %s\n", entry.setting);
     snprintf(line, sizeof line, "book %s", entry.setting);
-    send(line);
+    send(r, line);
     return;
   }
   puts("Incorrect book option");
@@ -1191,20 +1190,20 @@ static void show_generated(void (*generate)(int), bool filter) {
   generate(1);
   if (filter) FilterIllegalMoves(1);
   ShowMoveList(1);
-  printf("No. of moves generated = %ld\n", (long)GenCnt);
+  printf("No. of moves generated = %ld\n", static_cast<long>(GenCnt));
 }
 
 static void gen_check_escapes(int ply) {
   GenCheckEscapes(ply);
 }
 
-void cmd_show() {
+void cmd_show(command_result_t* r) {
   const char* word = token[1];
   if (WordMatch(word, "board")) {
     ShowBoard();
   } else if (WordMatch(word, "rating")) {
-    printf("My rating = %d\n", myrating);
-    printf("Opponent rating = %d\n", opprating);
+    printf("My rating = %d\n", Settings.myrating);
+    printf("Opponent rating = %d\n", Settings.opprating);
   } else if (WordMatch(word, "time")) {
     ShowTime();
   } else if (WordMatch(word, "moves")) {
@@ -1222,86 +1221,86 @@ void cmd_show() {
   } else if (WordMatch(word, "pin")) {
     puts("Command 'show pin' is currently not supported.");
   } else if (WordMatch(word, "strength")) {
-    ExpectAnswerFromEngine(1);
-    send("strength");
+    r->expects_answer = true;
+    send(r, "strength");
   }
 }
 
-void cmd_graphic() {
-  graphicmodeoutput = 1;
+void cmd_graphic(command_result_t*) {
+  Display.graphicmodeoutput = 1;
   puts("Graphic mode is enabled.");
 }
 
-void cmd_nographic() {
-  graphicmodeoutput = 0;
+void cmd_nographic(command_result_t*) {
+  Display.graphicmodeoutput = 0;
   puts("Graphic mode is disabled.");
 }
 
-void cmd_coords() {
+void cmd_coords(command_result_t*) {
   puts("Coordinate display enabled.");
-  coords = 1;
+  Display.coords = 1;
 }
 
-void cmd_nocoords() {
+void cmd_nocoords(command_result_t*) {
   puts("Coordinate display disabled.");
-  coords = 0;
+  Display.coords = 0;
 }
 
 // Commands of the game records, positions and solve mode.
 
-void cmd_load() {
-  LoadCommand(token[1]);
+void cmd_load(command_result_t* r) {
+  LoadCommand(r, token[1]);
 }
 
-void cmd_save() {
+void cmd_save(command_result_t*) {
   SaveCommand(token[1]);
 }
 
-void cmd_last() {
-  ReplayLast();
+void cmd_last(command_result_t* r) {
+  ReplayLast(r);
 }
 
-void cmd_list() {
+void cmd_list(command_result_t*) {
   ListCommand(token[1]);
 }
 
-void cmd_name() {
-  NameCommand(token[0], token[1]);
+void cmd_name(command_result_t* r) {
+  NameCommand(r, token[0], token[1]);
 }
 
-void cmd_next() {
-  ReplayNext();
+void cmd_next(command_result_t* r) {
+  ReplayNext(r);
 }
 
-void cmd_pgnload() {
-  PGNLoadCommand(token[1]);
+void cmd_pgnload(command_result_t* r) {
+  PGNLoadCommand(r, token[1]);
 }
 
-void cmd_pgnreplay() {
-  PGNReplayCommand(token[1]);
+void cmd_pgnreplay(command_result_t* r) {
+  PGNReplayCommand(r, token[1]);
 }
 
-void cmd_pgnsave() {
+void cmd_pgnsave(command_result_t*) {
   PGNSaveCommand(token[1]);
 }
 
-void cmd_previous() {
-  ReplayPrevious();
+void cmd_previous(command_result_t* r) {
+  ReplayPrevious(r);
 }
 
-void cmd_first() {
-  ReplayFirst();
+void cmd_first(command_result_t* r) {
+  ReplayFirst(r);
 }
 
-void cmd_result() {
-  ResultCommand(token[0], token[1]);
+void cmd_result(command_result_t* r) {
+  ResultCommand(r, token[0], token[1]);
 }
 
-void cmd_setboard() {
-  SetBoardCommand(token[1]);
+void cmd_setboard(command_result_t* r) {
+  SetBoardCommand(r, token[1]);
 }
 
-void cmd_solve() {
+void cmd_solve(command_result_t*) {
   Solve(token[1]);
 }
 

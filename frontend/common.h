@@ -143,14 +143,31 @@ extern char SANmv[8];
 // Constant tables indexed by piece type.
 extern const int Value[8];
 extern const short slider[8];
-extern const short range[8];
 extern const short ptype[2];
 extern const char notation[8];
 extern const char lnotation[8];
 
 extern const char algbr[64][3];
 extern const char algbrfile[9];
-extern const char algbrrank[9];
+
+// The rotated bitboards: the square numbering of each rotation (r90, r45, r315), the shift
+// and mask that bring a square's line of the rotated occupancy into the low bits, and the
+// attacks of a slider along that line for each of its 256 occupancies.
+struct rotated_tables_t {
+  int r90[64];
+  int r45[64];
+  int r315[64];
+  short Shift00[64];
+  short Shift90[64];
+  short Shift45[64];
+  short Shift315[64];
+  int Mask45[64];
+  int Mask315[64];
+  BitBoard Rook00Atak[64][256];
+  BitBoard Rook90Atak[64][256];
+  BitBoard Bishop45Atak[64][256];
+  BitBoard Bishop315Atak[64][256];
+};
 
 // Precomputed tables, built once by Initialize.
 extern BitBoard BitPosArray[64];
@@ -163,19 +180,7 @@ extern BitBoard MoveArray[8][64];
 extern short directions[64][64];
 extern BitBoard Ray[64][8];
 extern BitBoard FromToRay[64][64];
-extern int r90[64];
-extern int r45[64];
-extern int r315[64];
-extern short Shift00[64];
-extern short Shift90[64];
-extern short Shift45[64];
-extern short Shift315[64];
-extern int Mask45[64];
-extern int Mask315[64];
-extern BitBoard Rook00Atak[64][256];
-extern BitBoard Rook90Atak[64][256];
-extern BitBoard Bishop45Atak[64][256];
-extern BitBoard Bishop315Atak[64][256];
+extern rotated_tables_t Rotated;
 
 // Square s is bit 63 - s, so the leading zero count of a bitboard is its lowest square.
 inline int leadz(BitBoard b) {
@@ -202,13 +207,15 @@ inline int NearestOnRay(BitBoard b, int d) {
 }
 
 inline BitBoard BishopAttack(int sq) {
-  return Bishop45Atak[sq][(board.occupied_r45 >> Shift45[sq]) & Mask45[sq]] |
-         Bishop315Atak[sq][(board.occupied_r315 >> Shift315[sq]) & Mask315[sq]];
+  return Rotated
+             .Bishop45Atak[sq][(board.occupied_r45 >> Rotated.Shift45[sq]) & Rotated.Mask45[sq]] |
+         Rotated.Bishop315Atak[sq]
+                              [(board.occupied_r315 >> Rotated.Shift315[sq]) & Rotated.Mask315[sq]];
 }
 
 inline BitBoard RookAttack(int sq) {
-  return Rook00Atak[sq][(board.occupied >> Shift00[sq]) & 0xff] |
-         Rook90Atak[sq][(board.occupied_r90 >> Shift90[sq]) & 0xff];
+  return Rotated.Rook00Atak[sq][(board.occupied >> Rotated.Shift00[sq]) & 0xff] |
+         Rotated.Rook90Atak[sq][(board.occupied_r90 >> Rotated.Shift90[sq]) & 0xff];
 }
 
 inline BitBoard QueenAttack(int sq) {

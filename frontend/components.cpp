@@ -40,7 +40,7 @@ static void start_engine_thread() {
 void InitAdapter() {
   make_pipe(pipefd_f2a, "Error while creating pipes.");
   make_pipe(pipefd_a2f, "Error while creating pipes.");
-  ChannelStart(&adapter_out, pipefd_f2a[1], "Error sending message to engine.");
+  WriterStart(&adapter_out, pipefd_f2a[1], "writer-fe>ad", "Error sending message to engine.");
   pthread_mutex_init(&adapter::adapter_init_mutex, nullptr);
   pthread_cond_init(&adapter::adapter_init_cond, nullptr);
   pthread_mutex_lock(&adapter::adapter_init_mutex);
@@ -67,7 +67,7 @@ int RunAddbook(const char* file_name) {
 
 void InitEngine() {
   start_engine_thread();
-  ChannelStart(&engine_out, pipefd_a2e[1], "Error sending message to engine.");
+  WriterStart(&engine_out, pipefd_a2e[1], "writer-fe>en", "Error sending message to engine.");
 }
 
 void* engine_func(void* arg) {
@@ -79,17 +79,16 @@ void* engine_func(void* arg) {
 
 void TerminateAdapterEngine(bool relay) {
   if (!(flags & UCI)) {
-    char quit[8] = "quit";
-    SendToEngine(quit);
+    SendToEngine("quit");
   }
   // The peer's last output is still taken while it ends, so that it never waits on a full
   // pipe; after its end nobody reads what is left in our queue to it, which is then dropped.
-  channel_t* out = (flags & UCI) ? &engine_out : &adapter_out;
+  writer_t* out = (flags & UCI) ? &engine_out : &adapter_out;
   if (relay) {
     RelayUntilEnded((flags & UCI) ? engine_ended : adapter_ended);
     close((flags & UCI) ? pipefd_a2e[0] : pipefd_f2a[0]);
   }
-  ChannelFinish(out);
+  WriterFinish(out);
   if (!(flags & UCI)) {
     pthread_join(adapter_thread, nullptr);
     // Once the adapter has gone nobody reads the engine's output: what the engine still has

@@ -43,10 +43,8 @@ inline bool FLAG(int bit) {
   return (flags & bit) != 0;
 }
 
-extern pthread_t input_thread;
 extern pthread_t adapter_thread;
 extern pthread_t engine_thread;
-extern bool input_thread_started;
 
 void InitAdapter();
 void InitEngine();

@@ -13,11 +13,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "frontend/cmd.h"
 #include "frontend/common.h"
 #include "frontend/components.h"
 #include "frontend/debug.h"
-#include "frontend/input.h"
 #include "frontend/move.h"
 #include "frontend/output.h"
 #include "frontend/pgn.h"
@@ -26,25 +27,16 @@
 
 namespace frontend {
 
-char userinputbuf[BUF_SIZE];
-char engineinputbuf[BUF_SIZE];
-char inputstr[BUF_SIZE];
-char dataToEngine[BUF_SIZE];
-char zerochar[BUF_SIZE];
+pending_input_t Pending = {};
 
-channel_t adapter_out;
-channel_t engine_out;
-
-int answerFromEngineExpected = 0;
-int userInputIsAMove = 0;
-int changeColor = 0;
-int autoGo = 0;
-
-std::atomic<int> RealGameCnt{-1};
-std::atomic<short> RealSide{0};
+// Never destroyed: the process may end (exit, or _exit from the interrupt thread) while a
+// writer thread runs, and a running std::thread must not be destroyed.
+writer_t& adapter_out = *new writer_t;
+writer_t& engine_out = *new writer_t;
 
 static void answer_draw(bool accepted);
 static bool ConsoleHint(const char* text, char* out, size_t size);
+static void insert_auto_go();
 
 // A pending buffer and whether the rest of an over-long line is being thrown away.
 struct pending_t {
@@ -61,17 +53,23 @@ struct channel_state_t {
   pending_t user;     // from the input thread (pipefd_i2f)
   pending_t adapter;  // from the adapter (pipefd_a2f)
   int wake[2];
+  // Whether the next accepted user move is followed by an automatic go; set by the lines
+  // that leave the adapter playing neither side (undo, loads, replay steps).
+  bool auto_go;
   // Set when NextUserCmd has put an automatic "go" at the front of the pending input.
   bool auto_go_inserted;
+  // The last user line handled let the prompt's side follow the board: the program's
+  // answer then names the side to move too.
+  bool side_follows_board;
   int fence_sent;
-  int fence_answered;
 };
-static channel_state_t Channels = {.user = {userinputbuf, false},
-                                   .adapter = {engineinputbuf, false},
+static channel_state_t Channels = {.user = {Pending.userinputbuf, false},
+                                   .adapter = {Pending.engineinputbuf, false},
                                    .wake = {-1, -1},
+                                   .auto_go = false,
                                    .auto_go_inserted = false,
-                                   .fence_sent = 0,
-                                   .fence_answered = 0};
+                                   .side_follows_board = false,
+                                   .fence_sent = 0};
 
 static void write_or_die(int fd, const char* text, size_t len) {
   while (len > 0) {
@@ -82,24 +80,24 @@ static void write_or_die(int fd, const char* text, size_t len) {
       abort();
     }
     text += n;
-    len -= (size_t)n;
+    len -= static_cast<size_t>(n);
   }
 }
 
-int SendToEngine(char* line) {
-  size_t len = strlen(line);
+bool SendToEngine(const char* text) {
+  size_t len = strlen(text);
   if (len > BUF_SIZE - 2) {
     printf("Command too long, not sent.\n");
-    return 0;
+    return false;
   }
-  line[len] = '\n';
-  line[len + 1] = '\0';
+  std::string line(text, len);
+  line += '\n';
   // Without a running adapter (a stand-in reading the pipe itself) the write is direct.
   if (adapter_out.started)
-    ChannelSend(&adapter_out, line, len + 1);
+    WriterSend(&adapter_out, line.data(), line.size());
   else
-    write_or_die(pipefd_f2a[1], line, len + 1);
-  return 1;
+    write_or_die(pipefd_f2a[1], line.data(), line.size());
+  return true;
 }
 
 // Returns the select result: -1 on error, 0 when nothing is ready, 1 when data is ready.
@@ -134,7 +132,7 @@ static int read_into(pending_t& p, int fd, const char* error) {
     p.discarding = false;
     // The input thread passed the whole dropped line on and waits for its answer.
     if (&p == &Channels.user) {
-      input_line_handled();
+      PromptLineDone();
       PromptLineDropped();
     }
   }
@@ -161,7 +159,7 @@ int ReadFromEngine() {
 static bool take_line(char* pending, char* line) {
   char* nl = strchr(pending, '\n');
   if (nl == nullptr) return false;
-  size_t len = (size_t)(nl - pending) + 1;
+  size_t len = static_cast<size_t>(nl - pending) + 1;
   memcpy(line, pending, len);
   line[len] = '\0';
   memmove(pending, pending + len, strlen(pending + len) + 1);
@@ -174,48 +172,59 @@ static bool AsksForMove(const char* line) {
   return WordMatch(line, "go") || WordMatch(line, "?");
 }
 
-void NextUserCmd() {
-  if (userinputbuf[0] == '\0') return;
+command_result_t NextUserCmd() {
+  if (Pending.userinputbuf[0] == '\0') return {};
   if (flags & XBOARD) fflush(stdout);
   char line[BUF_SIZE];
-  if (!take_line(userinputbuf, line)) return;
-  strcpy(inputstr, line);
-  dbg_printf("USER >: %s\n", inputstr);
+  if (!take_line(Pending.userinputbuf, line)) return {};
+  dbg_printf("USER >: %s\n", line);
   // The go that follows a move automatically belongs to that move, whose "Thinking..."
   // has been shown already.
   bool automatic_go = Channels.auto_go_inserted && strcmp(line, "go\n") == 0;
   Channels.auto_go_inserted = false;
   bool was_thinking = (flags & THINK) != 0;
-  parse_input();
+  Channels.side_follows_board = false;
+  command_result_t r = parse_input(line);
   if (automatic_go && !was_thinking && (flags & THINK)) CLEAR(THINK);
-  if (dataToEngine[0] != '\0') {
-    dbg_printf("> ENGINE: %s\n", dataToEngine);
-    SendToEngine(dataToEngine);
-    if (autoGo && userInputIsAMove) {
-      // The automatic go goes in front of whatever the user has typed ahead.
-      size_t rest = strlen(userinputbuf);
-      if (rest + 3 < BUF_SIZE) {
-        memmove(userinputbuf + 3, userinputbuf, rest + 1);
-        memcpy(userinputbuf, "go\n", 3);
-        Channels.auto_go_inserted = true;
-      }
-      autoGo = 0;
-    }
+  Channels.side_follows_board = r.side_changes;
+  if (r.auto_go != AUTO_GO_KEEP) SetAutoGo(r.auto_go == AUTO_GO_ON);
+  if (!r.to_adapter.empty()) {
+    dbg_printf("> ENGINE: %s\n", r.to_adapter.c_str());
+    SendToEngine(r.to_adapter.c_str());
+    if (Channels.auto_go && r.is_move) insert_auto_go();
   }
   // A move no reply follows (force mode, analysis, a finished game) leaves the other side
   // to move at the prompt.
-  if ((userInputIsAMove && ((flags & MANUAL) || !answerFromEngineExpected)) || changeColor) {
-    RealGameCnt = GameCnt;
-    RealSide = board.side;
-  }
+  if ((r.is_move && ((flags & MANUAL) || !r.expects_answer)) || r.side_changes)
+    PromptNames(GameCnt, board.side);
   // The notice comes before a prompt released here, not after it from the main loop.
   ThinkingNotice();
-  bool expects_answer = !(flags & MANUAL) && answerFromEngineExpected;
+  bool expects_answer = !(flags & MANUAL) && r.expects_answer;
   // The go that follows a move belongs to it: when the move's prompt has come back already
   // (a result ended the game) and the go waits for nothing, it brings no second prompt.
-  if (!(automatic_go && !expects_answer && Prompt.state == PROMPT_FREE))
-    PromptLineHandled(expects_answer, expects_answer && (userInputIsAMove || AsksForMove(line)));
-  if (!automatic_go) input_line_handled();  // the inserted go is no line of the user's
+  if (!(automatic_go && !expects_answer && PromptState() == PROMPT_FREE))
+    PromptLineHandled(expects_answer, expects_answer && (r.is_move || AsksForMove(line)));
+  if (!automatic_go) PromptLineDone();  // the inserted go is no line of the user's
+  return r;
+}
+
+void SetAutoGo(bool on) {
+  Channels.auto_go = on;
+}
+
+bool GetAutoGo() {
+  return Channels.auto_go;
+}
+
+// The automatic go goes in front of whatever the user has typed ahead.
+static void insert_auto_go() {
+  size_t rest = strlen(Pending.userinputbuf);
+  if (rest + 3 < BUF_SIZE) {
+    memmove(Pending.userinputbuf + 3, Pending.userinputbuf, rest + 1);
+    memcpy(Pending.userinputbuf, "go\n", 3);
+    Channels.auto_go_inserted = true;
+  }
+  Channels.auto_go = false;
 }
 
 void ThinkingNotice() {
@@ -253,19 +262,20 @@ static void play_adapter_move(const char* line) {
   }
   dbg_printf("USER <: %d. ... %s\n", GameCnt / 2 + 1, movetext);
   dbg_printf("USER <: My move is : %s\n", movetext);
-  RealGameCnt = GameCnt;
-  if (changeColor) RealSide = board.side;
+  if (Channels.side_follows_board)
+    PromptNames(GameCnt, board.side);
+  else
+    PromptNamesMoveCount(GameCnt);
   PromptRelease();
 }
 
 void NextEngineCmd() {
-  if (engineinputbuf[0] == '\0') return;
+  if (Pending.engineinputbuf[0] == '\0') return;
   char line[BUF_SIZE];
-  if (!take_line(engineinputbuf, line)) return;
+  if (!take_line(Pending.engineinputbuf, line)) return;
   dbg_printf("< ENGINE: %s\n", line);
   reply_t reply = ClassifyAdapterLine(line);
   if (reply.kind == REPLY_FENCE_PONG) {
-    if (reply.fence > Channels.fence_answered) Channels.fence_answered = reply.fence;
     draw_answer_t draw;
     if (PromptFencePong(reply.fence, &draw)) {
       if (draw != DRAW_NONE) answer_draw(draw == DRAW_ACCEPTED);
@@ -295,26 +305,16 @@ void NextEngineCmd() {
   else
     fputs(line, stdout);
   fflush(stdout);
-  if (at_prompt) Prompt.owed = true;
+  if (at_prompt) PromptOwe();
   // A refused move is taken back and the end of the game noted before the prompt returns.
   CheckAdapterReply(line);
-  if (Prompt.owed && strchr(engineinputbuf, '\n') == nullptr) {
-    Prompt.owed = false;
-    PromptShowAgain();
-  }
+  if (strchr(Pending.engineinputbuf, '\n') == nullptr) PromptBurstOver();
   PromptOtherLine(reply.kind);
 }
 
 int FenceLine(char* out, size_t size) {
   snprintf(out, size, "ping %s%d", FENCE_TAG, ++Channels.fence_sent);
   return Channels.fence_sent;
-}
-
-int SendFence() {
-  char line[64];
-  int id = FenceLine(line, sizeof line);
-  SendToEngine(line);
-  return id;
 }
 
 // A hint from the adapter (`hint` is the text after "Hint:"), shown at the console in SAN as
@@ -342,16 +342,11 @@ static void answer_draw(bool accepted) {
   static const char RESULT[] = "1/2-1/2 {Draw agreed}";
   char line[64];
   snprintf(line, sizeof line, "result %s", RESULT);
-  dataToEngine[0] = '\0';
-  ResultCommand(line, RESULT);
-  if (dataToEngine[0] != '\0') SendToEngine(dataToEngine);
-  dataToEngine[0] = '\0';
+  command_result_t r;
+  ResultCommand(&r, line, RESULT);
+  if (!r.to_adapter.empty()) SendToEngine(r.to_adapter.c_str());
   SetGameOver(1);
   fflush(stdout);
-}
-
-bool FenceAnswered(int id) {
-  return Channels.fence_answered >= id;
 }
 
 static void drain_wakeups() {
@@ -384,7 +379,9 @@ void WaitForInput() {
     return;
   }
   // A complete line still pending is handled on the next pass without waiting.
-  if (strchr(userinputbuf, '\n') != nullptr || strchr(engineinputbuf, '\n') != nullptr) return;
+  if (strchr(Pending.userinputbuf, '\n') != nullptr ||
+      strchr(Pending.engineinputbuf, '\n') != nullptr)
+    return;
   wait_readable(pipefd_i2f[0], pipefd_a2f[0]);
 }
 
@@ -410,41 +407,13 @@ void RelayUntilEnded(const std::atomic<bool>& ended) {
       }
     } else {
       do {
-        while (strchr(engineinputbuf, '\n') != nullptr) NextEngineCmd();
+        while (strchr(Pending.engineinputbuf, '\n') != nullptr) NextEngineCmd();
       } while (ReadFromEngine() > 0);
     }
     // What was written before the end has been read once the end was seen.
     if (done) return;
     wait_readable((flags & UCI) ? pipefd_e2a[0] : pipefd_a2f[0], -1);
   }
-}
-
-void SetDataToEngine(const char* text) {
-  size_t len = strlen(text);
-  if (len > BUF_SIZE - 3) len = BUF_SIZE - 3;
-  memcpy(dataToEngine, text, len);
-  dataToEngine[len] = '\0';
-}
-
-void ExpectAnswerFromEngine(int on) {
-  answerFromEngineExpected = on;
-}
-void SetUserInputValidMove(int on) {
-  userInputIsAMove = on;
-}
-void ChangeColor(int on) {
-  changeColor = on;
-}
-void SetAutoGo(int on) {
-  autoGo = on;
-}
-int GetAutoGo() {
-  return autoGo;
-}
-
-void InitFrontend() {
-  memset(zerochar, 0, BUF_SIZE);
-  InitInput();
 }
 
 // UCI pass-through. The bytes go to the engine unchanged; a small line watcher only looks
@@ -498,13 +467,13 @@ void ForwardUserInputToEngine() {
   ssize_t n = read(0, chunk, BUF_SIZE - 3);
   if (n <= 0) {
     // End of input: the engine is told to quit, as a user would.
-    if (Watch.started) ChannelSend(&engine_out, "\n", 1);
-    ChannelSend(&engine_out, "quit\n", 5);
+    if (Watch.started) WriterSend(&engine_out, "\n", 1);
+    WriterSend(&engine_out, "quit\n", 5);
     SET(QUIT);
     return;
   }
-  ChannelSend(&engine_out, chunk, (size_t)n);
-  watch_for_quit(chunk, (size_t)n);
+  WriterSend(&engine_out, chunk, static_cast<size_t>(n));
+  watch_for_quit(chunk, static_cast<size_t>(n));
 }
 
 bool ForwardEngineOutputToUser() {
@@ -519,7 +488,7 @@ bool ForwardEngineOutputToUser() {
   if (n <= 0) return false;
   ssize_t done = 0;
   while (done < n) {
-    ssize_t w = write(1, chunk + done, (size_t)(n - done));
+    ssize_t w = write(1, chunk + done, static_cast<size_t>(n - done));
     if (w < 0 && errno == EINTR) continue;
     // A reader of standard output that has gone takes nothing more.
     if (w <= 0) break;

@@ -8,59 +8,51 @@
 
 #include <atomic>
 
-#include "frontend/channel.h"
+#include "frontend/cmd.h"
+#include "frontend/writer.h"
 
 namespace frontend {
 
 constexpr int BUF_SIZE = 4096;
 
-extern char userinputbuf[BUF_SIZE];
-extern char engineinputbuf[BUF_SIZE];
-extern char inputstr[BUF_SIZE];
-extern char dataToEngine[BUF_SIZE];
-extern char zerochar[BUF_SIZE];
+// The pending input of the two pipes the main loop reads: what the input thread passed on
+// (pipefd_i2f) and what the adapter wrote (pipefd_a2f), complete lines first.
+struct pending_input_t {
+  char userinputbuf[BUF_SIZE];
+  char engineinputbuf[BUF_SIZE];
+};
+extern pending_input_t Pending;
 
-extern int answerFromEngineExpected;
-extern int userInputIsAMove;
-extern int changeColor;
-extern int autoGo;
+// The writers of the front end's lines to the adapter (pipefd_f2a, thread "writer-fe>ad")
+// and, in UCI mode, of the pass-through's bytes to the engine (pipefd_a2e, "writer-fe>en").
+extern writer_t& adapter_out;
+extern writer_t& engine_out;
 
-// Prompt state: index of the last move as the prompt counts it, and the side it names.
-// Written by the main thread and read by the input thread for the prompt, hence atomic.
-extern std::atomic<int> RealGameCnt;
-extern std::atomic<short> RealSide;
-
-// The queues of the front end's writes to the adapter (pipefd_f2a) and, in UCI mode, of the
-// pass-through's writes to the engine (pipefd_a2e).
-extern channel_t adapter_out;
-extern channel_t engine_out;
-
-int SendToEngine(char* line);
+// Sends one line (the newline is added) to the adapter; false when it is too long and was
+// refused with a message. `text` may hold several lines.
+bool SendToEngine(const char* text);
 void ReadFromUser();
 // 1 when bytes were read, 0 when none were ready, -1 on error.
 int ReadFromEngine();
-void NextUserCmd();
+// Handles the first complete user line pending: parse_input, then what its result asks
+// (the text to the adapter, the automatic go, the prompt's names and hand-shake); returns
+// that result (an empty one when no line was complete).
+command_result_t NextUserCmd();
+// Handles the first complete adapter line pending.
 void NextEngineCmd();
-void SetDataToEngine(const char* text);
-void ExpectAnswerFromEngine(int on);
-void SetUserInputValidMove(int on);
-void ChangeColor(int on);
-void SetAutoGo(int on);
-int GetAutoGo();
-void InitFrontend();
+// Whether the next accepted user move is followed by an automatic go.
+void SetAutoGo(bool on);
+bool GetAutoGo();
 void ForwardUserInputToEngine();
 // True when engine output was relayed.
 bool ForwardEngineOutputToUser();
 // Prints "Thinking..." once the engine has been told to move (outside force mode and on a
 // sound board; not in xboard mode) and clears THINK.
 void ThinkingNotice();
-// Sends the adapter an internal ping; returns its number. FenceAnswered tells whether its
-// pong has been read, that is, whether everything the adapter answered to the lines sent
-// before it has been handled.
-int SendFence();
-// The same fence as a line for a command's own text (`out` holds at least 40 bytes).
+// An internal ping (a fence) as a line for a command's own text (`out` holds at least 40
+// bytes); returns its number. Its pong shows that the adapter has answered every line sent
+// before it.
 int FenceLine(char* out, size_t size);
-bool FenceAnswered(int id);
 // Sleeps, with no time-out, until a pipe the main loop reads has data or the main loop is
 // woken; returns at once while a complete line is pending.
 void WaitForInput();

@@ -16,14 +16,13 @@
 #include "frontend/engine.h"
 #include "frontend/init.h"
 #include "frontend/output.h"
+#include "frontend/prompt.h"
 #include "frontend/safefile.h"
 #include "frontend/util.h"
 
 namespace frontend {
 
-char solution[64];
-char id[32];
-char epd_line[128];
+loaded_epd_t LoadedEPD = {};
 
 static const char STANDARD_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 char start_fen[128] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
@@ -48,41 +47,22 @@ static void take_snapshot(position_snapshot_t* s);
 static void restore_snapshot(const position_snapshot_t* s);
 static const char* find_operation(const char* ops, const char* name);
 static int read_number(const char** p, int* value);
-static void send_position();
+static void send_position(command_result_t* r);
 static void show_loaded();
+static char* read_placement(char* p);
+static void read_after_position(const char* ops);
 
 int ParseEPD(char* p) {
   memset(&board, 0, sizeof board);
   ResetCastleFiles();
   board.ep_square = -1;
 
-  // Board field, rank 8 first; `file` counts the squares used in the current rank.
-  int rank = 7, file = 0;
-  while (*p != '\0' && *p != ' ') {
-    char c = *p++;
-    if (c == '/') {
-      rank--;
-      file = 0;
-    } else if (c >= '0' && c <= '9') {
-      file += c - '0';
-    } else {
-      const char* w = strchr("PNBRQK", c);
-      const char* b = strchr("pnbrqk", c);
-      if (c != '\0' && (w != nullptr || b != nullptr)) {
-        if (file >= 8 || rank < 0) return 1;
-        int colour = w != nullptr ? WHITE : BLACK;
-        int piece = (int)((w != nullptr ? w - "PNBRQK" : b - "pnbrqk") + 1);
-        board.pieces[colour][piece] |= BitPosArray[rank * 8 + file];
-      }
-      file++;
-    }
-    if (file > 8 || rank < 0) return 1;
-    if (file == 8 && *p != ' ' && *p != '/') return 1;
-  }
-
+  p = read_placement(p);
+  if (p == nullptr) return 1;
   for (int colour = WHITE; colour <= BLACK; colour++) {
     BitBoard k = board.pieces[colour][KING];
-    board.king_square[colour] = k ? (short)leadz(k) : (short)(colour == WHITE ? E1 : E8);
+    board.king_square[colour] =
+        k ? static_cast<short>(leadz(k)) : static_cast<short>(colour == WHITE ? E1 : E8);
   }
   UpdateFriends();
   UpdateCBoard();
@@ -101,12 +81,12 @@ int ParseEPD(char* p) {
   if (p[0] == '-') {
     p++;
   } else if (p[0] >= 'a' && p[0] <= 'h' && (p[1] == '3' || p[1] == '6')) {
-    board.ep_square = (short)((p[1] - '1') * 8 + (p[0] - 'a'));
+    board.ep_square = static_cast<short>((p[1] - '1') * 8 + (p[0] - 'a'));
     p += 2;
   } else {
     return 1;
   }
-  if (*p != '\0' && !isspace((unsigned char)*p)) return 1;
+  if (*p != '\0' && !isspace(static_cast<unsigned char>(*p))) return 1;
 
   // KQkq rights that normal chess cannot give are read again as X-FEN: a Chess960 position
   // with its king and rooks where they stand.
@@ -118,25 +98,57 @@ int ParseEPD(char* p) {
       ReadCastling(castling);
     }
   }
+  read_after_position(p);
+  return 0;
+}
 
-  // A FEN goes on with the half-move clock and the move number; EPD with operations.
-  const char* ops = p;
+// Puts the pieces of the board field, rank 8 first, on the cleared board; returns the text
+// after the field, or null when the field is not a board.
+static char* read_placement(char* p) {
+  // `file` counts the squares used in the current rank.
+  int rank = 7, file = 0;
+  while (*p != '\0' && *p != ' ') {
+    char c = *p++;
+    if (c == '/') {
+      rank--;
+      file = 0;
+    } else if (c >= '0' && c <= '9') {
+      file += c - '0';
+    } else {
+      const char* w = strchr("PNBRQK", c);
+      const char* b = strchr("pnbrqk", c);
+      if (c != '\0' && (w != nullptr || b != nullptr)) {
+        if (file >= 8 || rank < 0) return nullptr;
+        int colour = w != nullptr ? WHITE : BLACK;
+        int piece = static_cast<int>((w != nullptr ? w - "PNBRQK" : b - "pnbrqk") + 1);
+        board.pieces[colour][piece] |= BitPosArray[rank * 8 + file];
+      }
+      file++;
+    }
+    if (file > 8 || rank < 0) return nullptr;
+    if (file == 8 && *p != ' ' && *p != '/') return nullptr;
+  }
+  return p;
+}
+
+// What follows the four position fields: a FEN goes on with the half-move clock and the
+// move number, EPD with operations (bm and id are kept). Sets the start of the history.
+static void read_after_position(const char* ops) {
   int halfmove = 0, fullmove = 1;
   if (read_number(&ops, &halfmove) && !read_number(&ops, &fullmove)) fullmove = 1;
   if (halfmove > 100) halfmove = 100;
   if (fullmove < 1 || fullmove > 9999) fullmove = 1;
 
-  solution[0] = '\0';
-  id[0] = '\0';
+  LoadedEPD.solution[0] = '\0';
+  LoadedEPD.id[0] = '\0';
   const char* op = find_operation(ops, "bm");
-  if (op != nullptr) sscanf(op, "bm %63[^;];", solution);
+  if (op != nullptr) sscanf(op, "bm %63[^;];", LoadedEPD.solution);
   op = find_operation(ops, "id");
-  if (op != nullptr) sscanf(op, "id %31[^;];", id);
+  if (op != nullptr) sscanf(op, "id %31[^;];", LoadedEPD.id);
 
   char fields[100];
   BoardToEPD(fields, sizeof fields);
   snprintf(start_fen, sizeof start_fen, "%s %d %d", fields, halfmove, fullmove);
-  return 0;
 }
 
 // The outermost rook of `side` on its first rank from the edge of `wing` towards the
@@ -157,14 +169,14 @@ int ReadCastling(const char* text) {
   bool standard = true;
   for (; *p != '\0' && *p != ' '; p++) {
     char c = *p;
-    int side = isupper((unsigned char)c) ? WHITE : BLACK;
+    int side = isupper(static_cast<unsigned char>(c)) ? WHITE : BLACK;
     int home = side == WHITE ? A1 : A8;
     int k = board.king_square[side];
     // Rights with the king off its first rank are kept, so that the board check finds them.
     int king_file =
         RANK(k) == RANK(home) && (board.pieces[side][KING] & BitPosArray[k]) ? FILE_OF(k) : 4;
     int wing, file;
-    char lower = (char)tolower((unsigned char)c);
+    char lower = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     if (lower == 'k' || lower == 'q') {
       // In Chess960 the outermost rook of the wing; in normal chess, and without such a
       // rook, the usual file, which the board check then finds right or wrong.
@@ -180,10 +192,10 @@ int ReadCastling(const char* text) {
       return -1;
     }
     board.castling |= CastleRight(side, wing);
-    board.castle_file[side][wing] = (short)file;
+    board.castle_file[side][wing] = static_cast<short>(file);
   }
   if (!standard) Chess960 = 1;
-  return (int)(p - text);
+  return static_cast<int>(p - text);
 }
 
 void CastlingToText(char* out) {
@@ -195,8 +207,9 @@ void CastlingToText(char* out) {
       char letter = wing == KING_SIDE ? 'K' : 'Q';
       // A rook with another of its colour beyond it is named by its file.
       if (Chess960 && OutermostRookFile(side, wing, FILE_OF(board.king_square[side])) != file)
-        letter = (char)('A' + file);
-      out[n++] = side == WHITE ? letter : (char)tolower((unsigned char)letter);
+        letter = static_cast<char>('A' + file);
+      out[n++] =
+          side == WHITE ? letter : static_cast<char>(tolower(static_cast<unsigned char>(letter)));
     }
   }
   if (n == 0) out[n++] = '-';
@@ -232,13 +245,13 @@ short ReadEPDFile(const char* file, short op) {
       while ((c = getc(epd_fp)) != EOF && c != '\n') {
       }
     }
-    snprintf(epd_line, sizeof epd_line, "%s", line);
+    snprintf(LoadedEPD.epd_line, sizeof LoadedEPD.epd_line, "%s", line);
     char* p = line;
     while (*p == ' ' || *p == '\t') p++;
     if (*p == '#') continue;
     if (ParseEPD(p) != 0) continue;
     epd_position++;
-    if (op == 0) printf("\n%s : Best move = %s\n", id, solution);
+    if (op == 0) printf("\n%s : Best move = %s\n", LoadedEPD.id, LoadedEPD.solution);
     return 1;
   }
 }
@@ -328,19 +341,19 @@ void BoardToEPD(char* buf, size_t size) {
         empty++;
         continue;
       }
-      if (empty > 0) text[len++] = (char)('0' + empty);
+      if (empty > 0) text[len++] = static_cast<char>('0' + empty);
       empty = 0;
       bool black = (board.friends[BLACK] & BitPosArray[sq]) != 0;
       text[len++] = black ? lnotation[cboard[sq]] : notation[cboard[sq]];
     }
-    if (empty > 0) text[len++] = (char)('0' + empty);
+    if (empty > 0) text[len++] = static_cast<char>('0' + empty);
     if (rank > 0) text[len++] = '/';
   }
   text[len++] = ' ';
   text[len++] = board.side == WHITE ? 'w' : 'b';
   text[len++] = ' ';
   CastlingToText(text + len);
-  len += (int)strlen(text + len);
+  len += static_cast<int>(strlen(text + len));
   text[len++] = ' ';
   if (board.ep_square >= 0 && board.ep_square < 64) {
     text[len++] = algbr[board.ep_square][0];
@@ -388,14 +401,14 @@ int StartMoveNumber() {
   return n > 0 ? n : 1;
 }
 
-void SetBoardCommand(char* args) {
+void SetBoardCommand(command_result_t* r, char* args) {
   char text[128];
   snprintf(text, sizeof text, "%s", args);
   int parsed = ParseEPD(text) == 0;
   NewPosition();
   SetGameOver(0);
-  ChangeColor(1);
-  pgnloaded = 0;
+  r->side_changes = true;
+  Replay.pgnloaded = 0;
   if (!parsed) {
     // The position fields did not parse: the board is only partly set up.
     SET(BOARD_WRONG);
@@ -404,25 +417,25 @@ void SetBoardCommand(char* args) {
     return;
   }
   if (!CheckBoard()) return;
-  send_position();
+  send_position(r);
   // The adapter plays neither side after a new position; at the console the next move then
   // asks for the reply itself, or the prompt would wait for an answer that never comes.
-  if (!(flags & XBOARD) && !(flags & MANUAL)) SetAutoGo(1);
+  if (!(flags & XBOARD) && !(flags & MANUAL)) r->auto_go = AUTO_GO_ON;
 }
 
-void LoadCommand(char* args) {
+void LoadCommand(command_result_t* r, char* args) {
   int loaded = LoadEPD(args);
-  pgnloaded = 0;
+  Replay.pgnloaded = 0;
   if (loaded == 0) printf("Error reading file '%s'\n", args);
   if (loaded != 1) return;
   SetGameOver(0);
-  ChangeColor(1);
+  r->side_changes = true;
   if (!CheckBoard()) {
     puts("Board is wrong!");
     return;
   }
-  send_position();
-  SetAutoGo(1);
+  send_position(r);
+  r->auto_go = AUTO_GO_ON;
 }
 
 void SaveCommand(char* args) {
@@ -437,17 +450,17 @@ void SaveCommand(char* args) {
 }
 
 // The adapter learns the position as the front end now has it, with no history.
-static void send_position() {
+static void send_position(command_result_t* r) {
   char line[200];
   snprintf(line, sizeof line, "%ssetboard %s", AdapterVariantLine(), start_fen);
-  SetDataToEngine(line);
+  ResultSend(r, line);
 }
 
 // Skips `n` blank-separated words of `p`.
 static const char* skip_words(const char* p, int n) {
   for (int i = 0; i < n; i++) {
-    while (isspace((unsigned char)*p)) p++;
-    while (*p != '\0' && !isspace((unsigned char)*p)) p++;
+    while (isspace(static_cast<unsigned char>(*p))) p++;
+    while (*p != '\0' && !isspace(static_cast<unsigned char>(*p))) p++;
   }
   return p;
 }
@@ -468,7 +481,7 @@ static void show_operations(const char* ops) {
                {"pv", "Line"},
                {"ce", "Centipawn evaluation"},
                {"acd", "Depth searched"}};
-  while (isspace((unsigned char)*ops)) ops++;
+  while (isspace(static_cast<unsigned char>(*ops))) ops++;
   // A FEN's half-move clock and move number are no operations.
   int number;
   const char* after = ops;
@@ -479,7 +492,7 @@ static void show_operations(const char* ops) {
   char text[128];
   snprintf(text, sizeof text, "%s", ops);
   size_t len = strlen(text);
-  while (len > 0 && isspace((unsigned char)text[len - 1])) text[--len] = '\0';
+  while (len > 0 && isspace(static_cast<unsigned char>(text[len - 1]))) text[--len] = '\0';
   if (strcmp(text, "bm 1; id 1;") == 0) return;
   char* op = text;
   while (*op != '\0') {
@@ -492,10 +505,10 @@ static void show_operations(const char* ops) {
     }
     bool last = *end == '\0';
     *end = '\0';
-    while (isspace((unsigned char)*op)) op++;
-    char* operand = (char*)skip_words(op, 1);
+    while (isspace(static_cast<unsigned char>(*op))) op++;
+    char* operand = op + (skip_words(op, 1) - op);  // the same text, writable
     if (*operand != '\0') *operand++ = '\0';
-    while (isspace((unsigned char)*operand)) operand++;
+    while (isspace(static_cast<unsigned char>(*operand))) operand++;
     size_t n = strlen(operand);
     if (n >= 2 && operand[0] == '"' && operand[n - 1] == '"') {
       operand[n - 1] = '\0';
@@ -516,14 +529,14 @@ static void show_operations(const char* ops) {
 // Which position of which file has been loaded, and what its operations say.
 static void show_loaded() {
   printf("\nPosition %d of %s\n", epd_position, epd_name);
-  show_operations(skip_words(epd_line, 4));
+  show_operations(skip_words(LoadedEPD.epd_line, 4));
 }
 
 static void take_snapshot(position_snapshot_t* s) {
   s->board = board;
   memcpy(s->cboard, cboard, sizeof s->cboard);
   s->game_cnt = GameCnt;
-  s->real_game_cnt = RealGameCnt;
+  s->real_game_cnt = PromptMoveCount();
   s->chess960 = Chess960;
   memcpy(s->start_fen, start_fen, sizeof s->start_fen);
 }
@@ -532,7 +545,7 @@ static void restore_snapshot(const position_snapshot_t* s) {
   board = s->board;
   memcpy(cboard, s->cboard, sizeof s->cboard);
   GameCnt = s->game_cnt;
-  RealGameCnt = s->real_game_cnt;
+  PromptNamesMoveCount(s->real_game_cnt);
   Chess960 = s->chess960;
   memcpy(start_fen, s->start_fen, sizeof start_fen);
 }
@@ -545,8 +558,9 @@ static const char* find_operation(const char* ops, const char* name) {
   for (const char* p = ops; *p != '\0'; p++) {
     if (*p == '"') in_quotes = !in_quotes;
     if (in_quotes) continue;
-    bool at_word_start = p == ops || isspace((unsigned char)p[-1]) || p[-1] == ';';
-    if (at_word_start && strncmp(p, name, n) == 0 && isspace((unsigned char)p[n])) return p;
+    bool at_word_start = p == ops || isspace(static_cast<unsigned char>(p[-1])) || p[-1] == ';';
+    if (at_word_start && strncmp(p, name, n) == 0 && isspace(static_cast<unsigned char>(p[n])))
+      return p;
   }
   return nullptr;
 }
@@ -555,13 +569,13 @@ static const char* find_operation(const char* ops, const char* name) {
 static int read_number(const char** p, int* value) {
   const char* s = *p;
   while (*s == ' ' || *s == '\t') s++;
-  if (!isdigit((unsigned char)*s)) return 0;
+  if (!isdigit(static_cast<unsigned char>(*s))) return 0;
   int v = 0;
-  while (isdigit((unsigned char)*s)) {
+  while (isdigit(static_cast<unsigned char>(*s))) {
     if (v < 100000) v = v * 10 + (*s - '0');
     s++;
   }
-  if (*s != '\0' && !isspace((unsigned char)*s)) return 0;
+  if (*s != '\0' && !isspace(static_cast<unsigned char>(*s))) return 0;
   *value = v;
   *p = s;
   return 1;

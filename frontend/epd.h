@@ -7,11 +7,16 @@
 
 namespace frontend {
 
-// The operations of the last position read: best move (bm) and identifier (id).
-extern char solution[64];
-extern char id[32];
-// The last line read from an EPD file, newline included.
-extern char epd_line[128];
+struct command_result_t;
+
+// The last position read from an EPD file: its best move (bm) and identifier (id)
+// operations, and the line itself, newline included.
+struct loaded_epd_t {
+  char solution[64];
+  char id[32];
+  char epd_line[128];
+};
+extern loaded_epd_t LoadedEPD;
 
 // The position the game history begins at, as a FEN with half-move clock and move number.
 extern char start_fen[128];
@@ -55,8 +60,8 @@ int StartMoveNumber();
 int StartSide();
 
 // The position commands: setboard, load/epdload, save/epdsave.
-void SetBoardCommand(char* args);
-void LoadCommand(char* args);
+void SetBoardCommand(command_result_t* r, char* args);
+void LoadCommand(command_result_t* r, char* args);
 void SaveCommand(char* args);
 
 }  // namespace frontend

@@ -164,7 +164,7 @@ void GenMoves(int ply) {
   int side = board.side;
   out = TreePtr[ply + 1];
   GenPieceMoves(side, ~board.friends[side]);
-  GenPushes(side, ~(BitBoard)0);
+  GenPushes(side, ~static_cast<BitBoard>(0));
   GenDoublePushes(side);
   GenAllPawnCaptures(side);
   GenCastling(side);
@@ -278,7 +278,7 @@ int GenCheckEscapes(int ply) {
 
   TreePtr[ply + 1] = out;
   CountList(ply);
-  return (int)(TreePtr[ply + 1] - TreePtr[ply]);
+  return static_cast<int>(TreePtr[ply + 1] - TreePtr[ply]);
 }
 
 void FilterIllegalMoves(int ply) {

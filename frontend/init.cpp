@@ -8,6 +8,7 @@
 #include "frontend/components.h"
 #include "frontend/engine.h"
 #include "frontend/pgn.h"
+#include "frontend/prompt.h"
 #include "frontend/util.h"
 
 namespace frontend {
@@ -18,7 +19,6 @@ int cboard[64];
 
 const int Value[8] = {0, 100, 350, 350, 550, 1100, 2000, 0};
 const short slider[8] = {0, 0, 0, 1, 1, 1, 0, 0};
-const short range[8] = {0, 0, 0, 1, 1, 1, 0, 0};
 const short ptype[2] = {PAWN, BPAWN};
 const char notation[8] = " PNBRQK";
 const char lnotation[8] = " pnbrqk";
@@ -29,7 +29,6 @@ const char algbr[64][3] = {
     "a5", "b5", "c5", "d5", "e5", "f5", "g5", "h5", "a6", "b6", "c6", "d6", "e6", "f6", "g6", "h6",
     "a7", "b7", "c7", "d7", "e7", "f7", "g7", "h7", "a8", "b8", "c8", "d8", "e8", "f8", "g8", "h8"};
 const char algbrfile[9] = "abcdefgh";
-const char algbrrank[9] = "12345678";
 
 BitBoard BitPosArray[64];
 BitBoard NotBitPosArray[64];
@@ -41,19 +40,7 @@ BitBoard MoveArray[8][64];
 short directions[64][64];
 BitBoard Ray[64][8];
 BitBoard FromToRay[64][64];
-int r90[64];
-int r45[64];
-int r315[64];
-short Shift00[64];
-short Shift90[64];
-short Shift45[64];
-short Shift315[64];
-int Mask45[64];
-int Mask315[64];
-BitBoard Rook00Atak[64][256];
-BitBoard Rook90Atak[64][256];
-BitBoard Bishop45Atak[64][256];
-BitBoard Bishop315Atak[64][256];
+rotated_tables_t Rotated;
 
 // The 10-wide mailbox with a frame of -1 entries, and the steps of each move pattern.
 static int map[120];
@@ -99,7 +86,7 @@ void InitLzArray() {
 
 void InitBitPosArray() {
   for (int sq = 0; sq < 64; sq++) {
-    BitPosArray[sq] = (BitBoard)1 << (63 - sq);
+    BitPosArray[sq] = static_cast<BitBoard>(1) << (63 - sq);
     NotBitPosArray[sq] = ~BitPosArray[sq];
   }
 }
@@ -266,20 +253,20 @@ void InitRotAtak() {
   int lineof[64], rotated[64];
 
   NumberLines(8, KeyRank, PosRank, lines, rotated, lineof);
-  for (int sq = 0; sq < 64; sq++) Shift00[sq] = 56 - 8 * RANK(sq);
-  FillLineAttacks(lines, lineof, rotated, Rook00Atak);
+  for (int sq = 0; sq < 64; sq++) Rotated.Shift00[sq] = 56 - 8 * RANK(sq);
+  FillLineAttacks(lines, lineof, rotated, Rotated.Rook00Atak);
 
-  NumberLines(8, KeyFile, PosFile, lines, r90, lineof);
-  for (int sq = 0; sq < 64; sq++) Shift90[sq] = 8 * FILE_OF(sq);
-  FillLineAttacks(lines, lineof, r90, Rook90Atak);
+  NumberLines(8, KeyFile, PosFile, lines, Rotated.r90, lineof);
+  for (int sq = 0; sq < 64; sq++) Rotated.Shift90[sq] = 8 * FILE_OF(sq);
+  FillLineAttacks(lines, lineof, Rotated.r90, Rotated.Rook90Atak);
 
-  NumberLines(15, Key45, Pos45, lines, r45, lineof);
-  DiagonalShifts(lines, lineof, Shift45, Mask45);
-  FillLineAttacks(lines, lineof, r45, Bishop45Atak);
+  NumberLines(15, Key45, Pos45, lines, Rotated.r45, lineof);
+  DiagonalShifts(lines, lineof, Rotated.Shift45, Rotated.Mask45);
+  FillLineAttacks(lines, lineof, Rotated.r45, Rotated.Bishop45Atak);
 
-  NumberLines(15, Key315, Pos315, lines, r315, lineof);
-  DiagonalShifts(lines, lineof, Shift315, Mask315);
-  FillLineAttacks(lines, lineof, r315, Bishop315Atak);
+  NumberLines(15, Key315, Pos315, lines, Rotated.r315, lineof);
+  DiagonalShifts(lines, lineof, Rotated.Shift315, Rotated.Mask315);
+  FillLineAttacks(lines, lineof, Rotated.r315, Rotated.Bishop315Atak);
 }
 
 void InitVars() {
@@ -300,11 +287,10 @@ void InitVars() {
   board.side = WHITE;
 
   GameCnt = -1;
-  RealGameCnt = -1;
-  RealSide = WHITE;
+  PromptNames(-1, WHITE);
 
-  computer = 1;
-  SearchTime = 5.0f;
+  Settings.computer = 1;
+  Settings.SearchTime = 5.0f;
   SET(USEHASH);
   SET(USENULL);
   // The tag and comment texts of a loaded game, and the start of the history.
@@ -320,7 +306,7 @@ void InitVars() {
 void NewPosition() {
   CLEAR(BOARD_WRONG);
   GameCnt = -1;
-  RealGameCnt = -1;
+  PromptNamesMoveCount(-1);
 }
 
 }  // namespace frontend

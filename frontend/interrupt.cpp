@@ -43,7 +43,6 @@ void InterruptStart() {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   pthread_t thread;
   if (pthread_create(&thread, nullptr, interrupt_func, nullptr) != 0) return;
-  pthread_setname_np(thread, "zc-interrupt");
   pthread_detach(thread);
 }
 
@@ -56,6 +55,7 @@ void EndIfInterrupted() {
 }
 
 static void* interrupt_func(void*) {
+  pthread_setname_np(pthread_self(), "interrupt");
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGINT);

@@ -143,7 +143,7 @@ static bool is_line_end(char c) {
   return c == '\n' || c == '\r';
 }
 static bool is_move_char(char c) {
-  return isalnum((unsigned char)c) || strchr("!#+,-=?", c) != nullptr;
+  return isalnum(static_cast<unsigned char>(c)) || strchr("!#+,-=?", c) != nullptr;
 }
 
 static char at(size_t i) {
@@ -189,7 +189,7 @@ static void append(char** text, const char* s, size_t n) {
   }
   if (old + n + 1 > room) {
     room = old + n + 1 > 2 * room ? old + n + 1 : 2 * room;
-    char* bigger = (char*)realloc(*text, room);
+    char* bigger = static_cast<char*>(realloc(*text, room));
     if (bigger == nullptr) out_of_memory();
     *text = bigger;
   }
@@ -201,7 +201,7 @@ static void append(char** text, const char* s, size_t n) {
 // Comment text goes to the initial comments before the first move, then to the last move.
 static void append_comment(const char* s, size_t n) {
   if (!moves_played || GameCnt < 0)
-    append(&initial_comments, s, n);
+    append(&PGNTags.initial_comments, s, n);
   else
     append(&Game[GameCnt].comments, s, n);
 }
@@ -214,11 +214,11 @@ static void replace(char** text, const char* value) {
 }
 
 static void append_tag_line(const char* tag, const char* value) {
-  append(&pgn_othertags, "[", 1);
-  append(&pgn_othertags, tag, strlen(tag));
-  append(&pgn_othertags, " \"", 2);
-  append(&pgn_othertags, value, strlen(value));
-  append(&pgn_othertags, "\"]\n", 3);
+  append(&PGNTags.pgn_othertags, "[", 1);
+  append(&PGNTags.pgn_othertags, tag, strlen(tag));
+  append(&PGNTags.pgn_othertags, " \"", 2);
+  append(&PGNTags.pgn_othertags, value, strlen(value));
+  append(&PGNTags.pgn_othertags, "\"]\n", 3);
 }
 
 // Stores a tag value by the tag's kind; false when the scan must stop.
@@ -239,31 +239,31 @@ static bool IsChess960Name(const char* value) {
 static bool store_tag(const char* value) {
   switch (tag_kind) {
     case TAG_EVENT:
-      replace(&pgn_event, value);
+      replace(&PGNTags.pgn_event, value);
       break;
     case TAG_SITE:
-      replace(&pgn_site, value);
+      replace(&PGNTags.pgn_site, value);
       break;
     case TAG_DATE:
-      replace(&pgn_date, value);
+      replace(&PGNTags.pgn_date, value);
       break;
     case TAG_ROUND:
-      replace(&pgn_round, value);
+      replace(&PGNTags.pgn_round, value);
       break;
     case TAG_WHITE:
-      replace(&pgn_white, value);
+      replace(&PGNTags.pgn_white, value);
       break;
     case TAG_BLACK:
-      replace(&pgn_black, value);
+      replace(&PGNTags.pgn_black, value);
       break;
     case TAG_RESULT:
-      replace(&pgn_result, value);
+      replace(&PGNTags.pgn_result, value);
       break;
     case TAG_WHITEELO:
-      replace(&pgn_whiteELO, value);
+      replace(&PGNTags.pgn_whiteELO, value);
       break;
     case TAG_BLACKELO:
-      replace(&pgn_blackELO, value);
+      replace(&PGNTags.pgn_blackELO, value);
       break;
     case TAG_WHITETITLE:
       append_tag_line("WhiteTitle", value);
@@ -331,7 +331,12 @@ static bool play_move(const char* text, size_t n) {
 
 // Each scanner returns 1 to go on, or 0 with the scan's result in *result.
 
-static int scan_initial(int* result) {
+// The rule of the longest match at `pos` in the initial state, as a scanner generator
+// would pick it (the earlier rule wins a tie), and the length it matches: 1 white space,
+// 2 an escape line, 3 a tag, 4 a line comment, 5 a brace comment, 6 a numeric annotation,
+// 7-10 a game result ("*", "1/2-1/2", "0-1", "1-0"), 11 a move number, 12 continuation
+// dots, 13 a move, 14 a variation, 15 any other character.
+static int initial_rule(size_t* length) {
   size_t len[16] = {0};
   char c = in[pos];
   len[1] = run(pos, is_white);
@@ -350,7 +355,7 @@ static int scan_initial(int* result) {
   len[10] = literal_then_white(pos, "1-0");
   if (c >= '1' && c <= '9') {
     size_t n = 1;
-    while (isdigit((unsigned char)at(pos + n))) n++;
+    while (isdigit(static_cast<unsigned char>(at(pos + n)))) n++;
     if (at(pos + n) == '.') n++;
     len[11] = n;
   }
@@ -359,7 +364,7 @@ static int scan_initial(int* result) {
     while (at(pos + n) == '.') n++;
     len[12] = n;
   }
-  if (isalpha((unsigned char)c) || c == '0') {
+  if (isalpha(static_cast<unsigned char>(c)) || c == '0') {
     size_t n = 1;
     while (pos + n < in_len && is_move_char(in[pos + n])) n++;
     len[13] = n;
@@ -370,8 +375,15 @@ static int scan_initial(int* result) {
   int rule = 1;
   for (int r = 2; r <= 15; r++)
     if (len[r] > len[rule]) rule = r;
+  *length = len[rule];
+  return rule;
+}
+
+static int scan_initial(int* result) {
+  char c = in[pos];
+  size_t n;
+  int rule = initial_rule(&n);
   const char* text = in + pos;
-  size_t n = len[rule];
 
   switch (rule) {
     case 1:
@@ -439,7 +451,7 @@ static int scan_initial(int* result) {
 }
 
 static bool is_name_char(char c) {
-  return isalnum((unsigned char)c) || c == '_';
+  return isalnum(static_cast<unsigned char>(c)) || c == '_';
 }
 
 static int scan_tagname(int* result) {
@@ -458,14 +470,14 @@ static int scan_tagname(int* result) {
   closing = at(pos + closing) == ']' ? closing + 1 : 0;
 
   if (known > 0 && known >= other && known >= closing) {
-    tag_kind = (tag_kind_t)kind;
+    tag_kind = static_cast<tag_kind_t>(kind);
     state = TAGSEP;
     pos += known;
     return 1;
   }
   if (other > 0 && other >= closing) {
     if (other > MAX_TAGNAME) {
-      printf("Error, tagname too long: %.*s", (int)other, in + pos);
+      printf("Error, tagname too long: %.*s", static_cast<int>(other), in + pos);
       pos += other;
       *result = 1;
       return 0;

@@ -109,7 +109,8 @@ static bool StrengthIsValid(const char* text) {
   return elo ? n >= 1 && n <= 10000 : n >= 0 && n <= 20;
 }
 
-// Reads the options into `opt`; returns -1 to go on, else the exit status.
+// Reads the options into `opt`; returns -1 to go on, else the exit status. Longer than most
+// functions, but one flat switch with a case of a line or two per option reads best whole.
 static int ParseOptions(int argc, char* argv[], options_t* opt) {
   static const struct option longopts[] = {{"quiet", no_argument, nullptr, 'q'},
                                            {"silent", no_argument, nullptr, 'q'},
@@ -213,13 +214,13 @@ static int ApplyOptions(int argc, char* argv[], const options_t& opt) {
 
   // A -a run prints no version line, notice or prompt.
   bool addbook = IsAddbookRun(opt);
-  if (!addbook) cmd_version();
+  if (!addbook) PrintVersion();
   fflush(stdout);
   if (opt.version) return 0;
   if (!(flags & XBOARD) && !opt.quiet && !(flags & UCI) && !addbook) PrintNotice();
   // Asked for, the usage text is a success; after an option that was not understood, not.
   if (opt.help) {
-    cmd_usage();
+    PrintUsage();
     return opt.bad_option ? 1 : 0;
   }
   return -1;
@@ -237,7 +238,6 @@ static void StartUp(const char* argv0, const options_t& opt) {
   InterruptStart();
 
   Initialize();
-  InitFrontend();
   if (IsAddbookRun(opt)) return;  // the book is built in this thread: no adapter, no engine
   if (flags & UCI)
     InitEngine();
@@ -294,7 +294,7 @@ static void SendStartupCommands(const options_t& opt) {
       printf("Option -a has no effect in UCI mode.\n");
       fflush(stdout);
       SET(QUIT);
-      ChannelSend(&engine_out, "quit\n", 5);
+      WriterSend(&engine_out, "quit\n", 5);
     }
   }
 }
@@ -348,7 +348,7 @@ int main(int argc, char* argv[]) {
   setlocale(LC_NUMERIC, "C");
 
   progname = argv[0];
-  graphicmodeoutput = 0;
+  Display.graphicmodeoutput = 0;
   options_t opt;
   int status = ParseOptions(argc, argv, &opt);
   if (status >= 0) return status;
@@ -359,7 +359,7 @@ int main(int argc, char* argv[]) {
   if (IsAddbookRun(opt)) return AddbookRun(opt);
   SendStartupCommands(opt);
   ScanBareWords(argc, argv);
-  if (opt.graphic) graphicmodeoutput = 1;
+  if (opt.graphic) Display.graphicmodeoutput = 1;
   // The first prompt comes after everything start-up prints (the adapter's notices too).
   if (!(flags & UCI)) InitInputThread();
 

@@ -24,15 +24,15 @@ int GameCnt = -1;
 char SANmv[8];
 
 static inline void RotatedClear(int sq) {
-  board.occupied_r90 &= NotBitPosArray[r90[sq]];
-  board.occupied_r45 &= NotBitPosArray[r45[sq]];
-  board.occupied_r315 &= NotBitPosArray[r315[sq]];
+  board.occupied_r90 &= NotBitPosArray[Rotated.r90[sq]];
+  board.occupied_r45 &= NotBitPosArray[Rotated.r45[sq]];
+  board.occupied_r315 &= NotBitPosArray[Rotated.r315[sq]];
 }
 
 static inline void RotatedSet(int sq) {
-  board.occupied_r90 |= BitPosArray[r90[sq]];
-  board.occupied_r45 |= BitPosArray[r45[sq]];
-  board.occupied_r315 |= BitPosArray[r315[sq]];
+  board.occupied_r90 |= BitPosArray[Rotated.r90[sq]];
+  board.occupied_r45 |= BitPosArray[Rotated.r45[sq]];
+  board.occupied_r315 |= BitPosArray[Rotated.r315[sq]];
 }
 
 // Moves a man of `side` from `from` to the empty square `to`, in every representation.
@@ -284,7 +284,7 @@ void SANMove(int move, int ply) {
   UnmakeMove(1 ^ side, &copy);
 
   // Seven characters are the most any SAN text needs ("Qa1xb2#", "exd8=Q+").
-  if (n > (int)sizeof SANmv - 1) n = sizeof SANmv - 1;
+  if (n > static_cast<int>(sizeof SANmv) - 1) n = sizeof SANmv - 1;
   memcpy(SANmv, text, n);
   SANmv[n] = '\0';
 }
@@ -317,7 +317,7 @@ const char* AlgbrMove(int move) {
 
 leaf* IsInMoveList(int ply, int from, int to, char letter) {
   int key = MOVE(from, to);
-  char want = (char)toupper((unsigned char)letter);
+  char want = static_cast<char>(toupper(static_cast<unsigned char>(letter)));
   for (leaf* p = TreePtr[ply]; p < TreePtr[ply + 1]; p++)
     if ((p->move & 0xfff) == key && notation[PROMOTEPIECE(p->move)] == want) return p;
   return nullptr;
@@ -334,7 +334,7 @@ static int SquareOf(char file, char rank) {
 }
 static int PieceOfLetter(char c) {
   const char* p = c ? strchr(notation + 1, c) : nullptr;
-  return p ? (int)(p - notation) : 0;
+  return p ? static_cast<int>(p - notation) : 0;
 }
 
 static leaf* Ambiguous(const char* text, const char* s) {
@@ -492,7 +492,7 @@ leaf* ValidateMove(const char* input) {
   char s[128];
   int len = 0;
   for (const char* c = text; *c; c++) {
-    if (*c == 'x' || *c == '+' || *c == '=' || isspace((unsigned char)*c)) continue;
+    if (*c == 'x' || *c == '+' || *c == '=' || isspace(static_cast<unsigned char>(*c))) continue;
     s[len++] = *c;
   }
   s[len] = '\0';

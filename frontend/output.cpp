@@ -11,8 +11,7 @@
 
 namespace frontend {
 
-short graphicmodeoutput = 0;
-short coords = 0;
+display_t Display = {0, 0};
 
 static const char default_console[] = "\x1b[0m";
 static const char white_square[] = "\x1b[7;37m";
@@ -45,7 +44,7 @@ void ShowBoard() {
   char squares[64];
 
   fprintf(fp, "\n");
-  if (coords) fprintf(fp, "  ");
+  if (Display.coords) fprintf(fp, "  ");
   fprintf(fp, "%s", board.side == WHITE ? "white  " : "black  ");
   if (board.castling & WKINGCASTLE) fprintf(fp, "K");
   if (board.castling & WQUEENCASTLE) fprintf(fp, "Q");
@@ -67,15 +66,15 @@ void ShowBoard() {
     }
   }
 
-  if (!graphicmodeoutput) {
+  if (!Display.graphicmodeoutput) {
     for (int i = 0; i < 64; i++) {
       if (i % 8 == 0) {
         fprintf(fp, "\n");
-        if (coords) fprintf(fp, "%d ", 8 - i / 8);
+        if (Display.coords) fprintf(fp, "%d ", 8 - i / 8);
       }
       fprintf(fp, "%c ", squares[i]);
     }
-    if (coords) {
+    if (Display.coords) {
       fprintf(fp, "\n  ");
       for (int file = 0; file < 8; file++) fprintf(fp, "%c ", 'a' + file);
       fprintf(fp, "\n");
@@ -85,7 +84,7 @@ void ShowBoard() {
     return;
   }
 
-  if (coords) fprintf(fp, "%d ", 8);
+  if (Display.coords) fprintf(fp, "%d ", 8);
   fprintf(fp, "%s", default_console);
   bool light = true;
   for (int i = 0; i < 64; i++) {
@@ -97,11 +96,11 @@ void ShowBoard() {
     fprintf(fp, "%s", default_console);
     if (i % 8 == 7) {
       fprintf(fp, "\n");
-      if (coords && i < 63) fprintf(fp, "%d ", 7 - i / 8);
+      if (Display.coords && i < 63) fprintf(fp, "%d ", 7 - i / 8);
     }
   }
   fprintf(fp, "%s  ", default_console);
-  if (coords)
+  if (Display.coords)
     for (int file = 0; file < 8; file++) fprintf(fp, "%c ", 'a' + file);
   fprintf(fp, "\n");
 }

@@ -3,9 +3,13 @@
 
 namespace frontend {
 
-// 1: coloured board with chess symbols; 1: rank and file labels.
-extern short graphicmodeoutput;
-extern short coords;
+// The display switches: `graphicmodeoutput` 1 draws a coloured board with chess symbols,
+// `coords` 1 adds the rank and file labels.
+struct display_t {
+  short graphicmodeoutput;
+  short coords;
+};
+extern display_t Display;
 
 void ShowBoard();
 void ShowGame();

@@ -29,22 +29,8 @@
 
 namespace frontend {
 
-char* pgn_event = nullptr;
-char* pgn_site = nullptr;
-char* pgn_date = nullptr;
-char* pgn_round = nullptr;
-char* pgn_white = nullptr;
-char* pgn_black = nullptr;
-char* pgn_whiteELO = nullptr;
-char* pgn_blackELO = nullptr;
-char* pgn_result = nullptr;
-char* pgn_othertags = nullptr;
-char* initial_comments = nullptr;
-int data_dest = 0;
-
-char name[50] = "";
-char logfile[128] = "";
-char gamefile[128] = "";
+pgn_tags_t PGNTags = {};
+game_log_t GameLog = {};
 
 constexpr int LOG_SLOTS = 1000;
 // Move-text lines are cut at a blank so that none is longer than this.
@@ -59,12 +45,13 @@ static void write_game(FILE* fp, const char* resultstr);
 static void escape_tag(const char* text, char* out, size_t size);
 static void step_forward();
 static void print_move_line();
-static void send_history();
+static void send_history(command_result_t* r);
 
 void PGNClearTags() {
-  char** texts[] = {&pgn_event,  &pgn_site,      &pgn_date,        &pgn_round,
-                    &pgn_white,  &pgn_black,     &pgn_whiteELO,    &pgn_blackELO,
-                    &pgn_result, &pgn_othertags, &initial_comments};
+  char** texts[] = {&PGNTags.pgn_event,     &PGNTags.pgn_site,        &PGNTags.pgn_date,
+                    &PGNTags.pgn_round,     &PGNTags.pgn_white,       &PGNTags.pgn_black,
+                    &PGNTags.pgn_whiteELO,  &PGNTags.pgn_blackELO,    &PGNTags.pgn_result,
+                    &PGNTags.pgn_othertags, &PGNTags.initial_comments};
   for (char** t : texts) {
     free(*t);
     *t = nullptr;
@@ -124,12 +111,12 @@ int PGNReadFromFile(const char* file, int showheading) {
     return -1;
   }
   size_t len = 0, cap = 65536;
-  char* text = (char*)malloc(cap);
+  char* text = static_cast<char*>(malloc(cap));
   size_t n;
   while (text != nullptr && (n = fread(text + len, 1, cap - len, fp)) > 0) {
     len += n;
     if (len == cap) {
-      char* grown = (char*)realloc(text, cap * 2);
+      char* grown = static_cast<char*>(realloc(text, cap * 2));
       if (grown == nullptr) free(text);
       text = grown;
       cap *= 2;
@@ -148,7 +135,6 @@ int PGNReadFromFile(const char* file, int showheading) {
   }
   InitVars();
   NewPosition();
-  data_dest = 1;
   LexPGNInput(text, len);
   yylex();
   int error = LexPGNError();
@@ -159,9 +145,9 @@ int PGNReadFromFile(const char* file, int showheading) {
   if (showheading) {
     auto known = [](const char* s) { return s != nullptr ? s : "Unknown"; };
     puts("\n--------------------------------------------------");
-    printf("%s (%s) x %s (%s) - %s\nSite: %s\nDate: %s\n", known(pgn_white), known(pgn_whiteELO),
-           known(pgn_black), known(pgn_blackELO), known(pgn_result), known(pgn_site),
-           known(pgn_date));
+    printf("%s (%s) x %s (%s) - %s\nSite: %s\nDate: %s\n", known(PGNTags.pgn_white),
+           known(PGNTags.pgn_whiteELO), known(PGNTags.pgn_black), known(PGNTags.pgn_blackELO),
+           known(PGNTags.pgn_result), known(PGNTags.pgn_site), known(PGNTags.pgn_date));
     puts("--------------------------------------------------");
   }
   return error;
@@ -169,34 +155,34 @@ int PGNReadFromFile(const char* file, int showheading) {
 
 int AdapterHistoryText(char* buf, size_t size) {
   int len = snprintf(buf, size, "%sforce\nsetboard %s", AdapterVariantLine(), start_fen);
-  if (len < 0 || (size_t)len >= size) return 0;
+  if (len < 0 || static_cast<size_t>(len) >= size) return 0;
   for (int i = 0; i <= GameCnt; i++) {
     char move[8];
     CoordinateMove(Game[i].move, move);
-    int n = snprintf(buf + len, size - (size_t)len, "\n%s", move);
-    if (n < 0 || (size_t)(len + n) >= size) return 0;
+    int n = snprintf(buf + len, size - static_cast<size_t>(len), "\n%s", move);
+    if (n < 0 || static_cast<size_t>(len + n) >= size) return 0;
     len += n;
   }
   return 1;
 }
 
-void NameCommand(const char* line, const char* args) {
-  SetDataToEngine(line);
-  snprintf(name, sizeof name, "%s", args);
+void NameCommand(command_result_t* r, const char* line, const char* args) {
+  ResultSend(r, line);
+  snprintf(GameLog.name, sizeof GameLog.name, "%s", args);
   // A second name starts a new log; the earlier one is closed.
   LogClose();
   // The slot is taken by creating its log file exclusively, so that two programs in one
   // directory never share a slot.
   for (int slot = 0; slot < LOG_SLOTS; slot++) {
-    snprintf(logfile, sizeof logfile, "log.%03d", slot);
-    snprintf(gamefile, sizeof gamefile, "game.%03d", slot);
-    int fd = open(logfile, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    snprintf(GameLog.logfile, sizeof GameLog.logfile, "log.%03d", slot);
+    snprintf(GameLog.gamefile, sizeof GameLog.gamefile, "game.%03d", slot);
+    int fd = open(GameLog.logfile, O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (fd < 0 && errno == EEXIST) continue;
     FILE* fp = fd >= 0 ? fdopen(fd, "w") : nullptr;
     if (fp == nullptr) {
       int err = errno;
       if (fd >= 0) close(fd);
-      fprintf(stderr, "Failed to open %s for writing: %s\n", logfile, strerror(err));
+      fprintf(stderr, "Failed to open %s for writing: %s\n", GameLog.logfile, strerror(err));
       return;
     }
     ofp = fp;
@@ -222,14 +208,14 @@ void LogClose() {
   ofp = stdout;
 }
 
-void ResultCommand(const char* line, const char* args) {
-  SetDataToEngine(line);
+void ResultCommand(command_result_t* r, const char* line, const char* args) {
+  ResultSend(r, line);
   if (ofp == stdout) return;
   fprintf(ofp, "result: %s\n", args);
   LogClose();
-  printf("Save to %s\n", gamefile);
-  PGNSaveToFile(gamefile, args);
-  DBUpdatePlayer(name, args);
+  printf("Save to %s\n", GameLog.gamefile);
+  PGNSaveToFile(GameLog.gamefile, args);
+  DBUpdatePlayer(GameLog.name, args);
 }
 
 void PGNSaveCommand(const char* args) {
@@ -242,86 +228,86 @@ void PGNSaveCommand(const char* args) {
 
 // Loads a game; false when the adapter cannot be told about it (nothing read, or a bad
 // position from a FEN tag).
-static bool load_game(const char* file, int showheading) {
+static bool load_game(command_result_t* r, const char* file, int showheading) {
   if (PGNReadFromFile(file, showheading) < 0) return false;
-  pgnloaded = 0;
+  Replay.pgnloaded = 0;
   SetGameOver(0);
-  ChangeColor(1);
+  r->side_changes = true;
   return !(flags & BOARD_WRONG);
 }
 
-void PGNLoadCommand(const char* args) {
-  if (!load_game(args, 0)) return;
-  send_history();
-  SetAutoGo(1);
+void PGNLoadCommand(command_result_t* r, const char* args) {
+  if (!load_game(r, args, 0)) return;
+  send_history(r);
+  r->auto_go = AUTO_GO_ON;
 }
 
-void PGNReplayCommand(const char* args) {
-  if (!load_game(args, 1)) return;
-  SetAutoGo(1);
-  pgnloaded = 1;
-  pgncnt = GameCnt;
+void PGNReplayCommand(command_result_t* r, const char* args) {
+  if (!load_game(r, args, 1)) return;
+  r->auto_go = AUTO_GO_ON;
+  Replay.pgnloaded = 1;
+  Replay.pgncnt = GameCnt;
   while (GameCnt >= 0) UnmakeMove(board.side, &Game[GameCnt].move);
   ShowBoard();
-  send_history();
+  send_history(r);
 }
 
 // Stepping needs a game loaded by pgnreplay.
 static bool ReplayLoaded() {
-  if (!pgnloaded) puts("Error: PGN file not loaded!");
-  return pgnloaded != 0;
+  if (!Replay.pgnloaded) puts("Error: PGN file not loaded!");
+  return Replay.pgnloaded != 0;
 }
 
-void ReplayNext() {
+void ReplayNext(command_result_t* r) {
   if (!ReplayLoaded()) return;
-  if (GameCnt >= pgncnt) {
+  if (GameCnt >= Replay.pgncnt) {
     puts("No more moves. Game reached the end.");
     return;
   }
-  ChangeColor(1);
-  SetAutoGo(1);
+  r->side_changes = true;
+  r->auto_go = AUTO_GO_ON;
   step_forward();
   print_move_line();
   ShowBoard();
-  send_history();
+  send_history(r);
 }
 
-void ReplayPrevious() {
+void ReplayPrevious(command_result_t* r) {
   if (!ReplayLoaded()) return;
   if (GameCnt < 0) {
     puts("Initial position reached. There are no earlier moves.");
     return;
   }
-  ChangeColor(1);
-  SetAutoGo(1);
+  r->side_changes = true;
+  r->auto_go = AUTO_GO_ON;
   UnmakeMove(board.side, &Game[GameCnt].move);
   print_move_line();
   ShowBoard();
-  send_history();
+  send_history(r);
 }
 
-void ReplayFirst() {
+void ReplayFirst(command_result_t* r) {
   if (!ReplayLoaded()) return;
   while (GameCnt >= 0) {
     CLEAR(BOARD_WRONG);
-    ChangeColor(1);
-    SetAutoGo(1);
+    r->side_changes = true;
+    r->auto_go = AUTO_GO_ON;
     UnmakeMove(board.side, &Game[GameCnt].move);
   }
   ShowBoard();
-  send_history();
+  send_history(r);
 }
 
-void ReplayLast() {
+void ReplayLast(command_result_t* r) {
   if (!ReplayLoaded()) return;
-  while (GameCnt < pgncnt) {
-    ChangeColor(1);
-    SetAutoGo(1);
+  while (GameCnt < Replay.pgncnt) {
+    r->side_changes = true;
+    r->auto_go = AUTO_GO_ON;
     step_forward();
   }
   print_move_line();
   ShowBoard();
-  send_history();
+  send_history(r);
 }
 
 // Plays the next move of the record again; its comment stays with it.
@@ -339,20 +325,20 @@ static void print_move_line() {
   puts(Game[GameCnt].san);
 }
 
-static void send_history() {
+static void send_history(command_result_t* r) {
   char text[BUF_SIZE];
   if (!AdapterHistoryText(text, BUF_SIZE - 3)) {
     puts("Game too long to pass on to the engine.");
     return;
   }
-  SetDataToEngine(text);
+  ResultSend(r, text);
 }
 
 static void report_log_failure() {
   if (log_failed) return;
   log_failed = true;
   if (errno == 0) errno = EIO;
-  SafeFileCannotWrite(logfile);
+  SafeFileCannotWrite(GameLog.logfile);
   fflush(stdout);
 }
 
@@ -421,12 +407,12 @@ static void write_tag(FILE* fp, const char* tag, const char* given, const char* 
 static void write_game(FILE* fp, const char* resultstr) {
   char program[64], opponent[128];
   snprintf(program, sizeof program, "Zelvan Chess %s", ZELVAN_VERSION);
-  escape_tag(name, opponent, sizeof opponent);
+  escape_tag(GameLog.name, opponent, sizeof opponent);
 
-  fprintf(fp, "[Event \"%s\"]\n", pgn_event != nullptr ? pgn_event : "");
-  fprintf(fp, "[Site \"%s\"]\n", pgn_site != nullptr ? pgn_site : "");
-  if (pgn_date != nullptr) {
-    fprintf(fp, "[Date \"%s\"]\n", pgn_date);
+  fprintf(fp, "[Event \"%s\"]\n", PGNTags.pgn_event != nullptr ? PGNTags.pgn_event : "");
+  fprintf(fp, "[Site \"%s\"]\n", PGNTags.pgn_site != nullptr ? PGNTags.pgn_site : "");
+  if (PGNTags.pgn_date != nullptr) {
+    fprintf(fp, "[Date \"%s\"]\n", PGNTags.pgn_date);
   } else {
     time_t now = time(nullptr);
     struct tm local;
@@ -434,23 +420,25 @@ static void write_game(FILE* fp, const char* resultstr) {
     fprintf(fp, "[Date \"%4d.%02d.%02d\"]\n", local.tm_year + 1900, local.tm_mon + 1,
             local.tm_mday);
   }
-  fprintf(fp, "[Round \"%s\"]\n", pgn_round != nullptr ? pgn_round : "");
+  fprintf(fp, "[Round \"%s\"]\n", PGNTags.pgn_round != nullptr ? PGNTags.pgn_round : "");
   char elo[2][16];
-  snprintf(elo[0], sizeof elo[0], "%d", computer != 0 ? opprating : myrating);
-  snprintf(elo[1], sizeof elo[1], "%d", computer != 0 ? myrating : opprating);
+  snprintf(elo[0], sizeof elo[0], "%d",
+           Settings.computer != 0 ? Settings.opprating : Settings.myrating);
+  snprintf(elo[1], sizeof elo[1], "%d",
+           Settings.computer != 0 ? Settings.myrating : Settings.opprating);
   // A loaded game's own tag wins over what the front end knows of the players.
-  write_tag(fp, "White", pgn_white, computer != 0 ? opponent : program);
-  write_tag(fp, "Black", pgn_black, computer == 1 ? program : opponent);
-  write_tag(fp, "WhiteELO", pgn_whiteELO, elo[0]);
-  write_tag(fp, "BlackELO", pgn_blackELO, elo[1]);
+  write_tag(fp, "White", PGNTags.pgn_white, Settings.computer != 0 ? opponent : program);
+  write_tag(fp, "Black", PGNTags.pgn_black, Settings.computer == 1 ? program : opponent);
+  write_tag(fp, "WhiteELO", PGNTags.pgn_whiteELO, elo[0]);
+  write_tag(fp, "BlackELO", PGNTags.pgn_blackELO, elo[1]);
 
   // A game without a result is written as unfinished ("*"), the PGN mark for it.
   const char* ending = resultstr;
-  if (ending[0] == '\0') ending = pgn_result != nullptr ? pgn_result : "*";
-  if (pgn_result != nullptr)
-    fprintf(fp, "[Result \"%s\"]\n", pgn_result);
+  if (ending[0] == '\0') ending = PGNTags.pgn_result != nullptr ? PGNTags.pgn_result : "*";
+  if (PGNTags.pgn_result != nullptr)
+    fprintf(fp, "[Result \"%s\"]\n", PGNTags.pgn_result);
   else
-    fprintf(fp, "[Result \"%.*s\"]\n", (int)strcspn(ending, " \t{"), ending);
+    fprintf(fp, "[Result \"%.*s\"]\n", static_cast<int>(strcspn(ending, " \t{")), ending);
 
   // A game from a set-up position carries it, so that its moves can be read back; a
   // Chess960 game always does, after its variant.
@@ -459,16 +447,16 @@ static void write_game(FILE* fp, const char* resultstr) {
     fprintf(fp, "[SetUp \"1\"]\n");
     fprintf(fp, "[FEN \"%s\"]\n", start_fen);
   }
-  if (pgn_othertags != nullptr) fputs(pgn_othertags, fp);
+  if (PGNTags.pgn_othertags != nullptr) fputs(PGNTags.pgn_othertags, fp);
   fputc('\n', fp);
 
   // The comments before the first move stand between blank lines.
-  if (initial_comments != nullptr) {
+  if (PGNTags.initial_comments != nullptr) {
     fputc('\n', fp);
-    fputs(initial_comments, fp);
+    fputs(PGNTags.initial_comments, fp);
     fputc('\n', fp);
-    size_t n = strlen(initial_comments);
-    if (n > 0 && initial_comments[n - 1] != '\n') fputc('\n', fp);
+    size_t n = strlen(PGNTags.initial_comments);
+    if (n > 0 && PGNTags.initial_comments[n - 1] != '\n') fputc('\n', fp);
   }
 
   movetext_t t;

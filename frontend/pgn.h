@@ -7,25 +7,31 @@
 
 namespace frontend {
 
-// Tags and comments of a game read from a PGN file (heap texts, null when absent).
-extern char* pgn_event;
-extern char* pgn_site;
-extern char* pgn_date;
-extern char* pgn_round;
-extern char* pgn_white;
-extern char* pgn_black;
-extern char* pgn_whiteELO;
-extern char* pgn_blackELO;
-extern char* pgn_result;
-extern char* pgn_othertags;
-extern char* initial_comments;
-// 1 while what the scanner reads is stored in the game.
-extern int data_dest;
+struct command_result_t;
 
-// The opponent's name and the current slot's log and game file names.
-extern char name[50];
-extern char logfile[128];
-extern char gamefile[128];
+// Tags and comments of a game read from a PGN file (heap texts, null when absent).
+struct pgn_tags_t {
+  char* pgn_event;
+  char* pgn_site;
+  char* pgn_date;
+  char* pgn_round;
+  char* pgn_white;
+  char* pgn_black;
+  char* pgn_whiteELO;
+  char* pgn_blackELO;
+  char* pgn_result;
+  char* pgn_othertags;
+  char* initial_comments;
+};
+extern pgn_tags_t PGNTags;
+
+// The game log: the opponent's name and the current slot's log and game file names.
+struct game_log_t {
+  char name[50];
+  char logfile[128];
+  char gamefile[128];
+};
+extern game_log_t GameLog;
 
 // Frees and clears the tag and comment texts and resets the history's start position.
 void PGNClearTags();
@@ -48,14 +54,14 @@ void LogFlush();
 void LogClose();
 
 // The commands of the game records.
-void NameCommand(const char* line, const char* args);
-void ResultCommand(const char* line, const char* args);
+void NameCommand(command_result_t* r, const char* line, const char* args);
+void ResultCommand(command_result_t* r, const char* line, const char* args);
 void PGNSaveCommand(const char* args);
-void PGNLoadCommand(const char* args);
-void PGNReplayCommand(const char* args);
-void ReplayNext();
-void ReplayPrevious();
-void ReplayFirst();
-void ReplayLast();
+void PGNLoadCommand(command_result_t* r, const char* args);
+void PGNReplayCommand(command_result_t* r, const char* args);
+void ReplayNext(command_result_t* r);
+void ReplayPrevious(command_result_t* r);
+void ReplayFirst(command_result_t* r);
+void ReplayLast(command_result_t* r);
 
 }  // namespace frontend

@@ -22,8 +22,7 @@
 
 namespace frontend {
 
-std::vector<player_t> playerdb;
-int totalplayers = 0;
+player_table_t PlayerDB = {{}, 0};
 
 static const char PLAYERS_FILE[] = "players.dat";
 // A larger file is no database this program wrote (a link to a device, say): it is
@@ -74,10 +73,10 @@ int DBReadPlayer() {
 // Fills the table from the open file (none: an empty table); false, with the table empty
 // and the reason said, when the file grows past its limit while it is read.
 static bool read_players(FILE* fp) {
-  playerdb.clear();
+  PlayerDB.playerdb.clear();
   unparsed.clear();
   refused.clear();
-  totalplayers = 0;
+  PlayerDB.totalplayers = 0;
   if (fp == nullptr) return true;
   char* line = nullptr;
   size_t cap = 0;
@@ -95,7 +94,7 @@ static bool read_players(FILE* fp) {
     memset(&p, 0, sizeof p);
     int parsed = parse_record(line, &p);
     if (parsed > 0) {
-      playerdb.push_back(p);
+      PlayerDB.playerdb.push_back(p);
     } else if (parsed < 0) {
       // Counts that no game could give are not taken: the line stays as it is, and no
       // result is counted against that name until the file is mended.
@@ -105,12 +104,12 @@ static bool read_players(FILE* fp) {
       refused.push_back(p.name);
     } else {
       const char* s = line;
-      while (isspace((unsigned char)*s)) s++;
+      while (isspace(static_cast<unsigned char>(*s))) s++;
       if (*s != '\0') unparsed.push_back(line);
     }
   }
   free(line);
-  totalplayers = (int)playerdb.size();
+  PlayerDB.totalplayers = static_cast<int>(PlayerDB.playerdb.size());
   return true;
 }
 
@@ -119,7 +118,7 @@ int DBUpdatePlayer(const char* player, const char* result) {
   char lname[50];
   size_t n = 0;
   for (const char* s = player; *s != '\0' && n < sizeof lname - 1; s++)
-    if (!isspace((unsigned char)*s)) lname[n++] = *s;
+    if (!isspace(static_cast<unsigned char>(*s))) lname[n++] = *s;
   lname[n] = '\0';
   if (n == 0) snprintf(lname, sizeof lname, "%s", NO_NAME);
 
@@ -141,15 +140,15 @@ int DBUpdatePlayer(const char* player, const char* result) {
   }
   // Names match exactly: a prefix match would credit one opponent's games to another.
   size_t i = 0;
-  while (i < playerdb.size() && strcmp(playerdb[i].name, lname) != 0) i++;
-  if (i == playerdb.size()) {
+  while (i < PlayerDB.playerdb.size() && strcmp(PlayerDB.playerdb[i].name, lname) != 0) i++;
+  if (i == PlayerDB.playerdb.size()) {
     player_t p;
     memset(&p, 0, sizeof p);
     snprintf(p.name, sizeof p.name, "%s", lname);
-    playerdb.push_back(p);
-    totalplayers = (int)playerdb.size();
+    PlayerDB.playerdb.push_back(p);
+    PlayerDB.totalplayers = static_cast<int>(PlayerDB.playerdb.size());
   }
-  player_t& p = playerdb[i];
+  player_t& p = PlayerDB.playerdb[i];
   bool out_of_range = std::find(refused.begin(), refused.end(), lname) != refused.end();
   if (out_of_range || games_of(p) == INT_MAX) {
     unlock_players(lock, false);
@@ -162,7 +161,7 @@ int DBUpdatePlayer(const char* player, const char* result) {
   bool white_won = strncmp(result, "1-0", 3) == 0;
   bool black_won = strncmp(result, "0-1", 3) == 0;
   if (white_won || black_won) {
-    bool program_won = white_won == (computer == WHITE);
+    bool program_won = white_won == (Settings.computer == WHITE);
     (program_won ? p.wins : p.losses)++;
   } else {
     p.draws++;
@@ -183,7 +182,7 @@ int DBUpdatePlayer(const char* player, const char* result) {
 // The counts of a record are never negative and add up to at most INT_MAX, so that the
 // sums and the cross products of two scores below stay in range.
 static long long games_of(const player_t& p) {
-  return (long long)p.wins + p.losses + p.draws;
+  return static_cast<long long>(p.wins) + p.losses + p.draws;
 }
 // Score as a fraction num / den; a record without games scores 0.
 static long long score_num(const player_t& p) {
@@ -196,28 +195,29 @@ static long long score_den(const player_t& p) {
 
 // Descending score fraction, ties in their present order.
 static void sort_by_fraction() {
-  std::stable_sort(playerdb.begin(), playerdb.end(), [](const player_t& a, const player_t& b) {
-    return score_num(a) * score_den(b) > score_num(b) * score_den(a);
-  });
+  std::stable_sort(PlayerDB.playerdb.begin(), PlayerDB.playerdb.end(),
+                   [](const player_t& a, const player_t& b) {
+                     return score_num(a) * score_den(b) > score_num(b) * score_den(a);
+                   });
 }
 
 void DBListPlayer(const char* style) {
   DBReadPlayer();
   if (strncmp(style, "score", 5) == 0) {
     auto percent = [](const player_t& p) { return score_num(p) * 100 / score_den(p); };
-    std::stable_sort(playerdb.begin(), playerdb.end(),
+    std::stable_sort(PlayerDB.playerdb.begin(), PlayerDB.playerdb.end(),
                      [&](const player_t& a, const player_t& b) { return percent(a) > percent(b); });
   } else if (strncmp(style, "name", 4) == 0) {
-    std::stable_sort(playerdb.begin(), playerdb.end(), [](const player_t& a, const player_t& b) {
-      return strcmp(a.name, b.name) < 0;
-    });
+    std::stable_sort(
+        PlayerDB.playerdb.begin(), PlayerDB.playerdb.end(),
+        [](const player_t& a, const player_t& b) { return strcmp(a.name, b.name) < 0; });
   } else if (strncmp(style, "reverse", 7) == 0) {
     sort_by_fraction();
   }
 
   bool paging = !(flags & XBOARD);
-  for (size_t i = 0; i < playerdb.size(); i++) {
-    const player_t& p = playerdb[i];
+  for (size_t i = 0; i < PlayerDB.playerdb.size(); i++) {
+    const player_t& p = PlayerDB.playerdb[i];
     long long games = games_of(p);
     double percent = games > 0 ? (p.draws * 0.5 + p.wins) * 100 / games : 0.0;
     printf("%s %2.0f%% %d %d %d\n", p.name, percent, p.wins, p.losses, p.draws);
@@ -250,7 +250,7 @@ static bool write_players() {
   FILE* fp = SafeFileOpen(PLAYERS_FILE, &tmp);
   if (fp == nullptr) return false;
   errno = 0;
-  for (const player_t& p : playerdb)
+  for (const player_t& p : PlayerDB.playerdb)
     fprintf(fp, "%s %d %d %d\n", p.name, p.wins, p.losses, p.draws);
   for (const std::string& line : unparsed) {
     fputs(line.c_str(), fp);
@@ -343,9 +343,9 @@ static bool same_file(int fd, const char* path) {
 // one whose counts are out of range (the name is filled), 0 for any other line.
 static int parse_record(const char* line, player_t* p) {
   const char* s = line;
-  while (isspace((unsigned char)*s)) s++;
+  while (isspace(static_cast<unsigned char>(*s))) s++;
   size_t n = 0;
-  while (s[n] != '\0' && !isspace((unsigned char)s[n])) n++;
+  while (s[n] != '\0' && !isspace(static_cast<unsigned char>(s[n]))) n++;
   if (n == 0 || n >= sizeof p->name - 2) return 0;
   memcpy(p->name, s, n);
   p->name[n] = '\0';
@@ -353,8 +353,9 @@ static int parse_record(const char* line, player_t* p) {
   long long counts[3];
   bool in_range = true;
   for (long long& count : counts) {
-    while (isspace((unsigned char)*s)) s++;
-    if (!isdigit((unsigned char)*s) && !((*s == '-' || *s == '+') && isdigit((unsigned char)s[1])))
+    while (isspace(static_cast<unsigned char>(*s))) s++;
+    if (!isdigit(static_cast<unsigned char>(*s)) &&
+        !((*s == '-' || *s == '+') && isdigit(static_cast<unsigned char>(s[1]))))
       return 0;
     char* end = nullptr;
     errno = 0;
@@ -363,9 +364,9 @@ static int parse_record(const char* line, player_t* p) {
     s = end;
   }
   if (!in_range || counts[0] + counts[1] + counts[2] > INT_MAX) return -1;
-  p->wins = (int)counts[0];
-  p->losses = (int)counts[1];
-  p->draws = (int)counts[2];
+  p->wins = static_cast<int>(counts[0]);
+  p->losses = static_cast<int>(counts[1]);
+  p->draws = static_cast<int>(counts[2]);
   return 1;
 }
 

@@ -13,9 +13,12 @@ struct player_t {
   int draws;
 };
 
-// The records read last, in file order or as sorted.
-extern std::vector<player_t> playerdb;
-extern int totalplayers;
+// The records read last, in file order or as sorted, and their number.
+struct player_table_t {
+  std::vector<player_t> playerdb;
+  int totalplayers;
+};
+extern player_table_t PlayerDB;
 
 // Reads "players.dat" into `playerdb` (a missing file gives an empty table); 0, with an
 // empty table and the reason said, when the file is there but is no file to read (not a

@@ -1,6 +1,10 @@
-// The console prompt's hand-shake with the adapter, as one state machine, and the one place
-// where the adapter's reply lines are recognised.
+// The console prompt: its hand-shake with the adapter as one state machine, its hand-shake
+// with the input thread, the text it shows and where it stands on the terminal, and the one
+// place where the adapter's reply lines are recognised. All of the prompt's state is private
+// to this unit.
 #pragma once
+
+#include <stddef.h>
 
 namespace frontend {
 
@@ -38,31 +42,15 @@ reply_t ClassifyAdapterLine(const char* line);
 extern const char FENCE_TAG[];
 
 // The state of the console prompt's hand-shake with the adapter. The input thread shows the
-// next prompt only once it is woken (input_wakeup); the front end wakes it when the user
-// line just handled needs no answer, or once the answer it waits for has come.
+// next prompt only once the prompt is released; the front end releases it when the user
+// line just handled needs no answer, or once the answer it waits for has come. The state
+// is private to the prompt unit and changes only through the functions below.
 enum prompt_state_t {
   PROMPT_FREE,          // the prompt has been released; adapter lines do not wake it again
   PROMPT_AWAIT_ANSWER,  // released by the adapter's next line that is not thinking output
   PROMPT_AWAIT_MOVE,    // released by the program's move, or a line saying none will come
   PROMPT_AWAIT_FENCE,   // released by the pong of the pending fence (or a move)
 };
-
-// A fence the console waits for; it outlives a prompt released early by a move, and whether
-// it closes a draw offer, and whether the adapter accepted the offer before its pong.
-struct prompt_fence_t {
-  int id;  // 0: none
-  bool draw;
-  bool draw_accepted;
-};
-
-struct prompt_t {
-  prompt_state_t state;
-  prompt_fence_t fence;
-  // A prompt is owed after a burst of lines that arrived while the player was at it.
-  bool owed;
-};
-
-extern prompt_t Prompt;
 
 // How a fenced draw offer was answered, once its fence's pong has come.
 enum draw_answer_t { DRAW_NONE, DRAW_ACCEPTED, DRAW_DECLINED };
@@ -87,5 +75,43 @@ void PromptOtherLine(reply_kind_t kind);
 // A user line was dropped whole (too long): the input thread, waiting for its answer, is
 // released.
 void PromptLineDropped();
+// Where the machine stands, and the pending fence (0: none).
+prompt_state_t PromptState();
+int PromptFenceId();
+// Back to the start: free, no fence pending, nothing owed.
+void PromptReset();
+
+// A line that arrived while the prompt was shown has moved it away (PromptLeave): the prompt
+// is owed, and PromptBurstOver shows it again once no complete adapter line is left.
+void PromptOwe();
+void PromptBurstOver();
+
+// The input thread's side. PromptAwaitRelease blocks until the prompt is released and takes
+// the release; PromptDropRelease takes a release without waiting (lines read back to back
+// in xboard mode) and tells whether one was pending.
+void PromptAwaitRelease();
+bool PromptDropRelease();
+// Complete lines passed on to the front end and lines it has finished with are counted, so
+// that a wait for one line's handling cannot be ended by the wake-up of an earlier line.
+void PromptLinePassed();
+void PromptLineDone();
+void PromptAwaitLinesDone();
+
+// The side and move number the prompt names, set by the main thread as the game moves on
+// and read by the input thread for the prompt's text ("White (1) : ").
+void PromptNames(int game_cnt, int side);
+void PromptNamesMoveCount(int game_cnt);
+int PromptMoveCount();
+int PromptSide();
+void PromptText(char* out, size_t size);
+
+// The prompt as shown on the terminal. PromptShow prints it before a read and PromptReadDone
+// notes that the read has ended. When the prompt is the last thing shown, PromptLeave moves
+// other output to a line of its own and returns true; PromptShowAgain then shows the prompt
+// again once that output is done.
+void PromptShow(const char* text);
+void PromptReadDone();
+bool PromptLeave();
+void PromptShowAgain();
 
 }  // namespace frontend

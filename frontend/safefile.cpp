@@ -35,18 +35,19 @@ FILE* SafeFileOpen(const char* path, std::string* tmp) {
   for (int attempt = 0; attempt < TEMP_TRIES; attempt++) {
     char suffix_text[48];
     if (attempt == 0)
-      snprintf(suffix_text, sizeof suffix_text, ".%ld.tmp", (long)getpid());
+      snprintf(suffix_text, sizeof suffix_text, ".%ld.tmp", static_cast<long>(getpid()));
     else
-      snprintf(suffix_text, sizeof suffix_text, ".%ld.%d.tmp", (long)getpid(), attempt);
+      snprintf(suffix_text, sizeof suffix_text, ".%ld.%d.tmp", static_cast<long>(getpid()),
+               attempt);
     std::string suffix = suffix_text;
     // A name at the limit keeps its suffix and loses the end of its stem.
     std::string stem = base;
-    if ((long)(stem.size() + suffix.size()) > name_max) {
-      if ((long)suffix.size() >= name_max) {
+    if (static_cast<long>(stem.size() + suffix.size()) > name_max) {
+      if (static_cast<long>(suffix.size()) >= name_max) {
         errno = ENAMETOOLONG;
         return nullptr;
       }
-      stem.resize((size_t)name_max - suffix.size());
+      stem.resize(static_cast<size_t>(name_max) - suffix.size());
     }
     *tmp = dir + stem + suffix;
     int fd = open(tmp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -146,20 +147,15 @@ FILE* SafeFileAppend(const char* path) {
   return fp;
 }
 
-int SafeFileIsSpecial(const char* path) {
-  struct stat st;
-  return stat(path, &st) == 0 && !S_ISREG(st.st_mode);
-}
-
 void SafeFileRemoveStale() {
   DIR* d = opendir(".");
   if (d == nullptr) return;
-  long self = (long)getpid();
+  long self = static_cast<long>(getpid());
   while (struct dirent* e = readdir(d)) {
     long pid = 0;
     if (!stale_name(e->d_name, &pid) || pid == self) continue;
     // The process is gone when no process has that id (EPERM means one runs).
-    if (kill((pid_t)pid, 0) != 0 && errno == ESRCH) unlink(e->d_name);
+    if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) unlink(e->d_name);
   }
   closedir(d);
 }
@@ -167,22 +163,24 @@ void SafeFileRemoveStale() {
 // "game.NNN.<pid>.tmp" or "players.dat.<pid>.tmp", also with the ".<n>" of a second try.
 static bool stale_name(const char* name, long* pid) {
   const char* p;
-  if (strncmp(name, "game.", 5) == 0 && strlen(name) > 9 && isdigit((unsigned char)name[5]) &&
-      isdigit((unsigned char)name[6]) && isdigit((unsigned char)name[7]) && name[8] == '.') {
+  if (strncmp(name, "game.", 5) == 0 && strlen(name) > 9 &&
+      isdigit(static_cast<unsigned char>(name[5])) &&
+      isdigit(static_cast<unsigned char>(name[6])) &&
+      isdigit(static_cast<unsigned char>(name[7])) && name[8] == '.') {
     p = name + 9;
   } else if (strncmp(name, "players.dat.", 12) == 0) {
     p = name + 12;
   } else {
     return false;
   }
-  if (!isdigit((unsigned char)*p)) return false;
+  if (!isdigit(static_cast<unsigned char>(*p))) return false;
   char* end = nullptr;
   errno = 0;
   long value = strtol(p, &end, 10);
-  if (end == p || errno != 0 || value <= 0 || (pid_t)value != value) return false;
-  if (*end == '.' && isdigit((unsigned char)end[1])) {
+  if (end == p || errno != 0 || value <= 0 || static_cast<pid_t>(value) != value) return false;
+  if (*end == '.' && isdigit(static_cast<unsigned char>(end[1]))) {
     end++;
-    while (isdigit((unsigned char)*end)) end++;
+    while (isdigit(static_cast<unsigned char>(*end))) end++;
   }
   if (strcmp(end, ".tmp") != 0) return false;
   *pid = value;

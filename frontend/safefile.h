@@ -31,9 +31,6 @@ int SafeFileOpenRegular(const char* path, int oflags, mode_t mode);
 FILE* SafeFileRead(const char* path, long long max_size = -1);
 // As SafeFileOpenRegular, for appending through a stream, the file made when missing.
 FILE* SafeFileAppend(const char* path);
-// 1 when `path` names something other than a regular file (a FIFO, device, directory, or a
-// link to one); 0 when it is a regular file or does not exist.
-int SafeFileIsSpecial(const char* path);
 // Removes the temporary files ("game.NNN.<pid>.tmp", "players.dat.<pid>.tmp") that
 // programs which have since ended left in the current directory.
 void SafeFileRemoveStale();

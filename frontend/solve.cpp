@@ -30,6 +30,7 @@ namespace frontend {
 constexpr useconds_t SOLVE_POLL_US = 1000;
 
 static int search_seconds();
+static int await_move(char* move, size_t size, const char* pong, long limit);
 static bool take_pending_line(char* line, size_t size);
 static bool is_result_line(const char* line);
 static bool is_refusal_line(const char* line);
@@ -56,8 +57,9 @@ void Solve(const char* file) {
     NewPosition();
     // A position that cannot be set up is not sent: it is skipped, and not scored.
     if (!CheckBoard()) {
-      size_t len = strlen(epd_line);
-      printf("Position skipped: %s%s", epd_line, len > 0 && epd_line[len - 1] == '\n' ? "" : "\n");
+      size_t len = strlen(LoadedEPD.epd_line);
+      printf("Position skipped: %s%s", LoadedEPD.epd_line,
+             len > 0 && LoadedEPD.epd_line[len - 1] == '\n' ? "" : "\n");
       fflush(stdout);
       continue;
     }
@@ -65,17 +67,16 @@ void Solve(const char* file) {
     total++;
     char move[16] = "";
     SetGameOver(0);
-    SolvePosition(move, sizeof move, epd_line);
-    bool ok = SolveMoveMatches(move, solution) != 0;
+    SolvePosition(move, sizeof move, LoadedEPD.epd_line);
+    bool ok = SolveMoveMatches(move, LoadedEPD.solution) != 0;
     if (ok) correct++;
-    printf("id: %s : %s<%s> %s\nCorrect=%d Total=%d\n", id,
-           ok ? "Correct:  " : "Incorrect:  ", move, solution, correct, total);
+    printf("id: %s : %s<%s> %s\nCorrect=%d Total=%d\n", LoadedEPD.id,
+           ok ? "Correct:  " : "Incorrect:  ", move, LoadedEPD.solution, correct, total);
     fflush(stdout);
   }
 
   // The prompt names the side to move in the last position.
-  RealGameCnt = GameCnt;
-  RealSide = board.side;
+  PromptNames(GameCnt, board.side);
   CLEAR(SOLVE);
 }
 
@@ -97,23 +98,31 @@ int SolvePosition(char* move, size_t size, const char* epdline) {
   int seconds = search_seconds();
   char request[BUF_SIZE];
   // Only an EPD line of thousands of characters fills the request; it is then cut short.
+  // (The length is taken so that the compiler does not warn of the cut.)
   int written =
       snprintf(request, BUF_SIZE - 2, "ping %d\nsetboard %s\nst %d\ngo", ping_nb, fen, seconds);
   (void)written;
   SendToEngine(request);
   // As with `go`, the program now plays the side to move.
-  computer = board.side;
+  Settings.computer = board.side;
   char pong[32];
   snprintf(pong, sizeof pong, "pong %d\n", ping_nb);
 
-  const long limit = SolveWaitLimit(seconds);
+  return await_move(move, size, pong, SolveWaitLimit(seconds));
+}
+
+// Reads the adapter's lines until the program's move for the position sent, a line saying
+// none will come, or `limit` milliseconds; only what follows `pong` (the answer to the
+// request's ping) belongs to the position. Returns 1 with the move played and its SAN in
+// `move`, else 0.
+static int await_move(char* move, size_t size, const char* pong, long limit) {
   const long start = SolveClock();
   bool synced = false;
   char line[BUF_SIZE];
   for (;;) {
     ReadFromEngine();
-    while (strchr(engineinputbuf, '\n') != nullptr) {
-      if (ClassifyAdapterLine(engineinputbuf).kind == REPLY_MOVE) {
+    while (strchr(Pending.engineinputbuf, '\n') != nullptr) {
+      if (ClassifyAdapterLine(Pending.engineinputbuf).kind == REPLY_MOVE) {
         if (!synced) {
           take_pending_line(line, sizeof line);
           dbg_printf("Late move from engine: %s", line);
@@ -157,8 +166,7 @@ int SolvePosition(char* move, size_t size, const char* epdline) {
       // The adapter stops its search, so that no late move is played there.
       printf("No move from the engine within %ld seconds.\n", limit / 1000);
       fflush(stdout);
-      char force[8] = "force";  // room for the newline SendToEngine adds
-      SendToEngine(force);
+      SendToEngine("force");
       return 0;
     }
     usleep(SOLVE_POLL_US);
@@ -174,7 +182,7 @@ int SolveMoveMatches(const char* move, const char* answers) {
     if (*p == '\0') return 0;
     const char* word = p;
     while (*p != '\0' && *p != ' ' && *p != '\t') p++;
-    size_t word_len = judged_length(word, (size_t)(p - word));
+    size_t word_len = judged_length(word, static_cast<size_t>(p - word));
     if (word_len == move_len && strncmp(word, move, move_len) == 0) return 1;
   }
 }
@@ -185,17 +193,18 @@ long SolveWaitLimit(int seconds) {
 
 // The search time per position in whole seconds, as the request sends it.
 static int search_seconds() {
-  long s = lroundf(SearchTime);
-  return s < 0 ? 0 : (int)s;
+  long s = lroundf(Settings.SearchTime);
+  return s < 0 ? 0 : static_cast<int>(s);
 }
 
 // Moves the first complete line of the adapter's pending text into `line`.
 static bool take_pending_line(char* line, size_t size) {
-  char* nl = strchr(engineinputbuf, '\n');
+  char* nl = strchr(Pending.engineinputbuf, '\n');
   if (nl == nullptr) return false;
-  size_t len = (size_t)(nl - engineinputbuf) + 1;
-  snprintf(line, size, "%.*s", (int)len, engineinputbuf);
-  memmove(engineinputbuf, engineinputbuf + len, strlen(engineinputbuf + len) + 1);
+  size_t len = static_cast<size_t>(nl - Pending.engineinputbuf) + 1;
+  snprintf(line, size, "%.*s", static_cast<int>(len), Pending.engineinputbuf);
+  memmove(Pending.engineinputbuf, Pending.engineinputbuf + len,
+          strlen(Pending.engineinputbuf + len) + 1);
   return true;
 }
 

@@ -16,10 +16,8 @@ int preanalyze_flags = 0;
 FILE* ofp = stdout;
 const char* progname = "zelvanchess";
 
-pthread_t input_thread;
 pthread_t adapter_thread;
 pthread_t engine_thread;
-bool input_thread_started = false;
 
 void SET(int bit) {
   flags.fetch_or(bit);

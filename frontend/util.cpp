@@ -39,9 +39,9 @@ void UpdateRotatedBoards() {
   board.occupied_r90 = board.occupied_r45 = board.occupied_r315 = 0;
   for (int sq = 0; sq < 64; sq++) {
     if (cboard[sq] == EMPTY) continue;
-    board.occupied_r90 |= BitPosArray[r90[sq]];
-    board.occupied_r45 |= BitPosArray[r45[sq]];
-    board.occupied_r315 |= BitPosArray[r315[sq]];
+    board.occupied_r90 |= BitPosArray[Rotated.r90[sq]];
+    board.occupied_r45 |= BitPosArray[Rotated.r45[sq]];
+    board.occupied_r315 |= BitPosArray[Rotated.r315[sq]];
   }
 }
 
@@ -124,9 +124,9 @@ const char* BoardFault() {
     }
     if (cboard[sq] != kind) return "cboard disagrees with the pieces";
     if (kind == EMPTY) continue;
-    rot90 |= BitPosArray[r90[sq]];
-    rot45 |= BitPosArray[r45[sq]];
-    rot315 |= BitPosArray[r315[sq]];
+    rot90 |= BitPosArray[Rotated.r90[sq]];
+    rot45 |= BitPosArray[Rotated.r45[sq]];
+    rot315 |= BitPosArray[Rotated.r315[sq]];
   }
   if (board.occupied_r90 != rot90 || board.occupied_r45 != rot45 || board.occupied_r315 != rot315)
     return "rotated boards disagree with the pieces";

@@ -20,7 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
   }
   InitVars();
   NewPosition();
-  data_dest = 1;
   std::string text = fuzz_text(data, size);
   LexPGNInput(text.data(), text.size());
   yylex();

@@ -4,8 +4,11 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -33,27 +36,96 @@ void interrupt_and_expect_end(proc_t& p) {
   harness_kill(p);
 }
 
-// The names of the threads of the running program that do not block `sig`, from the
-// system's view of them.
-std::vector<std::string> threads_taking(int pid, int sig, size_t* threads) {
-  std::vector<std::string> names;
-  *threads = 0;
+// A thread of the running program as the system shows it: its name and the mask of the
+// signals it blocks.
+struct thread_info_t {
+  std::string name;
+  unsigned long long blocked;
+};
+
+std::vector<thread_info_t> threads_of(int pid) {
+  std::vector<thread_info_t> threads;
   std::string tasks = "/proc/" + std::to_string(pid) + "/task";
   DIR* d = opendir(tasks.c_str());
-  if (d == nullptr) return names;
+  if (d == nullptr) return threads;
   while (dirent* e = readdir(d)) {
     if (e->d_name[0] == '.') continue;
     std::ifstream status(tasks + "/" + e->d_name + "/status");
-    std::string name;
+    thread_info_t t{"", 0};
+    bool seen = false;
     for (std::string line; std::getline(status, line);) {
-      if (line.rfind("Name:\t", 0) == 0) name = line.substr(6);
+      if (line.rfind("Name:\t", 0) == 0) t.name = line.substr(6);
       if (line.rfind("SigBlk:", 0) != 0) continue;
-      (*threads)++;
-      if (!(std::stoull(line.substr(7), nullptr, 16) & (1ull << (sig - 1)))) names.push_back(name);
+      t.blocked = std::stoull(line.substr(7), nullptr, 16);
+      seen = true;
     }
+    if (seen) threads.push_back(t);
   }
   closedir(d);
+  return threads;
+}
+
+// The names of the threads of the running program that do not block `sig`.
+std::vector<std::string> threads_taking(int pid, int sig, size_t* threads) {
+  std::vector<std::string> names;
+  std::vector<thread_info_t> all = threads_of(pid);
+  *threads = all.size();
+  for (const thread_info_t& t : all)
+    if (!(t.blocked & (1ull << (sig - 1)))) names.push_back(t.name);
   return names;
+}
+
+// The thread names once all of `wanted` are among them: a thread names itself as it
+// starts, which on a loaded machine may come a little after the program's first output.
+std::vector<std::string> names_with(int pid, std::initializer_list<const char*> wanted) {
+  std::vector<std::string> names;
+  for (int tries = 0; tries < 200; tries++) {
+    names.clear();
+    for (const thread_info_t& t : threads_of(pid)) names.push_back(t.name);
+    auto has = [&](const char* n) {
+      return std::find(names.begin(), names.end(), n) != names.end();
+    };
+    if (std::all_of(wanted.begin(), wanted.end(), has)) break;
+    usleep(50000);
+  }
+  return names;
+}
+
+bool has_name(const std::vector<std::string>& names, const char* name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& n : names) text += n + " ";
+  return text;
+}
+
+// The front end's threads carry their names, so that `top -H`, a debugger or a sanitizer
+// report tells them apart: the terminal's reader, the SIGINT waiter and the writers of the
+// pipes the front end writes.
+TEST(FrontendThreads, EveryThreadOfTheFrontEndIsNamed) {
+  // At the console every thread has started once the prompt is shown.
+  const std::initializer_list<const char*> console = {"input", "interrupt", "writer-fe>ad",
+                                                      "writer-in>fe"};
+  proc_t p = start_bookless({"-q"});
+  ASSERT_TRUE(harness_expect(p, "White (1) : ")) << p.out;
+  std::vector<std::string> names = names_with(p.pid, console);
+  for (const char* name : console)
+    EXPECT_TRUE(has_name(names, name)) << name << " missing from: " << joined(names);
+  EXPECT_FALSE(has_name(names, "writer-fe>en")) << "no pass-through outside UCI mode";
+  interrupt_and_expect_end(p);
+
+  // In UCI mode the front end only relays: no input thread, and its writer to the engine.
+  const std::initializer_list<const char*> uci = {"interrupt", "writer-fe>en"};
+  p = start_bookless({"-u"});
+  harness_send(p, "uci\nisready\n");
+  ASSERT_TRUE(harness_expect(p, "readyok\n")) << p.out;
+  names = names_with(p.pid, uci);
+  for (const char* name : uci)
+    EXPECT_TRUE(has_name(names, name)) << name << " missing from: " << joined(names);
+  EXPECT_FALSE(has_name(names, "input"));
+  interrupt_and_expect_end(p);
 }
 
 TEST(Interrupt, OneThreadOfItsOwnTakesTheSignal) {
@@ -69,7 +141,7 @@ TEST(Interrupt, OneThreadOfItsOwnTakesTheSignal) {
   std::vector<std::string> taking = threads_taking(p.pid, SIGINT, &threads);
   // Main, interrupt, input, adapter, engine and the writers of their channels.
   EXPECT_GE(threads, 5u);
-  EXPECT_EQ(taking, std::vector<std::string>{"zc-interrupt"});
+  EXPECT_EQ(taking, std::vector<std::string>{"interrupt"});
   interrupt_and_expect_end(p);
 }
 

@@ -12,12 +12,12 @@ namespace {
 TEST_F(Cmd, GoWhileAnalysingAwaitsNoMove) {
   run("analyze");
   EXPECT_EQ(run("go"), "go");
-  EXPECT_EQ(answerFromEngineExpected, 0);
+  EXPECT_FALSE(res.expects_answer);
   EXPECT_TRUE(FLAG(THINK));
   run("exit");
   EXPECT_FALSE(FLAG(ANALYZE));
   EXPECT_EQ(run("go"), "go");
-  EXPECT_EQ(answerFromEngineExpected, 1) << "outside analysis go is answered with a move";
+  EXPECT_TRUE(res.expects_answer) << "outside analysis go is answered with a move";
 }
 
 }  // namespace
@@ -30,7 +30,7 @@ TEST_F(Cmd, RefusalOfAForwardedRepeatKeepsTheMove) {
   SET(XBOARD | MANUAL);
   ASSERT_TRUE(play({"usermove e2e4"}));
   EXPECT_EQ(run("usermove e2e4"), "usermove e2e4");
-  EXPECT_EQ(userInputIsAMove, 0);
+  EXPECT_FALSE(res.is_move);
   CheckAdapterReply("Illegal move: e2e4\n");
   EXPECT_EQ(GameCnt, 0);
   EXPECT_STREQ(Game[0].san, "e4");

@@ -1,6 +1,6 @@
-// Test fixture for the command interpreter: each line is put into inputstr and handled by
-// parse_input; what the adapter would receive is read back from dataToEngine, and what the
-// user sees from standard output.
+// Test fixture for the command interpreter: each line is handled by parse_input; what the
+// adapter would receive and the rest of the result are kept in `res` (the automatic go is
+// applied as NextUserCmd applies it), and what the user sees comes from standard output.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -35,14 +35,14 @@ class Cmd : public ::testing::Test {
     ofp = stdout;
     InitVars();
     NewPosition();
-    autoGo = 0;
-    pgnloaded = 0;
+    SetAutoGo(false);
+    Replay.pgnloaded = 0;
     SetGameOver(0);
-    graphicmodeoutput = 0;
-    coords = 0;
-    TCMove = TCinc = 0;
-    TCTime = 0;
-    myrating = opprating = 0;
+    Display.graphicmodeoutput = 0;
+    Display.coords = 0;
+    Settings.TCMove = Settings.TCinc = 0;
+    Settings.TCTime = 0;
+    Settings.myrating = Settings.opprating = 0;
     saved_progname = progname;
   }
 
@@ -55,12 +55,12 @@ class Cmd : public ::testing::Test {
 
   // Handles one line; returns what would be sent to the adapter, keeps the output in `out`.
   std::string run(const std::string& line) {
-    snprintf(inputstr, BUF_SIZE, "%s\n", line.c_str());
     fflush(stdout);
     testing::internal::CaptureStdout();
-    parse_input();
+    res = parse_input((line + "\n").c_str());
     out = testing::internal::GetCapturedStdout();
-    return dataToEngine;
+    if (res.auto_go != AUTO_GO_KEEP) SetAutoGo(res.auto_go == AUTO_GO_ON);
+    return res.to_adapter;
   }
 
   // The board display as ShowBoard draws the current position.
@@ -75,11 +75,12 @@ class Cmd : public ::testing::Test {
   bool play(std::initializer_list<const char*> moves) {
     for (const char* m : moves) {
       run(m);
-      if (!userInputIsAMove) return false;
+      if (!res.is_move) return false;
     }
     return true;
   }
 
+  command_result_t res;
   std::string out;
   char home[4096];
   char dir[64];

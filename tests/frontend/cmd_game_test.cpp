@@ -19,8 +19,8 @@ namespace {
 TEST_F(Cmd, MoveIsPlayedEchoedAndSentInCoordinates) {
   std::string before = board_text();
   EXPECT_EQ(run("e4"), "e2e4");
-  EXPECT_EQ(userInputIsAMove, 1);
-  EXPECT_EQ(answerFromEngineExpected, 1);
+  EXPECT_TRUE(res.is_move);
+  EXPECT_TRUE(res.expects_answer);
   EXPECT_TRUE(FLAG(THINK));
   EXPECT_EQ(GameCnt, 0);
   EXPECT_STREQ(Game[0].san, "e4");
@@ -70,7 +70,7 @@ TEST_F(Cmd, RefusedMoveChangesNothingAtTheConsole) {
   for (const auto& c : cases) {
     EXPECT_EQ(run(c.line), "") << c.line;
     EXPECT_EQ(out, c.shown);
-    EXPECT_EQ(userInputIsAMove, 0);
+    EXPECT_FALSE(res.is_move);
     EXPECT_EQ(GameCnt, -1);
     EXPECT_FALSE(FLAG(THINK));
   }
@@ -104,15 +104,15 @@ TEST_F(Cmd, MoveEchoAlsoGoesToAnOpenLog) {
 TEST_F(Cmd, NoAnswerIsAwaitedOnceTheGameIsOverOrWhileAnalysing) {
   SetGameOver(1);
   run("e4");
-  EXPECT_EQ(userInputIsAMove, 1);
-  EXPECT_EQ(answerFromEngineExpected, 0);
+  EXPECT_TRUE(res.is_move);
+  EXPECT_FALSE(res.expects_answer);
   EXPECT_EQ(run("go"), "go");
-  EXPECT_EQ(answerFromEngineExpected, 0);
+  EXPECT_FALSE(res.expects_answer);
   run("new");
   EXPECT_EQ(GameOver(), 0);
   run("analyze");
   run("e4");
-  EXPECT_EQ(answerFromEngineExpected, 0);
+  EXPECT_FALSE(res.expects_answer);
 }
 
 TEST_F(Cmd, AdapterRefusalTakesTheMoveBack) {
@@ -128,8 +128,8 @@ TEST_F(Cmd, AdapterRefusalTakesTheMoveBack) {
   out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(GameCnt, -1);
   EXPECT_EQ(out, start);
-  EXPECT_EQ(RealGameCnt, -1);
-  EXPECT_EQ(RealSide, WHITE);
+  EXPECT_EQ(PromptMoveCount(), -1);
+  EXPECT_EQ(PromptSide(), WHITE);
   // Only once, and only the move on top of the game.
   CheckAdapterReply("Illegal move: e2e4\n");
   EXPECT_EQ(GameCnt, -1);
@@ -177,7 +177,7 @@ TEST_F(Cmd, GoOnAWrongBoardIsRefused) {
   EXPECT_TRUE(FLAG(MANUAL));
   EXPECT_TRUE(FLAG(BOARD_WRONG));
   EXPECT_FALSE(FLAG(THINK));
-  EXPECT_EQ(answerFromEngineExpected, 0);
+  EXPECT_FALSE(res.expects_answer);
 }
 
 TEST_F(Cmd, MoveOnAWrongBoardIsRefused) {
@@ -203,24 +203,24 @@ TEST_F(Cmd, OnAWrongBoardInterfaceWordsStillReachTheAdapter) {
 
 TEST_F(Cmd, NewAndForceDropAPendingAutomaticGo) {
   for (const char* line : {"new", "force", "manual"}) {
-    SetAutoGo(1);
+    SetAutoGo(true);
     run(line);
-    EXPECT_EQ(GetAutoGo(), 0) << line;
+    EXPECT_FALSE(GetAutoGo()) << line;
   }
 }
 
 TEST_F(Cmd, GoTakesTheSideToMove) {
   SET(MANUAL);
-  pgnloaded = 1;
+  Replay.pgnloaded = 1;
   ASSERT_TRUE(play({"e4"}));
-  pgnloaded = 1;
+  Replay.pgnloaded = 1;
   EXPECT_EQ(run("go"), "go");
-  EXPECT_EQ(computer, BLACK);
+  EXPECT_EQ(Settings.computer, BLACK);
   EXPECT_FALSE(FLAG(MANUAL));
   EXPECT_TRUE(FLAG(THINK));
-  EXPECT_EQ(changeColor, 1);
-  EXPECT_EQ(answerFromEngineExpected, 1);
-  EXPECT_EQ(pgnloaded, 0);
+  EXPECT_TRUE(res.side_changes);
+  EXPECT_TRUE(res.expects_answer);
+  EXPECT_EQ(Replay.pgnloaded, 0);
 }
 
 TEST_F(Cmd, NewStartsAgain) {
@@ -232,8 +232,8 @@ TEST_F(Cmd, NewStartsAgain) {
   EXPECT_EQ(board.side, WHITE);
   EXPECT_FALSE(FLAG(MANUAL));
   EXPECT_FALSE(FLAG(THINK));
-  EXPECT_EQ(myrating, 0);
-  EXPECT_EQ(opprating, 0);
+  EXPECT_EQ(Settings.myrating, 0);
+  EXPECT_EQ(Settings.opprating, 0);
   // Analysis keeps force mode.
   SET(MANUAL | ANALYZE);
   run("new");
@@ -243,8 +243,8 @@ TEST_F(Cmd, NewStartsAgain) {
 TEST_F(Cmd, UndoTakesBackOneMove) {
   EXPECT_EQ(run("undo"), "force\nundo");
   EXPECT_EQ(out, "No moves to undo!\n" + board_text());
-  EXPECT_EQ(autoGo, 1);
-  EXPECT_EQ(changeColor, 1);
+  EXPECT_TRUE(GetAutoGo());
+  EXPECT_TRUE(res.side_changes);
 
   SET(MANUAL);
   std::string start = board_text();
@@ -252,7 +252,7 @@ TEST_F(Cmd, UndoTakesBackOneMove) {
   std::string after_e4 = board_text();
   ASSERT_TRUE(play({"c5"}));
   EXPECT_EQ(run("undo"), "force\nundo");
-  EXPECT_EQ(autoGo, 0) << "force mode: no automatic go";
+  EXPECT_FALSE(GetAutoGo()) << "force mode: no automatic go";
   EXPECT_EQ(GameCnt, 0);
   EXPECT_EQ(out, after_e4);
   SET(XBOARD);
@@ -313,7 +313,7 @@ TEST_F(Cmd, AnalyzeThenExitRestoresTheFlags) {
   EXPECT_EQ(run("exit"), "exit\npost");
   EXPECT_EQ(flags, before);
   EXPECT_FALSE(FLAG(QUIT));
-  EXPECT_EQ(autoGo, 0) << "force mode kept: no automatic go";
+  EXPECT_FALSE(GetAutoGo()) << "force mode kept: no automatic go";
 
   flags = USEHASH;
   run("analyze");
@@ -321,19 +321,19 @@ TEST_F(Cmd, AnalyzeThenExitRestoresTheFlags) {
   // has stopped.
   EXPECT_EQ(run("exit").rfind("exit\nnopost\nping zelvanchess-fence-", 0), 0u)
       << "thinking output was off before the analysis";
-  EXPECT_NE(Prompt.fence.id, 0);
-  Prompt.fence = {0, false, false};
+  EXPECT_NE(PromptFenceId(), 0);
+  PromptReset();
   EXPECT_EQ(flags, USEHASH);
-  EXPECT_EQ(autoGo, 1) << "the adapter plays neither side now: the next move brings go";
-  EXPECT_EQ(answerFromEngineExpected, 0);
+  EXPECT_TRUE(GetAutoGo()) << "the adapter plays neither side now: the next move brings go";
+  EXPECT_FALSE(res.expects_answer);
 
   // A GUI decides itself what follows the analysis.
-  autoGo = 0;
+  SetAutoGo(false);
   flags = XBOARD;
   run("analyze");
   run("exit");
   EXPECT_EQ(flags, XBOARD);
-  EXPECT_EQ(autoGo, 0);
+  EXPECT_FALSE(GetAutoGo());
 
   EXPECT_EQ(run("exit"), "");
   EXPECT_TRUE(FLAG(QUIT));
@@ -342,14 +342,14 @@ TEST_F(Cmd, AnalyzeThenExitRestoresTheFlags) {
 TEST_F(Cmd, LevelReportsTheTimeControl) {
   EXPECT_EQ(run("level 40 5 0"), "level 40 5 0");
   EXPECT_EQ(out, "Time Control: 40 moves in 300.00 secs\nFischer increment of 0 seconds\n");
-  EXPECT_EQ(TCMove, 40);
-  EXPECT_FLOAT_EQ(TCTime, 5.0f);
+  EXPECT_EQ(Settings.TCMove, 40);
+  EXPECT_FLOAT_EQ(Settings.TCTime, 5.0f);
 
   // An incremental clock only: the solve time is half the increment.
   EXPECT_EQ(run("level 0 0 12"), "level 0 0 12");
   EXPECT_EQ(out, "Fischer increment of 12 seconds\n");
-  EXPECT_EQ(TCMove, 0);
-  EXPECT_FLOAT_EQ(SearchTime, 6.0f);
+  EXPECT_EQ(Settings.TCMove, 0);
+  EXPECT_FLOAT_EQ(Settings.SearchTime, 6.0f);
 
   // What is shown is what the adapter is sent: fractions, minutes and seconds, the whole
   // game for no moves.
@@ -384,13 +384,13 @@ TEST_F(Cmd, LevelReportsTheTimeControl) {
 
   // Fields that do not read keep their values, and the adapter is sent them all.
   EXPECT_EQ(run("level 30 x"), "level 30 2:30 3");
-  EXPECT_EQ(TCMove, 30);
-  EXPECT_FLOAT_EQ(TCTime, 2.5f);
-  EXPECT_FLOAT_EQ(TCinc, 3.0f);
+  EXPECT_EQ(Settings.TCMove, 30);
+  EXPECT_FLOAT_EQ(Settings.TCTime, 2.5f);
+  EXPECT_FLOAT_EQ(Settings.TCinc, 3.0f);
   // No number at all: the adapter has its say, nothing changes here.
   EXPECT_EQ(run("level x"), "level x");
   EXPECT_EQ(out, "");
-  EXPECT_EQ(TCMove, 30);
+  EXPECT_EQ(Settings.TCMove, 30);
 
   SET(XBOARD);
   run("level 40 5 0");
@@ -402,10 +402,10 @@ TEST_F(Cmd, LevelReportsTheTimeControl) {
 TEST_F(Cmd, StSetsTheTimePerMove) {
   EXPECT_EQ(run("st 10"), "st 10");
   EXPECT_EQ(out, "Search time set to 10 seconds.\n");
-  EXPECT_FLOAT_EQ(SearchTime, 9.0f);
+  EXPECT_FLOAT_EQ(Settings.SearchTime, 9.0f);
   EXPECT_EQ(run("st 1.5"), "st 1.5");
   EXPECT_EQ(out, "Search time set to 1.5 seconds.\n");
-  EXPECT_FLOAT_EQ(SearchTime, 1.35f);
+  EXPECT_FLOAT_EQ(Settings.SearchTime, 1.35f);
   // No number, or a negative one, is no time: the engine answers at once.
   EXPECT_EQ(run("st"), "st 0");
   EXPECT_EQ(out, "Search time set to 0 seconds.\n");
@@ -454,8 +454,8 @@ TEST_F(Cmd, RatingGoesToTheLog) {
   run("show rating");
   EXPECT_EQ(out, "My rating = 2100\nOpponent rating = 1850\n");
   run("rating");
-  EXPECT_EQ(myrating, 0);
-  EXPECT_EQ(opprating, 0);
+  EXPECT_EQ(Settings.myrating, 0);
+  EXPECT_EQ(Settings.opprating, 0);
 }
 
 TEST_F(Cmd, BookOptions) {
@@ -528,16 +528,16 @@ TEST_F(Cmd, ShowEscapeListsTheReplies) {
 TEST_F(Cmd, DisplaySwitches) {
   run("graphic");
   EXPECT_EQ(out, "Graphic mode is enabled.\n");
-  EXPECT_EQ(graphicmodeoutput, 1);
+  EXPECT_EQ(Display.graphicmodeoutput, 1);
   run("nographic");
   EXPECT_EQ(out, "Graphic mode is disabled.\n");
-  EXPECT_EQ(graphicmodeoutput, 0);
+  EXPECT_EQ(Display.graphicmodeoutput, 0);
   run("coords");
   EXPECT_EQ(out, "Coordinate display enabled.\n");
-  EXPECT_EQ(coords, 1);
+  EXPECT_EQ(Display.coords, 1);
   run("nocoords");
   EXPECT_EQ(out, "Coordinate display disabled.\n");
-  EXPECT_EQ(coords, 0);
+  EXPECT_EQ(Display.coords, 0);
 }
 
 // What NextUserCmd writes to the adapter's pipe, read back from a pipe of the test's own.
@@ -550,7 +550,7 @@ class Channel : public Cmd {
     saved[1] = pipefd_f2a[1];
     pipefd_f2a[0] = fds[0];
     pipefd_f2a[1] = fds[1];
-    userinputbuf[0] = '\0';
+    Pending.userinputbuf[0] = '\0';
   }
   void TearDown() override {
     pipefd_f2a[0] = saved[0];
@@ -560,10 +560,10 @@ class Channel : public Cmd {
     Cmd::TearDown();
   }
   std::string user_line(const char* line) {
-    snprintf(userinputbuf, BUF_SIZE, "%s", line);
+    snprintf(Pending.userinputbuf, BUF_SIZE, "%s", line);
     fflush(stdout);
     testing::internal::CaptureStdout();
-    NextUserCmd();
+    res = NextUserCmd();
     out = testing::internal::GetCapturedStdout();
     return sent();
   }
@@ -595,7 +595,7 @@ TEST_F(Channel, MoveAfterUndoBringsGo) {
   EXPECT_EQ(user_line("undo\n"), "force\nundo\n");
   EXPECT_EQ(GameCnt, -1);
   EXPECT_EQ(user_line("d4\n"), "d2d4\n");
-  EXPECT_STREQ(userinputbuf, "go\n");
+  EXPECT_STREQ(Pending.userinputbuf, "go\n");
   NextUserCmd();
   EXPECT_EQ(sent(), "go\n");
 }
@@ -606,7 +606,7 @@ TEST_F(Channel, ThinkingNoticeComesBeforeAPromptThatDoesNotWait) {
   // In analysis the move gets no reply, only new thinking.
   SET(ANALYZE);
   EXPECT_EQ(user_line("e4\n"), "e2e4\n");
-  EXPECT_EQ(answerFromEngineExpected, 0);
+  EXPECT_FALSE(res.expects_answer);
   EXPECT_TRUE(out.ends_with("\nThinking...\n")) << out;
   EXPECT_FALSE(FLAG(THINK));
   CLEAR(ANALYZE);
@@ -621,10 +621,10 @@ TEST_F(Channel, ThinkingNoticeComesBeforeAPromptThatDoesNotWait) {
 TEST_F(Channel, NoThinkingAfterTheGameIsOver) {
   SetGameOver(1);
   EXPECT_EQ(user_line("e4\n"), "e2e4\n");
-  EXPECT_EQ(answerFromEngineExpected, 0);
+  EXPECT_FALSE(res.expects_answer);
   EXPECT_EQ(out.find("Thinking..."), std::string::npos) << out;
-  EXPECT_EQ(RealSide.load(), BLACK);
-  EXPECT_EQ(RealGameCnt.load(), 0);
+  EXPECT_EQ(PromptSide(), BLACK);
+  EXPECT_EQ(PromptMoveCount(), 0);
   user_line("go\n");
   EXPECT_EQ(out.find("Thinking..."), std::string::npos) << out;
   EXPECT_FALSE(FLAG(THINK));
@@ -640,9 +640,9 @@ TEST_F(Channel, MatingMoveBringsNoThinking) {
   CLEAR(MANUAL);
   user_line("Qh4\n");
   EXPECT_EQ(out.find("Thinking..."), std::string::npos) << out;
-  EXPECT_EQ(RealSide.load(), WHITE);
-  EXPECT_EQ(RealGameCnt.load(), 3);
-  EXPECT_EQ(answerFromEngineExpected, 1);
+  EXPECT_EQ(PromptSide(), WHITE);
+  EXPECT_EQ(PromptMoveCount(), 3);
+  EXPECT_TRUE(res.expects_answer);
 }
 
 // A draw offer at the console: the offer and a fence go to the adapter; "offer draw" before
@@ -652,10 +652,10 @@ TEST_F(Channel, ConsoleDrawOfferGetsAnAnswerEitherWay) {
   ASSERT_EQ(offer.rfind("draw\nping zelvanchess-fence-", 0), 0u) << offer;
   std::string pong = "pong " + offer.substr(offer.find("ping ") + 5);
   auto adapter_says = [&](const std::string& lines) {
-    snprintf(engineinputbuf, BUF_SIZE, "%s", lines.c_str());
+    snprintf(Pending.engineinputbuf, BUF_SIZE, "%s", lines.c_str());
     fflush(stdout);
     testing::internal::CaptureStdout();
-    while (strchr(engineinputbuf, '\n') != nullptr) NextEngineCmd();
+    while (strchr(Pending.engineinputbuf, '\n') != nullptr) NextEngineCmd();
     out = testing::internal::GetCapturedStdout();
   };
   adapter_says(pong);
@@ -683,10 +683,10 @@ TEST_F(Channel, ConsoleDrawOfferGetsAnAnswerEitherWay) {
 TEST_F(Channel, ConsoleHintIsShownInSan) {
   std::string sent_text = user_line("hint\n");
   std::string pong = "pong " + sent_text.substr(sent_text.find("ping ") + 5);
-  snprintf(engineinputbuf, BUF_SIZE, "Hint: g1f3\n%s", pong.c_str());
+  snprintf(Pending.engineinputbuf, BUF_SIZE, "Hint: g1f3\n%s", pong.c_str());
   fflush(stdout);
   testing::internal::CaptureStdout();
-  while (strchr(engineinputbuf, '\n') != nullptr) NextEngineCmd();
+  while (strchr(Pending.engineinputbuf, '\n') != nullptr) NextEngineCmd();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Hint: Nf3\n");
 }
 

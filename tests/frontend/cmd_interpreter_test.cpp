@@ -34,7 +34,7 @@ TEST_F(Cmd, TableHoldsTheCommandsInOrder) {
   auto handler = [](const char* name) {
     for (const command_t* c = commands; c->name; c++)
       if (strcmp(c->name, name) == 0) return c->handler;
-    return (void (*)()) nullptr;
+    return static_cast<void (*)(command_result_t*)>(nullptr);
   };
   EXPECT_EQ(handler("epdload"), handler("load"));
   EXPECT_EQ(handler("epdsave"), handler("save"));
@@ -101,7 +101,7 @@ TEST_F(Cmd, SimpleCommandsSendTheirText) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(run(c.line), c.sent) << c.line;
-    EXPECT_EQ(answerFromEngineExpected, c.answer) << c.line;
+    EXPECT_EQ(res.expects_answer, c.answer != 0) << c.line;
   }
   // The adapter may not answer these at all: at the console an internal ping follows, whose
   // pong lets the prompt come back; in xboard mode the line goes alone.
@@ -123,15 +123,15 @@ TEST_F(Cmd, ModeCommandsSetTheirBits) {
   EXPECT_TRUE(FLAG(MANUAL));
   run("post");
   EXPECT_TRUE(FLAG(POST));
-  EXPECT_EQ(answerFromEngineExpected, 0);
+  EXPECT_FALSE(res.expects_answer);
   run("nopost");
   EXPECT_FALSE(FLAG(POST));
   SET(XBOARD);
   run("post");
-  EXPECT_EQ(answerFromEngineExpected, 1) << "in xboard mode post expects an answer";
+  EXPECT_TRUE(res.expects_answer) << "in xboard mode post expects an answer";
   run("quit");
   EXPECT_TRUE(FLAG(QUIT));
-  EXPECT_EQ(std::string(dataToEngine), "") << "quit is sent at shutdown, not here";
+  EXPECT_EQ(res.to_adapter, "") << "quit is sent at shutdown, not here";
 }
 
 TEST_F(Cmd, UnsupportedCommandsPrintTheirLineAndSendNothing) {
@@ -183,7 +183,7 @@ TEST_F(Cmd, HelpForOneCommand) {
   run("help book");
   EXPECT_EQ(out.rfind("book\n add - compiles book.bin from a pgn book file\n", 0), 0u);
   EXPECT_TRUE(out.ends_with("\n random - plays any move from book\n")) << out;
-  EXPECT_EQ(std::string(dataToEngine), "");
+  EXPECT_EQ(res.to_adapter, "");
 }
 
 // Checks the command listing: every heading's first word in order, two blanks after each,

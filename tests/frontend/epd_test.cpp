@@ -37,8 +37,8 @@ TEST_F(Epd, SaveRefusesAnUnwritableFileAndAMissingName) {
 
 TEST_F(Epd, ReadsOperationsAndCounters) {
   ASSERT_EQ(parse("4k3/8/8/8/8/8/8/4K3 w - - bm Kd2; id \"t1\";"), 0);
-  EXPECT_STREQ(solution, "Kd2");
-  EXPECT_STREQ(id, "\"t1\"");
+  EXPECT_STREQ(LoadedEPD.solution, "Kd2");
+  EXPECT_STREQ(LoadedEPD.id, "\"t1\"");
   EXPECT_EQ(epd(), "4k3/8/8/8/8/8/8/4K3 w - -");
   EXPECT_EQ(board.king_square[WHITE], E1);
   EXPECT_EQ(board.king_square[BLACK], E8);
@@ -48,12 +48,12 @@ TEST_F(Epd, ReadsOperationsAndCounters) {
   EXPECT_STREQ(start_fen, "4k3/8/8/8/8/8/4P3/4K3 b - - 7 42");
   EXPECT_EQ(StartMoveNumber(), 42);
   EXPECT_EQ(StartSide(), BLACK);
-  EXPECT_STREQ(solution, "");
+  EXPECT_STREQ(LoadedEPD.solution, "");
 
   // "bm" inside a comment operation or a quoted id is not the best-move operation.
   ASSERT_EQ(parse("4k3/8/8/8/8/8/8/4K3 w - - c0 \"bm Kf1;\"; id \"x bm\";"), 0);
-  EXPECT_STREQ(solution, "");
-  EXPECT_STREQ(id, "\"x bm\"");
+  EXPECT_STREQ(LoadedEPD.solution, "");
+  EXPECT_STREQ(LoadedEPD.id, "\"x bm\"");
 }
 
 TEST_F(Epd, ParsedPositionMatchesPlayedPosition) {
@@ -126,9 +126,9 @@ TEST_F(Epd, BoardCheckRefusesWhatTheEngineCannotTake) {
 
 TEST_F(Epd, SetboardSendsTheCheckedPositionOnly) {
   char good[] = "4k3/8/8/8/8/8/4P3/4K3 b - - 3 30 bm Kd7;";
-  std::string out = output_of([&] { SetBoardCommand(good); });
+  std::string out = output_of([&] { SetBoardCommand(&cmd, good); });
   EXPECT_EQ(out, "");
-  EXPECT_STREQ(dataToEngine, "setboard 4k3/8/8/8/8/8/4P3/4K3 b - - 3 30");
+  EXPECT_EQ(cmd.to_adapter, "setboard 4k3/8/8/8/8/8/4P3/4K3 b - - 3 30");
   EXPECT_FALSE(flags & BOARD_WRONG);
   EXPECT_EQ(GameCnt, -1);
 
@@ -136,17 +136,17 @@ TEST_F(Epd, SetboardSendsTheCheckedPositionOnly) {
   for (const char* text : {"8/8/8/8/8/8/8/4K3 w - -", "4k3/8/8/8/8/8/8/4K3 z - -"}) {
     char bad[128];
     snprintf(bad, sizeof bad, "%s", text);
-    dataToEngine[0] = '\0';
+    cmd = command_result_t();
     CLEAR(BOARD_WRONG);
-    out = output_of([&] { SetBoardCommand(bad); });
+    out = output_of([&] { SetBoardCommand(&cmd, bad); });
     EXPECT_EQ(out, "Board is wrong!\n") << text;
-    EXPECT_STREQ(dataToEngine, "") << text;
+    EXPECT_EQ(cmd.to_adapter, "") << text;
     EXPECT_TRUE(flags & BOARD_WRONG) << text;
   }
 
   SET(XBOARD);
   char bad[] = "8/8/8/8/8/8/8/4K3 w - -";
-  out = output_of([&] { SetBoardCommand(bad); });
+  out = output_of([&] { SetBoardCommand(&cmd, bad); });
   EXPECT_EQ(out, "telluser Board is wrong!\n");
   CLEAR(XBOARD);
 }
@@ -171,7 +171,7 @@ class EpdFile : public RecordsTest {
 TEST_F(EpdFile, WalksValidPositionsAndSkipsTheRest) {
   std::vector<std::string> ids;
   std::string out = output_of([&] {
-    while (ReadEPDFile("suite.epd", 0)) ids.push_back(id);
+    while (ReadEPDFile("suite.epd", 0)) ids.push_back(LoadedEPD.id);
   });
   // The last line has no newline and is still read.
   EXPECT_EQ(ids, (std::vector<std::string>{"\"p1\"", "\"p2\"", "\"p3\"", "\"p4\"", "\"p5\""}));
@@ -182,21 +182,21 @@ TEST_F(EpdFile, WalksValidPositionsAndSkipsTheRest) {
 TEST_F(EpdFile, LoadsTheNthPositionThenTheNext) {
   ASSERT_TRUE(PlayMoves({"e4"}));
   char third[] = "suite.epd 3";
-  std::string out = output_of([&] { LoadCommand(third); });
+  std::string out = output_of([&] { LoadCommand(&cmd, third); });
   EXPECT_EQ(epd(), "4k3/8/8/8/8/8/8/2K5 w - -");
   EXPECT_EQ(GameCnt, -1);
   // Where the position comes from and its operations, in words, before the board.
   EXPECT_EQ(out.rfind("\nPosition 3 of suite.epd\nBest move: Kc2\nId: p3\n\nwhite  \n", 0), 0u)
       << out;
   // The adapter gets the position loaded, not the file's first line.
-  EXPECT_STREQ(dataToEngine, "setboard 4k3/8/8/8/8/8/8/2K5 w - - 0 1");
-  EXPECT_EQ(autoGo, 1);
+  EXPECT_EQ(cmd.to_adapter, "setboard 4k3/8/8/8/8/8/8/2K5 w - - 0 1");
+  EXPECT_EQ(cmd.auto_go, AUTO_GO_ON);
 
   char next[] = "next";
-  out = output_of([&] { LoadCommand(next); });
+  out = output_of([&] { LoadCommand(&cmd, next); });
   EXPECT_EQ(out.rfind("\nPosition 4 of suite.epd\nBest move: Kb2\nId: p4\n", 0), 0u) << out;
   EXPECT_EQ(epd(), "4k3/8/8/8/8/8/8/1K6 w - -");
-  EXPECT_STREQ(dataToEngine, "setboard 4k3/8/8/8/8/8/8/1K6 w - - 0 1");
+  EXPECT_EQ(cmd.to_adapter, "setboard 4k3/8/8/8/8/8/8/1K6 w - - 0 1");
 }
 
 // Each operation on a line of its own, named in words where it has a name; quotes and a
@@ -206,7 +206,7 @@ TEST_F(EpdFile, LoadedOperationsReadAsWords) {
              "4k3/8/8/8/8/8/4P3/4K3 w - - 0 12 bm e4 e3; am Kd1; c0 \"a; b\"; ce +25;"
              " acd 9; foo bar;\n");
   char args[] = "ops.epd";
-  std::string out = output_of([&] { LoadCommand(args); });
+  std::string out = output_of([&] { LoadCommand(&cmd, args); });
   EXPECT_EQ(out.rfind("\nPosition 1 of ops.epd\nBest move: e4 e3\nAvoid move: Kd1\nComment: a; b\n"
                       "Centipawn evaluation: +25\nDepth searched: 9\nfoo: bar\n\nwhite  \n",
                       0),
@@ -218,14 +218,14 @@ TEST_F(EpdFile, PositionBeyondTheEndChangesNothing) {
   ASSERT_TRUE(PlayMoves({"e4", "e5"}));
   std::string before = epd();
   char args[] = "suite.epd 9";
-  std::string out = output_of([&] { LoadCommand(args); });
+  std::string out = output_of([&] { LoadCommand(&cmd, args); });
   EXPECT_EQ(out, "File position exceeded\nError reading file 'suite.epd 9'\n");
   EXPECT_EQ(epd(), before);
   EXPECT_EQ(GameCnt, 1);
-  EXPECT_STREQ(dataToEngine, "");
+  EXPECT_EQ(cmd.to_adapter, "");
 
   char missing[] = "missing.epd";
-  out = output_of([&] { LoadCommand(missing); });
+  out = output_of([&] { LoadCommand(&cmd, missing); });
   EXPECT_EQ(out.rfind("Error opening file missing.epd\nError opening file missing.epd\n", 0), 0u)
       << out;
   EXPECT_NE(out.find("\nError reading file 'missing.epd'\n"), std::string::npos) << out;
@@ -236,9 +236,9 @@ TEST_F(EpdFile, PositionBeyondTheEndChangesNothing) {
 TEST_F(EpdFile, LoadedBadPositionIsNotSent) {
   write_file("bad.epd", "4k3/8/8/8/8/8/4r3/4K3 b - - bm x;\n");
   char args[] = "bad.epd";
-  std::string out = output_of([&] { LoadCommand(args); });
+  std::string out = output_of([&] { LoadCommand(&cmd, args); });
   EXPECT_NE(out.find("Board is wrong!\nBoard is wrong!\n"), std::string::npos) << out;
-  EXPECT_STREQ(dataToEngine, "");
+  EXPECT_EQ(cmd.to_adapter, "");
   EXPECT_TRUE(flags & BOARD_WRONG);
 }
 

@@ -42,13 +42,13 @@ TEST_F(LexPgn, CommentAttachesToTheMoveBeforeIt) {
   EXPECT_EQ(sans(), (std::vector<std::string>{"e4", "e5", "Nf3", "Nc6"}));
   EXPECT_EQ(text_or_null(Game[2].comments), "{good}");
   EXPECT_EQ(Game[3].comments, nullptr);
-  EXPECT_EQ(text_or_null(initial_comments), "{before}");
-  EXPECT_EQ(text_or_null(pgn_event), "Club");
-  EXPECT_EQ(text_or_null(pgn_white), "Ann");
-  EXPECT_EQ(text_or_null(pgn_black), "Bob");
-  EXPECT_EQ(text_or_null(pgn_result), "1-0");
-  EXPECT_EQ(text_or_null(pgn_othertags), "[ECO \"C40\"]\n");
-  EXPECT_EQ(text_or_null(pgn_site), "(null)");
+  EXPECT_EQ(text_or_null(PGNTags.initial_comments), "{before}");
+  EXPECT_EQ(text_or_null(PGNTags.pgn_event), "Club");
+  EXPECT_EQ(text_or_null(PGNTags.pgn_white), "Ann");
+  EXPECT_EQ(text_or_null(PGNTags.pgn_black), "Bob");
+  EXPECT_EQ(text_or_null(PGNTags.pgn_result), "1-0");
+  EXPECT_EQ(text_or_null(PGNTags.pgn_othertags), "[ECO \"C40\"]\n");
+  EXPECT_EQ(text_or_null(PGNTags.pgn_site), "(null)");
 }
 
 TEST_F(LexPgn, VariationsNagsAndLineCommentsBecomeCommentText) {
@@ -70,7 +70,7 @@ TEST_F(LexPgn, OddSpacingAndLineEnds) {
   // The last move is not legal here (Black cannot castle queen side), so the load stops
   // there after the moves before it.
   EXPECT_EQ(sans(), (std::vector<std::string>{"e4", "e5", "Nf3", "Nc6", "Bb5", "a6", "O-O"}));
-  EXPECT_EQ(text_or_null(pgn_site), "y");
+  EXPECT_EQ(text_or_null(PGNTags.pgn_site), "y");
   EXPECT_EQ(text_or_null(Game[4].comments), "{a\nb}");
 }
 
@@ -85,11 +85,11 @@ TEST_F(LexPgn, ResultTokensEndTheGameAndCastlingWithZerosIsAMove) {
 TEST_F(LexPgn, OnlyTheFirstGameIsRead) {
   std::string two = "[Event \"one\"]\n\n1. e4 e5\n\n[Event \"two\"]\n\n1. d4 d5 2. c4 *\n";
   load(two);
-  EXPECT_EQ(text_or_null(pgn_event), "one");
+  EXPECT_EQ(text_or_null(PGNTags.pgn_event), "one");
   EXPECT_EQ(sans(), (std::vector<std::string>{"e4", "e5"}));
   // A second file starts at its own first game.
   load("[Event \"three\"]\n\n1. c4 *\n");
-  EXPECT_EQ(text_or_null(pgn_event), "three");
+  EXPECT_EQ(text_or_null(PGNTags.pgn_event), "three");
   EXPECT_EQ(sans(), (std::vector<std::string>{"c4"}));
   EXPECT_EQ(Game[0].comments, nullptr);
 }
@@ -97,7 +97,7 @@ TEST_F(LexPgn, OnlyTheFirstGameIsRead) {
 TEST_F(LexPgn, UnclosedVariationEndsAtTheNextGame) {
   load("1. e4 (1. d4 d5\n[White \"next\"]\n\n1. c4 *\n");
   EXPECT_EQ(sans(), (std::vector<std::string>{"e4"}));
-  EXPECT_EQ(text_or_null(pgn_white), "(null)");
+  EXPECT_EQ(text_or_null(PGNTags.pgn_white), "(null)");
 }
 
 TEST_F(LexPgn, SetUpGameWithBlackToMove) {
@@ -106,7 +106,7 @@ TEST_F(LexPgn, SetUpGameWithBlackToMove) {
   EXPECT_EQ(epd(), "8/8/2k5/8/4P3/8/8/4K3 w - -");
   EXPECT_STREQ(start_fen, "4k3/8/8/8/8/8/4P3/4K3 b - - 0 20");
   // SetUp and FEN are made again by the writer from the start position.
-  EXPECT_EQ(pgn_othertags, nullptr);
+  EXPECT_EQ(PGNTags.pgn_othertags, nullptr);
 }
 
 TEST_F(LexPgn, AnnotatedMoveIsReadWithoutItsMarks) {
@@ -172,8 +172,8 @@ TEST_F(LexPgn, EmptyAndMissingFiles) {
 
 TEST_F(LexPgn, EscapedQuotesStayInTheValue) {
   load("[Event \"The \\\"big\\\" one\"]\n[Annotator \"me\"]\n[WhiteTitle \"GM\"]\n\n1. e4 *");
-  EXPECT_EQ(text_or_null(pgn_event), "The \\\"big\\\" one");
-  EXPECT_EQ(text_or_null(pgn_othertags), "[Annotator \"me\"]\n[WhiteTitle \"GM\"]\n");
+  EXPECT_EQ(text_or_null(PGNTags.pgn_event), "The \\\"big\\\" one");
+  EXPECT_EQ(text_or_null(PGNTags.pgn_othertags), "[Annotator \"me\"]\n[WhiteTitle \"GM\"]\n");
 }
 
 TEST_F(LexPgn, HeadingShowsPlayersOrUnknown) {
@@ -215,7 +215,8 @@ TEST_F(LexPgn, SampleGamesScanAndRoundTrip) {
     output_of([] { PGNReadFromFile("one.pgn", 0); });
     std::vector<std::string> moves = sans();
     std::string final_position = epd();
-    ASSERT_EQ(PGNSaveToFile("two.pgn", pgn_result != nullptr ? pgn_result : "*"), 1);
+    ASSERT_EQ(PGNSaveToFile("two.pgn", PGNTags.pgn_result != nullptr ? PGNTags.pgn_result : "*"),
+              1);
     output_of([] { PGNReadFromFile("two.pgn", 0); });
     EXPECT_EQ(sans(), moves) << "game " << g + 1;
     EXPECT_EQ(epd(), final_position) << "game " << g + 1;

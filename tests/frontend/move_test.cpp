@@ -211,7 +211,7 @@ TEST_F(Make, BoardFaultNamesTheFieldThatDisagrees) {
       {"occupied disagrees with the pieces", [] { board.occupied ^= BitPosArray[E4]; }},
       {"cboard disagrees with the pieces", [] { cboard[E4] = PAWN; }},
       {"rotated boards disagree with the pieces",
-       [] { board.occupied_r45 ^= BitPosArray[r45[E4]]; }},
+       [] { board.occupied_r45 ^= BitPosArray[Rotated.r45[E4]]; }},
       {"king square disagrees", [] { board.king_square[WHITE] = D1; }},
       {"two men on one square", [] { board.pieces[BLACK][PAWN] |= BitPosArray[E2]; }},
   };

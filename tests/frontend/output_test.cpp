@@ -21,8 +21,8 @@ class Display : public ::testing::Test {
  protected:
   void SetUp() override { SetUpFrontend(); }
   void TearDown() override {
-    graphicmodeoutput = 0;
-    coords = 0;
+    frontend::Display.graphicmodeoutput = 0;
+    frontend::Display.coords = 0;
     ofp = stdout;
   }
   static std::string Board() {
@@ -68,7 +68,7 @@ TEST_F(Display, PlainWithEnPassantAndPartialRights) {
 }
 
 TEST_F(Display, PlainWithCoordinates) {
-  coords = 1;
+  frontend::Display.coords = 1;
   EXPECT_EQ(Board(),
             "\n"
             "  white  KQkq\n"
@@ -103,7 +103,7 @@ std::string Rank(bool light_first, const std::vector<std::string>& squares) {
 const std::vector<std::string> kEmpty(8, "  ");
 
 TEST_F(Display, GraphicStartPosition) {
-  graphicmodeoutput = 1;
+  frontend::Display.graphicmodeoutput = 1;
   std::string expected =
       "\nwhite  KQkq\n" + kReset + Rank(true, {"♜ ", "♞ ", "♝ ", "♛ ", "♚ ", "♝ ", "♞ ", "♜ "}) +
       Rank(false, std::vector<std::string>(8, "♟ ")) + Rank(true, kEmpty) + Rank(false, kEmpty) +
@@ -115,8 +115,8 @@ TEST_F(Display, GraphicStartPosition) {
 }
 
 TEST_F(Display, GraphicWithCoordinates) {
-  graphicmodeoutput = 1;
-  coords = 1;
+  frontend::Display.graphicmodeoutput = 1;
+  frontend::Display.coords = 1;
   ASSERT_TRUE(SetFen("7k/8/8/8/8/8/8/K7 w - - 0 1"));
   std::string expected =
       "\n  white  \n8 " + kReset + Rank(true, {"  ", "  ", "  ", "  ", "  ", "  ", "  ", "♚ "});

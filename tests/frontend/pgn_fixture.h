@@ -31,14 +31,12 @@ class RecordsTest : public ::testing::Test {
   void SetUp() override {
     SetUpFrontend();
     NewPosition();
-    pgnloaded = 0;
-    pgncnt = 0;
-    autoGo = 0;
-    changeColor = 0;
-    dataToEngine[0] = '\0';
+    Replay.pgnloaded = 0;
+    Replay.pgncnt = 0;
+    cmd = command_result_t();
     SetGameOver(0);
-    myrating = opprating = 0;
-    name[0] = '\0';
+    Settings.myrating = Settings.opprating = 0;
+    GameLog.name[0] = '\0';
     ASSERT_NE(getcwd(old_dir, sizeof old_dir), nullptr);
     char tmpl[] = "/tmp/zelvan-records-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -50,9 +48,9 @@ class RecordsTest : public ::testing::Test {
     ReadEPDFile("", 1);
     // Making a move over a record drops its comment without freeing it; the records are
     // cleared here so that one test's comments are not reported as another's leak.
-    for (GameRecord& r : Game) {
-      free(r.comments);
-      r.comments = nullptr;
+    for (GameRecord& record : Game) {
+      free(record.comments);
+      record.comments = nullptr;
     }
     if (ofp != stdout) fclose(ofp);
     ofp = stdout;
@@ -112,6 +110,8 @@ class RecordsTest : public ::testing::Test {
     return lines;
   }
 
+  // What the commands under test ask the front end to do, as parse_input would return it.
+  command_result_t cmd;
   char old_dir[4096];
   std::string dir;
 };

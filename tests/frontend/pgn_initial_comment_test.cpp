@@ -24,7 +24,7 @@ TEST_F(AuditRecordsPgn, InitialCommentIsFollowedByABlankLine) {
   for (const auto& c : cases) {
     write_file("in.pgn", std::string("[Event \"E\"]\n\n") + c.movetext);
     output_of([] { PGNReadFromFile("in.pgn", 0); });
-    ASSERT_NE(initial_comments, nullptr) << c.movetext;
+    ASSERT_NE(PGNTags.initial_comments, nullptr) << c.movetext;
     ASSERT_EQ(PGNSaveToFile("out.pgn", "*"), 1);
     std::string text = read_file("out.pgn");
     size_t tags_end = text.find("\n\n");

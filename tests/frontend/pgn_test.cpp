@@ -80,10 +80,10 @@ TEST_F(Pgn, TagRosterWithoutNamesOrRatings) {
   EXPECT_EQ(lines[10], "1. d4 *");
 
   // The program as White, with ratings and a name that needs escaping.
-  computer = 0;
-  myrating = 2000;
-  opprating = 1500;
-  snprintf(name, sizeof name, "Jo \"Q\" \\x");
+  Settings.computer = 0;
+  Settings.myrating = 2000;
+  Settings.opprating = 1500;
+  snprintf(GameLog.name, sizeof GameLog.name, "Jo \"Q\" \\x");
   ASSERT_EQ(PGNSaveToFile("white.pgn", "0-1"), 1);
   lines = lines_of(read_file("white.pgn"));
   EXPECT_EQ(lines[4], std::string("[White \"Zelvan Chess ") + ZELVAN_VERSION + "\"]");
@@ -158,31 +158,31 @@ TEST_F(Pgn, AdapterLearnsTheLoadedHistory) {
   write_file("in.pgn",
              "1. e4 d5 2. exd5 Qxd5 3. Nc3 Qa5 4. d4 c6 5. Nf3 Bg4 6. Bf4 e6 "
              "7. h3 Bxf3 8. Qxf3 Bb4 9. Be2 Nd7 10. a3 O-O-O *");
-  output_of([&] { PGNLoadCommand("in.pgn"); });
-  EXPECT_STREQ(dataToEngine,
-               "force\nsetboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n"
-               "e2e4\nd7d5\ne4d5\nd8d5\nb1c3\nd5a5\nd2d4\nc7c6\ng1f3\nc8g4\nc1f4\ne7e6\n"
-               "h2h3\ng4f3\nd1f3\nf8b4\nf1e2\nb8d7\na2a3\ne8c8");
-  EXPECT_EQ(autoGo, 1);
-  EXPECT_EQ(pgnloaded, 0);
+  output_of([&] { PGNLoadCommand(&cmd, "in.pgn"); });
+  EXPECT_EQ(cmd.to_adapter,
+            "force\nsetboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n"
+            "e2e4\nd7d5\ne4d5\nd8d5\nb1c3\nd5a5\nd2d4\nc7c6\ng1f3\nc8g4\nc1f4\ne7e6\n"
+            "h2h3\ng4f3\nd1f3\nf8b4\nf1e2\nb8d7\na2a3\ne8c8");
+  EXPECT_EQ(cmd.auto_go, AUTO_GO_ON);
+  EXPECT_EQ(Replay.pgnloaded, 0);
   EXPECT_EQ(GameCnt, 19);
 
   // A promotion goes in lower case; a game from a FEN tag starts with that position.
   write_file("promo.pgn", "[FEN \"4k3/1P6/8/8/8/8/8/4K3 w - - 0 60\"]\n60. b8=N Kf7 *");
-  output_of([&] { PGNLoadCommand("promo.pgn"); });
-  EXPECT_STREQ(dataToEngine, "force\nsetboard 4k3/1P6/8/8/8/8/8/4K3 w - - 0 60\nb7b8n\ne8f7");
+  output_of([&] { PGNLoadCommand(&cmd, "promo.pgn"); });
+  EXPECT_EQ(cmd.to_adapter, "force\nsetboard 4k3/1P6/8/8/8/8/8/4K3 w - - 0 60\nb7b8n\ne8f7");
 
   // A file that cannot be read changes nothing and tells the adapter nothing.
-  dataToEngine[0] = '\0';
-  std::string out = output_of([&] { PGNLoadCommand("missing.pgn"); });
+  cmd = command_result_t();
+  std::string out = output_of([&] { PGNLoadCommand(&cmd, "missing.pgn"); });
   EXPECT_EQ(out, "Cannot open file missing.pgn\n");
-  EXPECT_STREQ(dataToEngine, "");
+  EXPECT_EQ(cmd.to_adapter, "");
   EXPECT_EQ(GameCnt, 1);
 
   // Nor does a game whose FEN tag is a position the engine cannot take.
   write_file("bad.pgn", "[FEN \"4k3/8/8/8/8/8/8/4K2p w - - 0 1\"]\n1. Kd2 *");
-  output_of([&] { PGNLoadCommand("bad.pgn"); });
-  EXPECT_STREQ(dataToEngine, "");
+  output_of([&] { PGNLoadCommand(&cmd, "bad.pgn"); });
+  EXPECT_EQ(cmd.to_adapter, "");
 }
 
 TEST_F(Pgn, LongestGameFitsTheAdapterLine) {
@@ -190,62 +190,62 @@ TEST_F(Pgn, LongestGameFitsTheAdapterLine) {
   for (int n = 1; n <= 300; n += 2)
     pgn += std::to_string(n) + ". Nf3 Nf6 " + std::to_string(n + 1) + ". Ng1 Ng8 ";
   write_file("long.pgn", pgn + "*");
-  output_of([&] { PGNLoadCommand("long.pgn"); });
+  output_of([&] { PGNLoadCommand(&cmd, "long.pgn"); });
   EXPECT_EQ(GameCnt, MAXGAMEDEPTH - 1);
-  std::string sent = dataToEngine;
+  std::string sent = cmd.to_adapter;
   EXPECT_EQ(std::count(sent.begin(), sent.end(), '\n'), 1 + MAXGAMEDEPTH);
   EXPECT_EQ(sent.substr(sent.size() - 5), "\nf6g8");
 }
 
 TEST_F(Pgn, ReplaySteppingBothWays) {
   write_file("in.pgn", "[White \"Ann\"]\n\n1. e4 e5 2. Nf3 {good} Nc6 3. Bb5 1-0");
-  std::string out = output_of([&] { PGNReplayCommand("in.pgn"); });
+  std::string out = output_of([&] { PGNReplayCommand(&cmd, "in.pgn"); });
   EXPECT_NE(out.find("Ann (Unknown) x Unknown (Unknown) - Unknown"), std::string::npos) << out;
-  EXPECT_EQ(pgnloaded, 1);
-  EXPECT_EQ(pgncnt, 4);
+  EXPECT_EQ(Replay.pgnloaded, 1);
+  EXPECT_EQ(Replay.pgncnt, 4);
   EXPECT_EQ(GameCnt, -1);
   EXPECT_EQ(epd(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
   const std::string start =
       "force\nsetboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-  EXPECT_EQ(dataToEngine, start);
+  EXPECT_EQ(cmd.to_adapter, start);
 
-  out = output_of(ReplayPrevious);
+  out = output_of([&] { ReplayPrevious(&cmd); });
   EXPECT_EQ(out, "Initial position reached. There are no earlier moves.\n");
 
-  out = output_of(ReplayNext);
+  out = output_of([&] { ReplayNext(&cmd); });
   EXPECT_EQ(out.substr(0, 6), "1. e4\n");
-  EXPECT_EQ(dataToEngine, start + "\ne2e4");
-  output_of(ReplayNext);
-  out = output_of(ReplayNext);
+  EXPECT_EQ(cmd.to_adapter, start + "\ne2e4");
+  output_of([&] { ReplayNext(&cmd); });
+  out = output_of([&] { ReplayNext(&cmd); });
   EXPECT_EQ(out.substr(0, 7), "2. Nf3\n");
   EXPECT_EQ(epd(), "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq -");
-  EXPECT_EQ(dataToEngine, start + "\ne2e4\ne7e5\ng1f3");
+  EXPECT_EQ(cmd.to_adapter, start + "\ne2e4\ne7e5\ng1f3");
 
-  out = output_of(ReplayPrevious);
+  out = output_of([&] { ReplayPrevious(&cmd); });
   EXPECT_EQ(out.substr(0, 6), "1. e5\n");
-  EXPECT_EQ(dataToEngine, start + "\ne2e4\ne7e5");
+  EXPECT_EQ(cmd.to_adapter, start + "\ne2e4\ne7e5");
 
-  out = output_of(ReplayLast);
+  out = output_of([&] { ReplayLast(&cmd); });
   EXPECT_EQ(out.substr(0, 7), "3. Bb5\n");
   EXPECT_EQ(GameCnt, 4);
-  EXPECT_EQ(dataToEngine, start + "\ne2e4\ne7e5\ng1f3\nb8c6\nf1b5");
-  out = output_of(ReplayNext);
+  EXPECT_EQ(cmd.to_adapter, start + "\ne2e4\ne7e5\ng1f3\nb8c6\nf1b5");
+  out = output_of([&] { ReplayNext(&cmd); });
   EXPECT_EQ(out, "No more moves. Game reached the end.\n");
 
   // Stepping keeps the comments, so the game can still be saved whole.
   EXPECT_STREQ(Game[2].comments, "{good}");
-  output_of(ReplayFirst);
+  output_of([&] { ReplayFirst(&cmd); });
   EXPECT_EQ(GameCnt, -1);
-  EXPECT_EQ(dataToEngine, start);
-  out = output_of(ReplayNext);
-  out = output_of(ReplayPrevious);
+  EXPECT_EQ(cmd.to_adapter, start);
+  out = output_of([&] { ReplayNext(&cmd); });
+  out = output_of([&] { ReplayPrevious(&cmd); });
   EXPECT_EQ(out.substr(0, 18), "Initial position.\n");
-  ReplayLast();
+  ReplayLast(&cmd);
   EXPECT_STREQ(Game[2].comments, "{good}");
 
-  pgnloaded = 0;
+  Replay.pgnloaded = 0;
   for (auto step : {ReplayNext, ReplayPrevious, ReplayFirst, ReplayLast})
-    EXPECT_EQ(output_of(step), "Error: PGN file not loaded!\n");
+    EXPECT_EQ(output_of([&] { step(&cmd); }), "Error: PGN file not loaded!\n");
 }
 
 TEST_F(Pgn, SaveRefusalsLeaveTheFileAlone) {
@@ -264,19 +264,19 @@ TEST_F(Pgn, SaveRefusalsLeaveTheFileAlone) {
 TEST_F(Pgn, NameTakesTheFirstFreeSlotAndResultWritesItsGame) {
   write_file("log.000", "");
   write_file("log.001", "");
-  NameCommand("name Jane Doe", "Jane Doe");
-  EXPECT_STREQ(dataToEngine, "name Jane Doe");
-  EXPECT_STREQ(logfile, "log.002");
-  EXPECT_STREQ(gamefile, "game.002");
+  NameCommand(&cmd, "name Jane Doe", "Jane Doe");
+  EXPECT_EQ(cmd.to_adapter, "name Jane Doe");
+  EXPECT_STREQ(GameLog.logfile, "log.002");
+  EXPECT_STREQ(GameLog.gamefile, "game.002");
   ASSERT_NE(ofp, stdout);
   ASSERT_TRUE(PlayMoves({"f3", "e5", "g4"}));
   fprintf(ofp, "a move\n");
 
   std::string out =
-      output_of([] { ResultCommand("result 0-1 {Black mates}", "0-1 {Black mates}"); });
+      output_of([&] { ResultCommand(&cmd, "result 0-1 {Black mates}", "0-1 {Black mates}"); });
   EXPECT_EQ(out, "Save to game.002\n");
   EXPECT_EQ(ofp, stdout);
-  EXPECT_STREQ(dataToEngine, "result 0-1 {Black mates}");
+  EXPECT_EQ(cmd.to_adapter, "result 0-1 {Black mates}");
   EXPECT_EQ(read_file("log.002"), "a move\nresult: 0-1 {Black mates}\n");
   std::string game = read_file("game.002");
   EXPECT_NE(game.find("[White \"Jane Doe\"]"), std::string::npos) << game;
@@ -285,15 +285,15 @@ TEST_F(Pgn, NameTakesTheFirstFreeSlotAndResultWritesItsGame) {
   EXPECT_EQ(read_file("players.dat"), "JaneDoe 1 0 0\n");
 
   // Without an open log only the adapter is told.
-  out = output_of([] { ResultCommand("result 1-0", "1-0"); });
+  out = output_of([&] { ResultCommand(&cmd, "result 1-0", "1-0"); });
   EXPECT_EQ(out, "");
-  EXPECT_STREQ(dataToEngine, "result 1-0");
+  EXPECT_EQ(cmd.to_adapter, "result 1-0");
   EXPECT_EQ(read_file("players.dat"), "JaneDoe 1 0 0\n");
 
   // A second name closes the first log and takes the next slot.
-  NameCommand("name A", "A");
-  NameCommand("name B", "B");
-  EXPECT_STREQ(logfile, "log.004");
+  NameCommand(&cmd, "name A", "A");
+  NameCommand(&cmd, "name B", "B");
+  EXPECT_STREQ(GameLog.logfile, "log.004");
   EXPECT_TRUE(exists("log.003"));
 }
 
@@ -304,13 +304,13 @@ TEST_F(Pgn, NoFreeSlotLeavesTheLogOnTheTerminal) {
     write_file(file, "");
   }
   testing::internal::CaptureStderr();
-  NameCommand("name X", "X");
+  NameCommand(&cmd, "name X", "X");
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err,
             "Could not create logfile, all slots occupied.\n"
             "You may consider deleting or renaming your existing logfiles.\n");
   EXPECT_EQ(ofp, stdout);
-  EXPECT_STREQ(dataToEngine, "name X");
+  EXPECT_EQ(cmd.to_adapter, "name X");
 }
 
 TEST_F(Pgn, NewGameForgetsTheLoadedTagsAndStart) {
@@ -318,12 +318,14 @@ TEST_F(Pgn, NewGameForgetsTheLoadedTagsAndStart) {
              "[Event \"E\"]\n[ECO \"A00\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 9\"]\n"
              "{intro} 9. e4 *");
   load("in.pgn");
-  ASSERT_NE(pgn_event, nullptr);
-  ASSERT_NE(initial_comments, nullptr);
+  ASSERT_NE(PGNTags.pgn_event, nullptr);
+  ASSERT_NE(PGNTags.initial_comments, nullptr);
   EXPECT_FALSE(StartIsStandard());
   InitVars();
-  for (char* text : {pgn_event, pgn_site, pgn_date, pgn_round, pgn_white, pgn_black, pgn_whiteELO,
-                     pgn_blackELO, pgn_result, pgn_othertags, initial_comments})
+  for (char* text :
+       {PGNTags.pgn_event, PGNTags.pgn_site, PGNTags.pgn_date, PGNTags.pgn_round, PGNTags.pgn_white,
+        PGNTags.pgn_black, PGNTags.pgn_whiteELO, PGNTags.pgn_blackELO, PGNTags.pgn_result,
+        PGNTags.pgn_othertags, PGNTags.initial_comments})
     EXPECT_EQ(text, nullptr);
   EXPECT_TRUE(StartIsStandard());
   EXPECT_EQ(StartMoveNumber(), 1);

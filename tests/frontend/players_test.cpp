@@ -40,7 +40,7 @@ TEST_F(Players, CountsFromTheProgramsSide) {
       {0, "1/2-1/2", "Kim 2 2 1\n"},    {1, "*", "Kim 2 2 2\n"},
   };
   for (const auto& c : cases) {
-    computer = c.computer;
+    Settings.computer = c.computer;
     EXPECT_EQ(DBUpdatePlayer("Kim", c.result), 1);
     EXPECT_EQ(read_file("players.dat"), c.file) << c.result;
   }
@@ -87,7 +87,7 @@ TEST_F(Players, LargeFilesAndOddLinesAreKept) {
   text += "this line is not a record\n";
   write_file("players.dat", text);
   DBUpdatePlayer("P699", "0-1");
-  EXPECT_EQ(totalplayers, 700);
+  EXPECT_EQ(PlayerDB.totalplayers, 700);
   std::vector<std::string> lines = lines_of(read_file("players.dat"));
   ASSERT_EQ(lines.size(), 701u);
   // The one record with a win goes first; the rest keep their order.

@@ -24,8 +24,8 @@ void SetUpFrontend() {
     built = true;
   }
   flags = 0;
-  graphicmodeoutput = 0;
-  coords = 0;
+  Display.graphicmodeoutput = 0;
+  Display.coords = 0;
   ofp = stdout;
   InitVars();
 }

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 #include <string.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
-#include "frontend/input.h"
+#include "frontend/common.h"
 
 using namespace frontend;
 
@@ -51,33 +54,21 @@ TEST(AdapterLine, EachReplyIsToldApart) {
   EXPECT_EQ(ClassifyAdapterLine("pong zelvanchess-fence-12\n").fence, 12);
 }
 
-// The machine starts free, with the input thread waiting for a wake-up; each test leaves it
-// as it found it.
+// The machine starts free, with the input thread waiting for a wake-up, and is left free.
 class PromptMachine : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = Prompt;
-    saved_wait_ = wait_for_input;
-    Prompt = {PROMPT_FREE, {0, false, false}, false};
-    wait_for_input = 0;
+    PromptReset();
+    PromptDropRelease();
   }
-  void TearDown() override {
-    Prompt = saved_;
-    wait_for_input = saved_wait_;
-  }
+  void TearDown() override { PromptReset(); }
   // True when the input thread was woken since the last call.
-  bool woken() {
-    bool w = wait_for_input == 1;
-    wait_for_input = 0;
-    return w;
-  }
-  prompt_t saved_;
-  int saved_wait_;
+  bool woken() { return PromptDropRelease(); }
 };
 
 TEST_F(PromptMachine, ALineNeedingNoAnswerReleasesAtOnce) {
   PromptLineHandled(false, false);
-  EXPECT_EQ(Prompt.state, PROMPT_FREE);
+  EXPECT_EQ(PromptState(), PROMPT_FREE);
   EXPECT_TRUE(woken());
   // Later lines do not bring a second prompt.
   PromptOtherLine(REPLY_OTHER);
@@ -86,14 +77,14 @@ TEST_F(PromptMachine, ALineNeedingNoAnswerReleasesAtOnce) {
 
 TEST_F(PromptMachine, AMoveIsAwaitedPastThinkingAndNotices) {
   PromptLineHandled(true, true);
-  EXPECT_EQ(Prompt.state, PROMPT_AWAIT_MOVE);
+  EXPECT_EQ(PromptState(), PROMPT_AWAIT_MOVE);
   for (reply_kind_t kind : {REPLY_THINKING, REPLY_OTHER, REPLY_HINT, REPLY_ILLEGAL}) {
     PromptOtherLine(kind);
     EXPECT_FALSE(woken()) << kind;
   }
   PromptRelease();  // the move line
   EXPECT_TRUE(woken());
-  EXPECT_EQ(Prompt.state, PROMPT_FREE);
+  EXPECT_EQ(PromptState(), PROMPT_FREE);
   for (reply_kind_t kind :
        {REPLY_ILLEGAL_MOVE, REPLY_ERROR, REPLY_RESIGN, REPLY_TELLUSERERROR, REPLY_RESULT}) {
     PromptLineHandled(true, true);
@@ -104,7 +95,7 @@ TEST_F(PromptMachine, AMoveIsAwaitedPastThinkingAndNotices) {
 
 TEST_F(PromptMachine, AnAnswerIsAnyLineButThinking) {
   PromptLineHandled(true, false);
-  EXPECT_EQ(Prompt.state, PROMPT_AWAIT_ANSWER);
+  EXPECT_EQ(PromptState(), PROMPT_AWAIT_ANSWER);
   PromptOtherLine(REPLY_THINKING);
   EXPECT_FALSE(woken());
   PromptOtherLine(REPLY_OTHER);
@@ -114,7 +105,7 @@ TEST_F(PromptMachine, AnAnswerIsAnyLineButThinking) {
 TEST_F(PromptMachine, AFencedDrawOfferWaitsForItsOwnPong) {
   PromptAwaitFence(7, true);
   PromptLineHandled(false, false);
-  EXPECT_EQ(Prompt.state, PROMPT_AWAIT_FENCE);
+  EXPECT_EQ(PromptState(), PROMPT_AWAIT_FENCE);
   EXPECT_FALSE(woken());
   PromptOtherLine(REPLY_OTHER);
   EXPECT_FALSE(woken()) << "only the fence's pong releases the prompt";
@@ -123,7 +114,7 @@ TEST_F(PromptMachine, AFencedDrawOfferWaitsForItsOwnPong) {
   EXPECT_FALSE(PromptFencePong(6, &draw)) << "an older fence";
   ASSERT_TRUE(PromptFencePong(7, &draw));
   EXPECT_EQ(draw, DRAW_ACCEPTED);
-  EXPECT_EQ(Prompt.fence.id, 0);
+  EXPECT_EQ(PromptFenceId(), 0);
   PromptRelease();
   EXPECT_TRUE(woken());
   // Without the offer before the pong the draw is declined; with no fence pending an offer
@@ -142,13 +133,58 @@ TEST_F(PromptMachine, AFenceOutlivesAPromptReleasedByAMove) {
   EXPECT_TRUE(woken());
   // The next line still waits for the fence.
   PromptLineHandled(false, false);
-  EXPECT_EQ(Prompt.state, PROMPT_AWAIT_FENCE);
+  EXPECT_EQ(PromptState(), PROMPT_AWAIT_FENCE);
   EXPECT_FALSE(woken());
   draw_answer_t draw;
   ASSERT_TRUE(PromptFencePong(3, &draw));
   EXPECT_EQ(draw, DRAW_NONE);
   PromptRelease();
   EXPECT_TRUE(woken());
+}
+
+// The prompt names the side to move and the number of its next move; a program's move
+// changes the number only, the side staying the player's.
+TEST(PromptText, NamesTheSideToMoveAndItsMoveNumber) {
+  char text[64];
+  struct {
+    int game_cnt;
+    int side;
+    const char* text;
+  } cases[] = {
+      {-1, WHITE, "White (1) : "},
+      {0, BLACK, "Black (1) : "},
+      {1, WHITE, "White (2) : "},
+      {40, BLACK, "Black (21) : "},
+  };
+  for (const auto& c : cases) {
+    PromptNames(c.game_cnt, c.side);
+    PromptText(text, sizeof text);
+    EXPECT_STREQ(text, c.text);
+  }
+  PromptNames(0, WHITE);
+  PromptNamesMoveCount(2);
+  PromptText(text, sizeof text);
+  EXPECT_STREQ(text, "White (2) : ");
+  EXPECT_EQ(PromptMoveCount(), 2);
+  PromptNames(-1, WHITE);
+}
+
+// The input thread waits until every line it passed on has been handled, not only the
+// first.
+TEST(PromptTurn, AWaitForHandledLinesCountsEveryLine) {
+  PromptLinePassed();
+  PromptLinePassed();
+  std::atomic<int> done{0};
+  std::thread front_end([&] {
+    done++;
+    PromptLineDone();
+    usleep(20000);
+    done++;
+    PromptLineDone();
+  });
+  PromptAwaitLinesDone();
+  EXPECT_EQ(done.load(), 2);
+  front_end.join();
 }
 
 }  // namespace

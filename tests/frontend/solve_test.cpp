@@ -24,6 +24,7 @@
 #include "frontend/epd.h"
 #include "frontend/init.h"
 #include "frontend/output.h"
+#include "frontend/prompt.h"
 
 using namespace frontend;
 
@@ -142,10 +143,10 @@ class Solving : public ::testing::Test {
     InitVars();
     NewPosition();
     SetGameOver(0);
-    graphicmodeoutput = 0;
-    coords = 0;
-    engineinputbuf[0] = '\0';
-    saved_search_time = SearchTime;
+    Display.graphicmodeoutput = 0;
+    Display.coords = 0;
+    Pending.engineinputbuf[0] = '\0';
+    saved_search_time = Settings.SearchTime;
     char dir_template[] = "/tmp/solve_test_XXXXXX";
     ASSERT_NE(mkdtemp(dir_template), nullptr);
     dir = dir_template;
@@ -153,7 +154,7 @@ class Solving : public ::testing::Test {
 
   void TearDown() override {
     if (started) adapter.stop();
-    SearchTime = saved_search_time;
+    Settings.SearchTime = saved_search_time;
     SolveClock = saved_clock;
     std::string command = "rm -rf '" + dir + "'";
     EXPECT_EQ(system(command.c_str()), 0);
@@ -228,7 +229,7 @@ TEST_F(Solving, RequestIsPositionTimeAndGoAndTheMoveIsPlayed) {
   EXPECT_EQ(GameCnt, 0);
   EXPECT_STREQ(Game[0].san, "Qxf7#");
   EXPECT_EQ(board.side, BLACK);
-  EXPECT_EQ(computer, WHITE);
+  EXPECT_EQ(Settings.computer, WHITE);
   EXPECT_EQ(out.rfind("\nSolve position:\n\t" + epd + "\n\n", 0), 0u) << out;
   EXPECT_NE(out.find(board_text() + "\nMy move is : Qxf7#\n"), std::string::npos) << out;
 
@@ -250,7 +251,7 @@ TEST_F(Solving, SearchTimeIsRoundedToWholeSeconds) {
   } cases[] = {{9.0f, "st 9"}, {2.5f, "st 3"}, {0.4f, "st 0"}, {-3.0f, "st 0"}};
   size_t seen = 0;
   for (const auto& c : cases) {
-    SearchTime = c.seconds;
+    Settings.SearchTime = c.seconds;
     std::string move, out;
     ASSERT_EQ(solve_position(epd, move, out), 1) << out;
     EXPECT_EQ(move, "Rxd5");
@@ -342,7 +343,7 @@ TEST_F(Solving, MoveThatCannotBePlayedIsNoMove) {
 }
 
 TEST_F(Solving, SilentAdapterRunsOutOfTimeAndIsToldToStop) {
-  SearchTime = 0.0f;
+  Settings.SearchTime = 0.0f;
   start([](const std::string& line) -> std::string {
     if (line.rfind("ping ", 0) == 0) return "pong " + line.substr(5) + "\n";
     return "";
@@ -391,7 +392,7 @@ TEST_F(Solving, SuiteOfThreePositionsKeepsScore) {
   // The run ends on the last position with the engine's move played.
   EXPECT_STREQ(Game[GameCnt].san, "Rg7");
   EXPECT_EQ(GameCnt, 0);
-  EXPECT_EQ(RealSide, BLACK);
+  EXPECT_EQ(PromptSide(), BLACK);
 }
 
 TEST_F(Solving, BestMoveWithTwoMovesAndPositionWithoutBestMove) {

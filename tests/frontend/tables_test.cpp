@@ -45,27 +45,27 @@ TEST_F(Tables, BitLayoutRanksAndFiles) {
 }
 
 TEST_F(Tables, RotatedNumbersShiftsAndMasks) {
-  EXPECT_EQ(r45[A1], 28);
-  EXPECT_EQ(Shift45[A1], 28);
-  EXPECT_EQ(Mask45[A1], 255);
-  EXPECT_EQ(r45[H1], 0);
-  EXPECT_EQ(Shift45[H1], 63);
-  EXPECT_EQ(Mask45[H1], 1);
-  EXPECT_EQ(r45[G1], 1);
-  EXPECT_EQ(r45[H2], 2);
-  EXPECT_EQ(r45[H8], 35);
-  EXPECT_EQ(r45[A8], 63);
-  EXPECT_EQ(r315[A8], 28);
-  EXPECT_EQ(Shift315[A8], 28);
-  EXPECT_EQ(Mask315[A8], 255);
-  EXPECT_EQ(r315[A2], 1);
-  EXPECT_EQ(r315[B1], 2);
-  EXPECT_EQ(r315[C1], 5);
-  EXPECT_EQ(r315[H8], 63);
-  EXPECT_EQ(r90[A1], 56);
-  EXPECT_EQ(r90[H1], 0);
-  EXPECT_EQ(Shift90[C5], 16);
-  EXPECT_EQ(Shift00[C5], 24);
+  EXPECT_EQ(Rotated.r45[A1], 28);
+  EXPECT_EQ(Rotated.Shift45[A1], 28);
+  EXPECT_EQ(Rotated.Mask45[A1], 255);
+  EXPECT_EQ(Rotated.r45[H1], 0);
+  EXPECT_EQ(Rotated.Shift45[H1], 63);
+  EXPECT_EQ(Rotated.Mask45[H1], 1);
+  EXPECT_EQ(Rotated.r45[G1], 1);
+  EXPECT_EQ(Rotated.r45[H2], 2);
+  EXPECT_EQ(Rotated.r45[H8], 35);
+  EXPECT_EQ(Rotated.r45[A8], 63);
+  EXPECT_EQ(Rotated.r315[A8], 28);
+  EXPECT_EQ(Rotated.Shift315[A8], 28);
+  EXPECT_EQ(Rotated.Mask315[A8], 255);
+  EXPECT_EQ(Rotated.r315[A2], 1);
+  EXPECT_EQ(Rotated.r315[B1], 2);
+  EXPECT_EQ(Rotated.r315[C1], 5);
+  EXPECT_EQ(Rotated.r315[H8], 63);
+  EXPECT_EQ(Rotated.r90[A1], 56);
+  EXPECT_EQ(Rotated.r90[H1], 0);
+  EXPECT_EQ(Rotated.Shift90[C5], 16);
+  EXPECT_EQ(Rotated.Shift00[C5], 24);
 }
 
 TEST_F(Tables, DirectionsRaysAndMovePatterns) {
@@ -89,7 +89,7 @@ TEST_F(Tables, DirectionsRaysAndMovePatterns) {
 TEST_F(Tables, RookOnD1SeesUpToTheFirstMenOnItsRank) {
   // Occupancy of b1, d1 and f1 on the first rank: bit j of the index is file 7 - j.
   int index = (1 << (7 - 1)) | (1 << (7 - 3)) | (1 << (7 - 5));
-  EXPECT_EQ(Rook00Atak[D1][index], Squares({B1, C1, E1, F1}));
+  EXPECT_EQ(Rotated.Rook00Atak[D1][index], Squares({B1, C1, E1, F1}));
 }
 
 // A slider's attacks walked square by square on the board, for comparison.
@@ -127,13 +127,13 @@ TEST_F(Tables, RotatedAttacksMatchAWalkOnRandomOccupancies) {
 }
 
 TEST_F(Tables, InitVarsSetsTheStartPosition) {
-  computer = 0;
-  SearchTime = 1.0f;
+  Settings.computer = 0;
+  Settings.SearchTime = 1.0f;
   GameCnt = 12;
   board.side = BLACK;
   InitVars();
-  EXPECT_EQ(computer, 1);
-  EXPECT_FLOAT_EQ(SearchTime, 5.0f);
+  EXPECT_EQ(Settings.computer, 1);
+  EXPECT_FLOAT_EQ(Settings.SearchTime, 5.0f);
   EXPECT_EQ(board.castling, 15);
   EXPECT_EQ(board.ep_square, -1);
   EXPECT_EQ(board.side, WHITE);
@@ -153,7 +153,7 @@ TEST_F(Tables, InitVarsSetsTheStartPosition) {
   EXPECT_TRUE(FLAG(USENULL));
   int r90count = 0;
   for (int sq = 0; sq < 64; sq++)
-    if (board.occupied_r90 & BitPosArray[r90[sq]]) r90count++;
+    if (board.occupied_r90 & BitPosArray[Rotated.r90[sq]]) r90count++;
   EXPECT_EQ(r90count, 32);
 }
 

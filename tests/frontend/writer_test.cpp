@@ -1,7 +1,7 @@
-// The outgoing channels: a sender never waits on a full pipe, the bytes arrive whole and in
-// order, a channel is drained before it is finished, and a gone reader ends its writer
-// quietly.
-#include "frontend/channel.h"
+// The writer queues: a sender never waits on a full pipe, the bytes arrive whole and in
+// order, a queue is drained before its writer is finished, a gone reader ends its writer
+// quietly, and the writer thread carries the name it was given.
+#include "frontend/writer.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -31,22 +31,22 @@ std::string read_all(int fd) {
   return text;
 }
 
-TEST(ChannelQueue, BurstBeyondThePipeIsQueuedInOrderAndDrainedAtTheEnd) {
+TEST(WriterQueue, BurstBeyondThePipeIsQueuedInOrderAndDrainedAtTheEnd) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  channel_t ch;
-  ChannelStart(&ch, fds[1], "Error sending message to engine.");
+  writer_t ch;
+  WriterStart(&ch, fds[1], "writer-test", "Error sending message to engine.");
   // Far more than a pipe holds, with nobody reading yet: each send returns at once.
   std::string first = numbered_lines(0, 40000);
   ASSERT_GT(first.size(), 4u * 65536);
   for (size_t at = 0; at < first.size(); at += 100)
-    ChannelSend(&ch, first.data() + at, std::min<size_t>(100, first.size() - at));
+    WriterSend(&ch, first.data() + at, std::min<size_t>(100, first.size() - at));
   std::string got;
   std::thread reader([&] { got = read_all(fds[0]); });
   std::string last = numbered_lines(40000, 41000);
-  ChannelSend(&ch, last.data(), last.size());
+  WriterSend(&ch, last.data(), last.size());
   // Everything queued is written before the writer ends; then the reader sees the end.
-  ChannelFinish(&ch);
+  WriterFinish(&ch);
   close(fds[1]);
   reader.join();
   close(fds[0]);
@@ -54,31 +54,31 @@ TEST(ChannelQueue, BurstBeyondThePipeIsQueuedInOrderAndDrainedAtTheEnd) {
   EXPECT_TRUE(got == first + last) << "bytes lost or out of order";
 }
 
-TEST(ChannelQueue, GoneReaderEndsTheWriterQuietly) {
+TEST(WriterQueue, GoneReaderEndsTheWriterQuietly) {
   signal(SIGPIPE, SIG_IGN);
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   close(fds[0]);
-  channel_t ch;
-  ChannelStart(&ch, fds[1], "Error sending message to engine.");
+  writer_t ch;
+  WriterStart(&ch, fds[1], "writer-test", "Error sending message to engine.");
   std::string text = numbered_lines(0, 20000);
-  ChannelSend(&ch, text.data(), text.size());
-  ChannelFinish(&ch);
+  WriterSend(&ch, text.data(), text.size());
+  WriterFinish(&ch);
   EXPECT_TRUE(ch.broken);
   // Later bytes are dropped, not queued without end.
-  ChannelSend(&ch, text.data(), text.size());
+  WriterSend(&ch, text.data(), text.size());
   EXPECT_TRUE(ch.queue.empty());
   close(fds[1]);
 }
 
 // The front end and a stand-in adapter that first writes a large answer and only then reads
 // what the front end sent: with blocking writes both would wait on each other for ever.
-TEST(ChannelQueue, FrontEndKeepsReadingWhileItsOutputWaits) {
+TEST(WriterQueue, FrontEndKeepsReadingWhileItsOutputWaits) {
   int saved_f2a[2] = {pipefd_f2a[0], pipefd_f2a[1]};
   int saved_a2f[2] = {pipefd_a2f[0], pipefd_a2f[1]};
   ASSERT_EQ(pipe(pipefd_f2a), 0);
   ASSERT_EQ(pipe(pipefd_a2f), 0);
-  ChannelStart(&adapter_out, pipefd_f2a[1], "Error sending message to engine.");
+  WriterStart(&adapter_out, pipefd_f2a[1], "writer-test", "Error sending message to engine.");
   const int LINES = 8000;  // about 150 KB each way
   std::string received;
   std::thread adapter([&] {
@@ -102,13 +102,13 @@ TEST(ChannelQueue, FrontEndKeepsReadingWhileItsOutputWaits) {
   int shown = 0;
   while (shown < LINES) {
     ReadFromEngine();
-    while (strchr(engineinputbuf, '\n') != nullptr) {
+    while (strchr(Pending.engineinputbuf, '\n') != nullptr) {
       NextEngineCmd();
       shown++;
     }
   }
   std::string out = testing::internal::GetCapturedStdout();
-  ChannelFinish(&adapter_out);
+  WriterFinish(&adapter_out);
   close(pipefd_f2a[1]);
   adapter.join();
   alarm(0);
