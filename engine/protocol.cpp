@@ -124,7 +124,7 @@ void loop_step() {
       // answered as for a position without a legal move.
       if (PositionSet) search();
       Searching = false;
-      if (SearchInfo->quit) {
+      if (SearchMain->info->quit) {
         Quit = true;
         return;
       }
@@ -149,8 +149,8 @@ void loop_step() {
     }
   } else if (line_is(line, "quit")) {
     if (Searching) {
-      SearchInfo->quit = true;
-      SearchInfo->stop = true;
+      SearchMain->info->quit = true;
+      SearchMain->info->stop = true;
     } else {
       Quit = true;
     }
@@ -158,7 +158,7 @@ void loop_step() {
     if (!Searching && !Delay) parse_setoption(line);
   } else if (line_is(line, "stop")) {
     if (Searching) {
-      SearchInfo->stop = true;
+      SearchMain->info->stop = true;
       Infinite = false;
     } else if (Delay) {
       send_best_move();

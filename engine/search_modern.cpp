@@ -95,7 +95,6 @@ struct modern_tables_t {
   eval_entry_t eval_cache[EVAL_CACHE_SIZE];
 };
 
-static constinit thread_local modern_tables_t* Tables{};
 static int Generation;  // bumped by modern_init, read by every thread at its root
 static int PartsOn;
 static int CheckDepthQs;
@@ -135,11 +134,11 @@ struct mpick_t {
   list_t bad[1];
 };
 
-static int msearch(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[],
-                   bool pv_node, bool cut_node);
-static int mquiesce(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[]);
-static int root_pass(list_t* list, board_t* board, int depth, int search_type, int alpha, int beta);
-static int root_multipv(list_t* list, board_t* board, int depth, int line_nb);
+static int msearch(search_thread_t* thread, board_t* board, int alpha, int beta, int depth,
+                   int height, uint16_t pv[], bool pv_node, bool cut_node);
+static int mquiesce(search_thread_t* thread, board_t* board, int alpha, int beta, int depth,
+                    int height, uint16_t pv[]);
+static void root_fill_pv(search_thread_t* thread, board_t* board, int best_value);
 
 static inline bool part(int p) {
   return (PartsOn & p) != 0;
@@ -149,13 +148,14 @@ bool modern_part_on(int p) {
   return part(p);
 }
 
-static inline void bookkeeping(int height) {
-  SearchCurrent->nodes++;
-  if (--SearchInfo->check_countdown <= 0) {
-    SearchInfo->check_countdown += SearchInfo->check_interval;
-    search_check();
+// Node count, time and input check, selective depth.
+static inline void bookkeeping(search_thread_t* thread, int height) {
+  thread->current->nodes++;
+  if (--thread->info->check_countdown <= 0) {
+    thread->info->check_countdown += thread->info->check_interval;
+    search_check(thread);
   }
-  if (height > SearchCurrent->seldepth) SearchCurrent->seldepth = height;
+  if (height > thread->current->seldepth) thread->current->seldepth = height;
 }
 
 static inline int piece_to(int move, const board_t* board) {
@@ -199,24 +199,14 @@ void modern_init() {
   Generation++;
 }
 
-// The thread's tables, cleared once per search.
-static modern_tables_t* tables_prepare() {
-  if (Tables == nullptr) {
-    // The pointer itself stays a plain thread-local for the nodes' sake; this owner, met only
-    // here, frees the tables when the thread ends.
-    struct tables_owner_t {
-      ~tables_owner_t() {
-        my_free(Tables);
-        Tables = nullptr;
-      }
-    };
-    static thread_local tables_owner_t owner;
-    (void)owner;
-    Tables = (modern_tables_t*)my_malloc(sizeof(modern_tables_t));
-    Tables->generation = Generation - 1;
-    memset(Tables->eval_cache, 0, sizeof Tables->eval_cache);
+// The thread's tables, allocated at its first modern search and cleared once per search.
+static modern_tables_t* tables_prepare(search_thread_t* thread) {
+  if (thread->modern == nullptr) {
+    thread->modern = static_cast<modern_tables_t*>(my_malloc(sizeof(modern_tables_t)));
+    thread->modern->generation = Generation - 1;
+    memset(thread->modern->eval_cache, 0, sizeof thread->modern->eval_cache);
   }
-  modern_tables_t* t = Tables;
+  modern_tables_t* t = thread->modern;
   if (t->generation != Generation) {
     t->generation = Generation;
     memset(t->history, 0, sizeof t->history);
@@ -230,6 +220,11 @@ static modern_tables_t* tables_prepare() {
     t->stack[i].piece_to = PT_NONE;
   }
   return t;
+}
+
+void modern_free(search_thread_t* thread) {
+  my_free(thread->modern);
+  thread->modern = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -260,8 +255,8 @@ static bool wrong_bishop_draw(const board_t* board, int me) {
   return distance(king_pos(board, opp), prom) <= 1;
 }
 
-static int cached_eval(const board_t* board) {
-  modern_tables_t* t = Tables;
+static int cached_eval(const search_thread_t* thread, const board_t* board) {
+  modern_tables_t* t = thread->modern;
   if (t == nullptr || !part(MODERN_EVAL_CACHE)) return eval(board);
   eval_entry_t* entry = &t->eval_cache[board->key & (EVAL_CACHE_SIZE - 1)];
   if (entry->key == board->key) return entry->value;
@@ -271,8 +266,8 @@ static int cached_eval(const board_t* board) {
   return value;
 }
 
-int modern_eval(const board_t* board) {
-  int value = cached_eval(board);
+int modern_eval(const search_thread_t* thread, const board_t* board) {
+  int value = cached_eval(thread, board);
   if (!part(MODERN_ENDGAME)) return value;
   int strong = board->turn;  // the side the value favours
   if (value < 0) strong = colour_opp(strong);
@@ -538,11 +533,11 @@ static inline int store(board_t* board, int best_move, int depth, int height, in
   return best;
 }
 
-static int msearch(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[],
-                   bool pv_node, bool cut_node) {
-  if (depth <= 0) return mquiesce(board, alpha, beta, 0, height, pv);
+static int msearch(search_thread_t* thread, board_t* board, int alpha, int beta, int depth,
+                   int height, uint16_t pv[], bool pv_node, bool cut_node) {
+  if (depth <= 0) return mquiesce(thread, board, alpha, beta, 0, height, pv);
 
-  bookkeeping(height);
+  bookkeeping(thread, height);
   pv_clear(pv);
 
   if (board_is_repetition(board) || recog_draw(board)) return VALUE_DRAW;
@@ -573,9 +568,9 @@ static int msearch(board_t* board, int alpha, int beta, int depth, int height, u
     }
   }
 
-  if (height > HEIGHT_LAST) return modern_eval(board);
+  if (height > HEIGHT_LAST) return modern_eval(thread, board);
 
-  modern_tables_t* t = Tables;
+  modern_tables_t* t = thread->modern;
   mstack_t* ss = &t->stack[height + STACK_OFFSET];
   attack_t attack[1];
   attack_set(attack, board);
@@ -586,7 +581,7 @@ static int msearch(board_t* board, int alpha, int beta, int depth, int height, u
   int value_est = VALUE_NONE;  // the static value, bounded by the table
   bool improving = false;
   if (!in_check) {
-    static_eval = modern_eval(board);
+    static_eval = modern_eval(thread, board);
     value_est = static_eval;
     if (tt_min > value_est && tt_min < VALUE_EVAL_INF) value_est = tt_min;
     if (tt_max < value_est && tt_max > -VALUE_EVAL_INF) value_est = tt_max;
@@ -611,7 +606,7 @@ static int msearch(board_t* board, int alpha, int beta, int depth, int height, u
     // Razoring: far below alpha, only captures can help; the quiescence search decides.
     if (part(MODERN_RAZOR) && depth <= RAZOR_DEPTH &&
         value_est + RAZOR_MARGIN + RAZOR_MARGIN_DEPTH * depth * depth <= alpha) {
-      int value = mquiesce(board, alpha, alpha + 1, 0, height, new_pv);
+      int value = mquiesce(thread, board, alpha, alpha + 1, 0, height, new_pv);
       if (value <= alpha) return value;
     }
 
@@ -629,8 +624,8 @@ static int msearch(board_t* board, int alpha, int beta, int depth, int height, u
       int null_depth = depth - r;
       move_do_null(board, undo);
       if (UseTrans) trans_prefetch(Trans, board->key);
-      int value =
-          -msearch(board, -beta, 1 - beta, null_depth, height + 1, new_pv, false, !cut_node);
+      int value = -msearch(thread, board, -beta, 1 - beta, null_depth, height + 1, new_pv, false,
+                           !cut_node);
       move_undo_null(board, undo);
       if (value >= beta) {
         if (value > VALUE_EVAL_INF) value = beta;  // an unproven mate is not returned
@@ -639,7 +634,8 @@ static int msearch(board_t* board, int alpha, int beta, int depth, int height, u
         }
         int saved = t->null_min_height;
         t->null_min_height = height + 3 * (null_depth > 0 ? null_depth : 0) / 4 + 1;
-        int verified = msearch(board, beta - 1, beta, null_depth, height, new_pv, false, false);
+        int verified =
+            msearch(thread, board, beta - 1, beta, null_depth, height, new_pv, false, false);
         t->null_min_height = saved;
         ss->piece_to = PT_NONE;
         if (verified >= beta) return store(board, 0, depth, height, value, old_alpha, beta);
@@ -722,16 +718,17 @@ static int msearch(board_t* board, int alpha, int beta, int depth, int height, u
       int d = new_depth - r;
       if (d > new_depth) d = new_depth;
       if (d < 1) d = 1;
-      value = -msearch(board, -alpha - 1, -alpha, d, height + 1, new_pv, false, true);
+      value = -msearch(thread, board, -alpha - 1, -alpha, d, height + 1, new_pv, false, true);
       full_null_window = value > alpha && d < new_depth;
     } else {
       full_null_window = !pv_node || move_count > 1;
     }
     if (full_null_window) {
-      value = -msearch(board, -alpha - 1, -alpha, new_depth, height + 1, new_pv, false, !cut_node);
+      value = -msearch(thread, board, -alpha - 1, -alpha, new_depth, height + 1, new_pv, false,
+                       !cut_node);
     }
     if (pv_node && (move_count == 1 || (value > alpha && value < beta))) {
-      value = -msearch(board, -beta, -alpha, new_depth, height + 1, new_pv, true, false);
+      value = -msearch(thread, board, -beta, -alpha, new_depth, height + 1, new_pv, true, false);
     }
     move_undo(board, move, undo);
 
@@ -761,8 +758,9 @@ static bool pawn_reaches_seventh(int move, const board_t* board) {
          square_rank_rel(move_to(move), board->turn) >= RANK_7;
 }
 
-static int mquiesce(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[]) {
-  bookkeeping(height);
+static int mquiesce(search_thread_t* thread, board_t* board, int alpha, int beta, int depth,
+                    int height, uint16_t pv[]) {
+  bookkeeping(thread, height);
   pv_clear(pv);
 
   if (board_is_repetition(board) || recog_draw(board)) return VALUE_DRAW;
@@ -773,7 +771,7 @@ static int mquiesce(board_t* board, int alpha, int beta, int depth, int height, 
   attack_t attack[1];
   attack_set(attack, board);
   bool in_check = attack_is_check(attack);
-  if (height > HEIGHT_LAST) return modern_eval(board);
+  if (height > HEIGHT_LAST) return modern_eval(thread, board);
 
   int best;
   int stand_pat = VALUE_NONE;
@@ -781,7 +779,7 @@ static int mquiesce(board_t* board, int alpha, int beta, int depth, int height, 
     best = VALUE_NONE;
     depth++;  // evasions do not use up quiescence depth
   } else {
-    stand_pat = modern_eval(board);
+    stand_pat = modern_eval(thread, board);
     best = stand_pat;
     if (best > alpha) {
       if (best >= beta) return best;
@@ -806,7 +804,7 @@ static int mquiesce(board_t* board, int alpha, int beta, int depth, int height, 
       }
     }
     move_do(board, move, undo);
-    int value = -mquiesce(board, -beta, -alpha, depth - 1, height + 1, new_pv);
+    int value = -mquiesce(thread, board, -beta, -alpha, depth - 1, height + 1, new_pv);
     move_undo(board, move, undo);
     if (value > best) {
       best = value;
@@ -829,30 +827,42 @@ static int root_new_depth(int depth, int move, board_t* board, bool single_reply
   return depth - 1;
 }
 
-static void root_enter_move(int depth, int move, int pos, int size) {
-  SearchRoot->depth = depth;
-  SearchRoot->move = move;
-  SearchRoot->move_index = pos;
-  SearchRoot->move_count = size;
-  search_update_root();
+// The modern root's child: a PV node, or a null-window node expected to cut.
+static int modern_root_child(search_thread_t* thread, board_t* board, int alpha, int beta,
+                             int depth, uint16_t pv[], bool pv_node) {
+  return msearch(thread, board, alpha, beta, depth, 1, pv, pv_node, !pv_node);
 }
 
-int modern_root(list_t* list, board_t* board, int depth, int search_type) {
-  modern_tables_t* t = tables_prepare();
+// The root move, for the continuation histories of the replies.
+static void modern_root_enter(search_thread_t* thread, int move, const board_t* board) {
+  thread->modern->stack[STACK_OFFSET].piece_to = piece_to(move, board);
+}
+
+static const root_search_t MODERN_ROOT = {modern_root_child, root_new_depth, modern_root_enter};
+
+int modern_root(search_thread_t* thread, list_t* list, board_t* board, int depth, int search_type) {
+  modern_tables_t* t = tables_prepare(thread);
   t->stack[STACK_OFFSET].static_eval = VALUE_NONE;
 
-  int line_nb = MultiPv < list_size(list) ? MultiPv : list_size(list);
-  if (line_nb > 1) return root_multipv(list, board, depth, line_nb);
-
-  SearchCurrent->nodes++;
-  SearchInfo->check_countdown--;
+  thread->current->nodes++;
+  thread->info->check_countdown--;
   if (list_size(list) == 0) return VALUE_NONE;
 
+  // Several lines: one pass with the open window, each line exact.
+  int line_nb = MultiPv < list_size(list) ? MultiPv : list_size(list);
+  if (line_nb > 1) {
+    int best_value = root_search(thread, &MODERN_ROOT, list, board, depth, search_type, line_nb,
+                                 -VALUE_INF, VALUE_INF);
+    root_fill_pv(thread, board, best_value);
+    return best_value;
+  }
+
   // Aspiration: from the fifth iteration on, a window around the last value, widened on
-  // the side where the value falls out of it.
-  int prev = SearchBest->value;
+  // the side where the value falls out of it; a narrow window cuts most of the other moves
+  // at once, and a value outside it costs one more pass.
+  int prev = thread->best->value;
   bool aspire = part(MODERN_ASPIRATION) && depth >= ASPIRATION_DEPTH &&
-                search_type == SEARCH_NORMAL && SearchBest->move != MOVE_NONE &&
+                search_type == SEARCH_NORMAL && thread->best->move != MOVE_NONE &&
                 !value_is_mate(prev);
   int delta = ASPIRATION_DELTA;
   int alpha = aspire ? prev - delta : -VALUE_INF;
@@ -860,7 +870,8 @@ int modern_root(list_t* list, board_t* board, int depth, int search_type) {
   for (;;) {
     if (alpha < -VALUE_INF) alpha = -VALUE_INF;
     if (beta > VALUE_INF) beta = VALUE_INF;
-    int value = root_pass(list, board, depth, search_type, alpha, beta);
+    int value = root_search(thread, &MODERN_ROOT, list, board, depth, search_type, 1, alpha, beta);
+    root_fill_pv(thread, board, value);
     if (value <= alpha && alpha > -VALUE_INF) {
       beta = (alpha + beta) / 2;
       alpha = value - delta;
@@ -877,181 +888,32 @@ int modern_root(list_t* list, board_t* board, int depth, int search_type) {
   }
 }
 
-// One pass over the root moves with the window (alpha, beta).
-static int root_pass(list_t* list, board_t* board, int depth, int search_type, int alpha,
-                     int beta) {
-  int size = list_size(list);
-  for (int pos = 0; pos < size; pos++) list->values[pos] = (int16_t)VALUE_NONE;
-
-  attack_t attack[1];
-  attack_set(attack, board);
-  bool single_reply = attack_is_check(attack) && size == 1;
-  modern_tables_t* t = Tables;
-  mstack_t* ss = &t->stack[STACK_OFFSET];
-
-  int best_value = VALUE_NONE;
-  pv_t best_pv;
-  pv_clear(best_pv);
-
-  for (int pos = 0; pos < size; pos++) {
-    int move = list_move(list, pos);
-    root_enter_move(depth, move, pos, size);
-
-    int new_depth = root_new_depth(depth, move, board, single_reply);
-    pv_t new_pv;
-    undo_t undo[1];
-    int value;
-    ss->piece_to = piece_to(move, board);
-    move_do(board, move, undo);
-    if (UseTrans) trans_prefetch(Trans, board->key);
-    if (search_type == SEARCH_FULL_WINDOW || pos == 0) {
-      value = -msearch(board, -beta, -alpha, new_depth, 1, new_pv, true, false);
-    } else {
-      value = -msearch(board, -alpha - 1, -alpha, new_depth, 1, new_pv, false, true);
-      if (value > alpha) {
-        SearchRoot->changed = true;
-        SearchRoot->easy = false;
-        SearchRoot->stop_due = false;
-        search_update_root();
-        value = -msearch(board, -beta, -alpha, new_depth, 1, new_pv, true, false);
-      }
-    }
-    move_undo(board, move, undo);
-
-    list->values[pos] =
-        (int16_t)(value <= alpha ? -VALUE_INF : (value < VALUE_INF ? value : VALUE_INF));
-
-    if (value > best_value) {
-      best_value = value;
-      if (value > alpha || pos == 0) {
-        SearchBest->move = move;
-        SearchBest->value = value;
-        if (value <= alpha) {
-          SearchBest->flags = BOUND_UPPER;
-        } else if (value < beta) {
-          SearchBest->flags = BOUND_EXACT;
-        } else {
-          SearchBest->flags = BOUND_LOWER;
-        }
-        SearchBest->depth = depth;
-        pv_cat(SearchBest->pv, new_pv, move);
-        pv_copy(best_pv, SearchBest->pv);
-        search_update_best();
-      }
-      if (value > alpha && search_type == SEARCH_NORMAL) alpha = value;
-      if (value >= beta) break;
-    }
-  }
-
-  list_sort(list);
+// The exact best line written back into the table, so that the next pass or iteration
+// follows it first; lines of a mate or a bound are left out.
+static void root_fill_pv(search_thread_t* thread, board_t* board, int best_value) {
+  const search_best_t* best = thread->best;
   if (UseTrans && best_value > -VALUE_EVAL_INF && best_value < VALUE_EVAL_INF &&
-      SearchBest->flags == BOUND_EXACT && move_is_real(best_pv[0])) {
-    pv_fill(best_pv, board);
+      best->flags == BOUND_EXACT && move_is_real(best->pv[0])) {
+    pv_fill(best->pv, board);
   }
-  return best_value;
-}
-
-// Several lines: each move searched with a window that opens at the worst line kept, so
-// that every line is exact; the lines are sent, best first, at the end of the iteration.
-static int root_multipv(list_t* list, board_t* board, int depth, int line_nb) {
-  SearchCurrent->nodes++;
-  SearchInfo->check_countdown--;
-
-  int size = list_size(list);
-  for (int pos = 0; pos < size; pos++) list->values[pos] = (int16_t)VALUE_NONE;
-
-  attack_t attack[1];
-  attack_set(attack, board);
-  bool single_reply = attack_is_check(attack) && size == 1;
-  mstack_t* ss = &Tables->stack[STACK_OFFSET];
-
-  struct line_t {
-    int value;
-    pv_t pv;
-  };
-  static thread_local line_t lines[MULTIPV_MAX];
-  int kept = 0;
-  int best_value = VALUE_NONE;
-
-  for (int pos = 0; pos < size; pos++) {
-    int move = list_move(list, pos);
-    root_enter_move(depth, move, pos, size);
-
-    int alpha = kept < line_nb ? -VALUE_INF : lines[line_nb - 1].value;
-    int new_depth = root_new_depth(depth, move, board, single_reply);
-    pv_t new_pv;
-    undo_t undo[1];
-    int value;
-    ss->piece_to = piece_to(move, board);
-    move_do(board, move, undo);
-    if (kept < line_nb) {
-      value = -msearch(board, -VALUE_INF, VALUE_INF, new_depth, 1, new_pv, true, false);
-    } else {
-      value = -msearch(board, -alpha - 1, -alpha, new_depth, 1, new_pv, false, true);
-      if (value > alpha) {
-        value = -msearch(board, -VALUE_INF, -alpha, new_depth, 1, new_pv, true, false);
-      }
-    }
-    move_undo(board, move, undo);
-
-    if (value <= alpha) {
-      list->values[pos] = (int16_t)-VALUE_INF;
-      continue;
-    }
-    list->values[pos] = (int16_t)value;
-
-    int at = kept < line_nb ? kept++ : line_nb - 1;
-    while (at > 0 && lines[at - 1].value < value) {
-      lines[at].value = lines[at - 1].value;
-      pv_copy(lines[at].pv, lines[at - 1].pv);
-      at--;
-    }
-    lines[at].value = value;
-    pv_cat(lines[at].pv, new_pv, move);
-
-    if (value > best_value) {
-      best_value = value;
-      if (pos > 0) {
-        SearchRoot->changed = true;
-        SearchRoot->easy = false;
-        SearchRoot->stop_due = false;
-      }
-      SearchBest->move = move;
-      SearchBest->value = value;
-      SearchBest->flags = BOUND_EXACT;
-      SearchBest->depth = depth;
-      pv_copy(SearchBest->pv, lines[at].pv);
-      search_update_best();
-    }
-  }
-
-  list_sort(list);
-  for (int i = 0; i < kept; i++)
-    search_send_line(i + 1, depth, lines[i].value, BOUND_EXACT, lines[i].pv);
-
-  if (UseTrans && best_value > -VALUE_EVAL_INF && best_value < VALUE_EVAL_INF &&
-      move_is_real(lines[0].pv[0])) {
-    pv_fill(lines[0].pv, board);
-  }
-  return best_value;
 }
 
 // ---------------------------------------------------------------------------------------
 // Time
 
-bool modern_iteration_done(int depth, double time, double soft) {
+bool modern_iteration_done(search_thread_t* thread, int depth, double time, double soft) {
   static int last_move;
   static int last_value;
   static int stable;
   static double instability;
   if (depth <= 1) {
-    last_move = SearchBest->move;
-    last_value = SearchBest->value;
+    last_move = thread->best->move;
+    last_value = thread->best->value;
     stable = 0;
     instability = 0.0;
   } else {
     instability *= 0.5;
-    if (SearchBest->move != last_move) {
+    if (thread->best->move != last_move) {
       stable = 0;
       instability += 1.0;
     } else {
@@ -1067,17 +929,17 @@ bool modern_iteration_done(int depth, double time, double soft) {
     } else if (stable >= 3) {
       scale *= 0.85;
     }
-    int drop = last_value - SearchBest->value;
+    int drop = last_value - thread->best->value;
     if (depth > 1 && drop > 0 && !value_is_mate(last_value)) {
       scale *= 1.0 + (drop < 150 ? drop : 150) / 150.0;
     }
-    if (SearchRoot->easy) scale *= 0.4;
+    if (thread->root->easy) scale *= 0.4;
     if (scale < 0.3) scale = 0.3;
     if (scale > 3.0) scale = 3.0;
   }
-  last_move = SearchBest->move;
-  last_value = SearchBest->value;
-  SearchRoot->time_scale = scale;
+  last_move = thread->best->move;
+  last_value = thread->best->value;
+  thread->root->time_scale = scale;
   if (!part(MODERN_TIME)) return false;
   // An iteration takes about twice the one before: one that cannot end in time is not begun.
   return time >= soft * scale * ITERATION_SHARE;
