@@ -42,10 +42,20 @@ constexpr size_t SHOWN_SIZE = 33;
 
 bool Quit;
 
+// Where the UCI loop stands. A search runs inside loop_step ("go" calls search), and the
+// search hands the commands arriving meanwhile back to loop_step through search_poll, so the
+// state tells a nested loop_step what it may do.
+enum loop_state_t {
+  LOOP_IDLE,         // no search: every command is taken
+  LOOP_SEARCH,       // a search runs and its best move goes out as soon as it ends
+  LOOP_SEARCH_HELD,  // a "go infinite" or "go ponder" search runs: if it ends by itself, its
+                     // best move waits for "stop" or "ponderhit"
+  LOOP_HELD,         // such a search has ended: its best move waits for "stop" or "ponderhit"
+};
+
+static loop_state_t State;
+// The tables, the caches and the book are set up (at the first "isready", "position" or "go").
 static bool Init;
-static bool Searching;
-static bool Infinite;
-static bool Delay;
 // The last "position" gave a position: a "go" after a refused one answers the null move.
 static bool PositionSet;
 
@@ -61,6 +71,8 @@ static bool InputEof;
 static char* Line;  // the line handed out last
 static size_t LineSize;
 
+static bool loop_searching();
+static void loop_go(const char line[]);
 static bool line_is(const char line[], const char word[]);
 static bool line_begins(const char line[], const char word[]);
 static const char* skip_blanks(const char* text);
@@ -88,9 +100,7 @@ void engine_init() {
 
 void loop() {
   Init = false;
-  Searching = false;
-  Infinite = false;
-  Delay = false;
+  State = LOOP_IDLE;
   Quit = false;
   search_clear();
   board_from_fen(SearchInput->board, StartFen);
@@ -111,58 +121,40 @@ void loop_step() {
   if (line_begins(line, "debug")) {
     // Nothing.
   } else if (line_begins(line, "go")) {
-    if (!Searching && !Delay) {
-      search_mark_start();
-      init_deferred();
-      go_param_t param;
-      parse_go(line, &param);
-      search_set_limits(&param);
-      Searching = true;
-      Infinite = param.infinite || param.ponder;
-      Delay = false;
-      // Nothing to search after a refused position: the best move stays none, which is
-      // answered as for a position without a legal move.
-      if (PositionSet) search();
-      Searching = false;
-      if (SearchMain->info->quit) {
-        Quit = true;
-        return;
-      }
-      Delay = Infinite;
-      if (!Infinite) send_best_move();
-    }
+    if (State == LOOP_IDLE) loop_go(line);
   } else if (line_is(line, "isready")) {
-    if (!Searching && !Delay && !Init) init_deferred();
+    if (State == LOOP_IDLE && !Init) init_deferred();
     send("readyok");
   } else if (line_is(line, "ponderhit")) {
-    if (Searching) {
-      Infinite = false;
+    if (State == LOOP_SEARCH_HELD) {
+      // The ponder move was played: the search now ends under its limits.
+      State = LOOP_SEARCH;
       SearchInput->infinite = false;
-    } else if (Delay) {
+    } else if (State == LOOP_HELD) {
       send_best_move();
-      Delay = false;
+      State = LOOP_IDLE;
     }
   } else if (line_begins(line, "position")) {
-    if (!Searching && !Delay) {
+    if (State == LOOP_IDLE) {
       init_deferred();
       PositionSet = parse_position(line);
     }
   } else if (line_is(line, "quit")) {
-    if (Searching) {
+    if (loop_searching()) {
       SearchMain->info->quit = true;
       SearchMain->info->stop = true;
     } else {
       Quit = true;
     }
   } else if (line_begins(line, "setoption")) {
-    if (!Searching && !Delay) parse_setoption(line);
+    if (State == LOOP_IDLE) parse_setoption(line);
   } else if (line_is(line, "stop")) {
-    if (Searching) {
+    if (loop_searching()) {
       SearchMain->info->stop = true;
-      Infinite = false;
-    } else if (Delay) {
+      State = LOOP_SEARCH;
+    } else if (State == LOOP_HELD) {
       send_best_move();
-      Delay = false;
+      State = LOOP_IDLE;
     }
   } else if (line_is(line, "uci")) {
     send("id name Zelvan Chess " ZELVAN_VERSION);
@@ -170,11 +162,40 @@ void loop_step() {
     option_list();
     send("uciok");
   } else if (line_is(line, "ucinewgame")) {
-    if (!Searching && !Delay && Init) trans_clear(Trans);
+    if (State == LOOP_IDLE && Init) trans_clear(Trans);
   } else if (line_is(line, "hashon")) {
     UseTrans = true;
   } else if (line_is(line, "hashoff")) {
     UseTrans = false;
+  }
+}
+
+static bool loop_searching() {
+  return State == LOOP_SEARCH || State == LOOP_SEARCH_HELD;
+}
+
+// "go": the search runs here, on the engine thread, and returns when it ends; the commands
+// that arrive meanwhile come back to loop_step through search_poll.
+static void loop_go(const char line[]) {
+  search_mark_start();
+  init_deferred();
+  go_param_t param;
+  parse_go(line, &param);
+  search_set_limits(&param);
+  State = param.infinite || param.ponder ? LOOP_SEARCH_HELD : LOOP_SEARCH;
+  // Nothing to search after a refused position: the best move stays none, which is
+  // answered as for a position without a legal move.
+  if (PositionSet) search();
+  if (SearchMain->info->quit) {
+    State = LOOP_IDLE;
+    Quit = true;
+    return;
+  }
+  if (State == LOOP_SEARCH_HELD) {
+    State = LOOP_HELD;
+  } else {
+    State = LOOP_IDLE;
+    send_best_move();
   }
 }
 
