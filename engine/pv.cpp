@@ -7,14 +7,6 @@
 
 namespace engine {
 
-bool pv_is_ok(const uint16_t pv[]) {
-  if (pv == nullptr) return false;
-  for (int pos = 0; pos < PV_SIZE; pos++) {
-    if (pv[pos] == 0) return true;
-  }
-  return false;
-}
-
 void pv_copy(uint16_t dst[], const uint16_t src[]) {
   int pos = 0;
   while (pos < PV_SIZE - 1 && src[pos] != 0) {
