@@ -245,7 +245,7 @@ void protocol_read_available() {
     InputEof = true;
     return;
   }
-  InputEnd += (size_t)n;
+  InputEnd += static_cast<size_t>(n);
 }
 
 char* protocol_read_line() {
@@ -253,7 +253,7 @@ char* protocol_read_line() {
     long newline = input_find_newline();
     if (newline >= 0 || (InputEof && InputEnd > InputStart)) {
       // A last line without its newline still counts.
-      size_t len = newline >= 0 ? (size_t)newline : InputEnd - InputStart;
+      size_t len = newline >= 0 ? static_cast<size_t>(newline) : InputEnd - InputStart;
       buffer_reserve(&Line, &LineSize, len + 1);
       memcpy(Line, Input + InputStart, len);
       Line[len] = '\0';
@@ -345,11 +345,11 @@ void parse_go(const char line[], go_param_t* param) {
         send("info string go: %s needs a value, ignored", token);
         break;
       }
-      if (time != nullptr) *time = (double)option_parse_int(argument) / 1000.0;
+      if (time != nullptr) *time = static_cast<double>(option_parse_int(argument)) / 1000.0;
       if (number != nullptr) *number = option_parse_int(argument);
       if (nodes) {
         long long count = strtoll(argument, nullptr, 10);
-        param->nodes = count >= 0 ? (int64_t)count : -1;
+        param->nodes = count >= 0 ? static_cast<int64_t>(count) : -1;
       }
     }
     token = strtok_r(nullptr, " ", &save);
@@ -372,7 +372,7 @@ bool parse_position(const char line[]) {
     moves = find_word(fen_start, "moves");
     const char* fen_end = moves != nullptr ? moves : fen_start + strlen(fen_start);
     while (fen_end > fen_start && fen_end[-1] == ' ') fen_end--;
-    size_t len = (size_t)(fen_end - fen_start);
+    size_t len = static_cast<size_t>(fen_end - fen_start);
     if (len == 0) {
       send("info string position refused: no FEN after \"fen\"");
       return false;
@@ -402,7 +402,7 @@ bool parse_position(const char line[]) {
       char move_string[MOVE_STRING_SIZE];
       int move = MOVE_NONE;
       if (len < MOVE_STRING_SIZE) {
-        memcpy(move_string, ptr, (size_t)len);
+        memcpy(move_string, ptr, static_cast<size_t>(len));
         move_string[len] = '\0';
         move = move_from_string(move_string, board);
       }
@@ -415,7 +415,7 @@ bool parse_position(const char line[]) {
         send(
             "info string position: move %d (%s) is not legal here; it and the moves after it "
             "are ignored",
-            number, shown(ptr, (size_t)len, text, sizeof text));
+            number, shown(ptr, static_cast<size_t>(len), text, sizeof text));
         break;
       }
       ptr += len;
@@ -441,7 +441,7 @@ void parse_setoption(const char line[]) {
 
   static char* name_string;
   static size_t name_size;
-  size_t len = (size_t)(name_end - name_start);
+  size_t len = static_cast<size_t>(name_end - name_start);
   buffer_reserve(&name_string, &name_size, len + 1);
   memcpy(name_string, name_start, len);
   name_string[len] = '\0';
@@ -521,8 +521,8 @@ static bool setoption_value_ok(const char name[], const char value[]) {
 static const char* shown(const char* text, size_t len, char out[], size_t size) {
   size_t n = 0;
   for (; n < len && n + 1 < size; n++) {
-    unsigned char c = (unsigned char)text[n];
-    out[n] = c >= ' ' && c < 127 ? (char)c : '?';
+    unsigned char c = static_cast<unsigned char>(text[n]);
+    out[n] = c >= ' ' && c < 127 ? static_cast<char>(c) : '?';
   }
   out[n] = '\0';
   return out;
@@ -537,14 +537,14 @@ static long input_find_newline() {
     InputScanned = InputEnd - InputStart;
     return -1;
   }
-  return (long)((const char*)found - (Input + InputStart));
+  return static_cast<long>(static_cast<const char*>(found) - (Input + InputStart));
 }
 
 static void buffer_reserve(char** buffer, size_t* size, size_t need) {
   if (*size >= need) return;
   size_t grown = *size < READ_SIZE ? READ_SIZE : *size;
   while (grown < need) grown *= 2;
-  char* bigger = (char*)realloc(*buffer, grown);
+  char* bigger = static_cast<char*>(realloc(*buffer, grown));
   if (bigger == nullptr) my_fatal("buffer_reserve(): realloc(): %s\n", strerror(errno));
   *buffer = bigger;
   *size = grown;
@@ -556,7 +556,7 @@ static void board_compact_keys(board_t* board) {
   int keep = board->reversible_plies < KEY_KEEP ? board->reversible_plies : KEY_KEEP;
   if (keep > board->stack_size) keep = board->stack_size;
   memmove(board->key_stack, board->key_stack + board->stack_size - keep,
-          (size_t)keep * sizeof board->key_stack[0]);
+          static_cast<size_t>(keep) * sizeof board->key_stack[0]);
   board->stack_size = keep;
 }
 

@@ -228,7 +228,7 @@ void search() {
       thread->best->value = 1;
       thread->best->flags = BOUND_EXACT;
       thread->best->depth = 1;
-      thread->best->pv[0] = (uint16_t)move;
+      thread->best->pv[0] = static_cast<uint16_t>(move);
       thread->best->pv[1] = 0;
       // One line, whatever MultiPV asks: the book gives one move.
       search_send_line(thread, 0, thread->best->depth, thread->best->value, thread->best->flags,
@@ -265,7 +265,7 @@ void search() {
     thread->info->check_countdown = thread->info->check_interval;
     if (SearchInput->node_limited && SearchInput->node_limit < thread->info->check_countdown) {
       thread->info->check_countdown =
-          SearchInput->node_limit > 0 ? (int)SearchInput->node_limit : 1;
+          SearchInput->node_limit > 0 ? static_cast<int>(SearchInput->node_limit) : 1;
     }
   }
 
@@ -322,7 +322,7 @@ static void search_iterate(search_thread_t* thread, double go_time) {
     search_update_current(thread);
     send("info depth %d seldepth %d time %.0f nodes %lld nps %.0f", depth,
          thread->current->seldepth, thread->current->time * 1000.0,
-         (long long)thread->current->nodes_all, thread->current->nps);
+         static_cast<long long>(thread->current->nodes_all), thread->current->nps);
     thread->info->can_stop = true;
 
     list_t* list = thread->root->list;
@@ -566,7 +566,8 @@ void search_send_line(search_thread_t* thread, int multipv, int depth, int value
   if (multipv > 0) snprintf(line_field, sizeof line_field, " multipv %d", multipv);
   send("info depth %d seldepth %d%s score %s %d%s time %.0f nodes %lld pv %s", depth,
        thread->current->seldepth, line_field, mate != 0 ? "mate" : "cp", mate != 0 ? mate : value,
-       bound, thread->current->time * 1000.0, (long long)thread->current->nodes_all, pv_string);
+       bound, thread->current->time * 1000.0, static_cast<long long>(thread->current->nodes_all),
+       pv_string);
 }
 
 void search_update_root(search_thread_t* thread) {
@@ -591,7 +592,7 @@ void search_update_current(search_thread_t* thread) {
   thread->current->nodes_all = nodes;
   // Over the time as reported, in whole milliseconds: 0 only while that reads 0.
   double ms = std::nearbyint(time * 1000.0);
-  thread->current->nps = ms > 0.0 ? (double)nodes * 1000.0 / ms : 0.0;
+  thread->current->nps = ms > 0.0 ? static_cast<double>(nodes) * 1000.0 / ms : 0.0;
   thread->current->cpu_load = my_timer_cpu_usage(timer);
 }
 
@@ -611,7 +612,7 @@ void search_check(search_thread_t* thread) {
   if (thread->current->time >= thread->info->last_report_time + 1.0) {
     thread->info->last_report_time = thread->current->time;
     send("info time %.0f nodes %lld nps %.0f cpuload %.0f", thread->current->time * 1000.0,
-         (long long)thread->current->nodes_all, thread->current->nps,
+         static_cast<long long>(thread->current->nodes_all), thread->current->nps,
          thread->current->cpu_load * 1000.0);
     trans_stats(Trans);
   }
@@ -627,7 +628,8 @@ void search_check(search_thread_t* thread) {
       thread->root->stop_due = true;
     } else if (left / SearchThreads < thread->info->check_countdown) {
       // The next check falls on the limit, the other threads' share of the way counted.
-      thread->info->check_countdown = left >= SearchThreads ? (int)(left / SearchThreads) : 1;
+      thread->info->check_countdown =
+          left >= SearchThreads ? static_cast<int>(left / SearchThreads) : 1;
     }
   }
   if (SearchInput->time_limited) {
@@ -652,7 +654,7 @@ void search_check(search_thread_t* thread) {
 void send_best_move() {
   const search_thread_t* thread = SearchMain;
   send("info time %.0f nodes %lld nps %.0f cpuload %.0f", thread->current->time * 1000.0,
-       (long long)thread->current->nodes_all, thread->current->nps,
+       static_cast<long long>(thread->current->nodes_all), thread->current->nps,
        thread->current->cpu_load * 1000.0);
   trans_stats(Trans);
 
@@ -746,7 +748,7 @@ static double now_real() {
   if (gettimeofday(&tv, nullptr) == -1) {
     my_fatal("now_real(): gettimeofday(): %s\n", strerror(errno));
   }
-  return (double)tv.tv_sec + (double)tv.tv_usec * 1.0e-6;
+  return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1.0e-6;
 }
 
 static double now_cpu() {
@@ -754,7 +756,8 @@ static double now_cpu() {
   if (getrusage(RUSAGE_SELF, &usage) == -1) {
     my_fatal("now_cpu(): getrusage(): %s\n", strerror(errno));
   }
-  return (double)usage.ru_utime.tv_sec + (double)usage.ru_utime.tv_usec * 1.0e-6;
+  return static_cast<double>(usage.ru_utime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec) * 1.0e-6;
 }
 
 }  // namespace engine

@@ -105,7 +105,7 @@ void search_full_init(search_thread_t* thread, list_t* list, board_t* board) {
   // A fixed base order (origin, destination, promotion), then the ordering knowledge.
   for (int pos = 0; pos < list_size(list); pos++) {
     int move = list_move(list, pos);
-    list->values[pos] = (int16_t) - (((move << 2) & 16383) | ((move >> 12) & 3));
+    list->values[pos] = static_cast<int16_t>(-(((move << 2) & 16383) | ((move >> 12) & 3)));
   }
   list_sort(list);
 
@@ -406,7 +406,7 @@ int full_search(search_thread_t* thread, board_t* board, int alpha, int beta, in
         if (ver_best >= beta) {
           pv_copy(pv, ver_pv);
           played_nb = 0;
-          if (ver_move != 0) played[played_nb++] = (uint16_t)ver_move;
+          if (ver_move != 0) played[played_nb++] = static_cast<uint16_t>(ver_move);
           if (ver_move != 0) good_move(thread->sort, ver_move, board, depth, height);
           full_cut_history(thread, ver_move, board, played, played_nb);
           return full_store(board, ver_move, depth, height, ver_best, old_alpha, beta);
@@ -490,7 +490,7 @@ int full_search(search_thread_t* thread, board_t* board, int alpha, int beta, in
         }
       }
       move_undo(board, move, undo);
-      played[played_nb++] = (uint16_t)move;
+      played[played_nb++] = static_cast<uint16_t>(move);
 
       // Step 14. New best move; a fail high ends the loop
       if (value > best) {

@@ -169,7 +169,7 @@ static inline bool move_is_real(int move) {
 static inline void stat_update(int16_t* entry, int bonus) {
   int value = *entry;
   value += bonus - value * std::abs(bonus) / STAT_MAX;
-  *entry = (int16_t)value;
+  *entry = static_cast<int16_t>(value);
 }
 
 static inline int stat_bonus(int depth) {
@@ -183,7 +183,8 @@ void modern_init() {
     tables_built = true;
     for (int d = 0; d < 64; d++) {
       for (int m = 0; m < 64; m++) {
-        Reduction[d][m] = d == 0 || m == 0 ? 0 : (int)(0.75 + std::log(d) * std::log(m) / 2.25);
+        Reduction[d][m] =
+            d == 0 || m == 0 ? 0 : static_cast<int>(0.75 + std::log(d) * std::log(m) / 2.25);
       }
     }
   }
@@ -315,7 +316,7 @@ static void mpick_init(mpick_t* pick, board_t* board, const attack_t* attack, in
           score += t->cont[pick->pt_1][pt] + t->cont[pick->pt_2][pt];
         }
       }
-      pick->moves[i] = (uint16_t)move;
+      pick->moves[i] = static_cast<uint16_t>(move);
       pick->scores[i] = score;
     }
     pick->size = list_size(list);
@@ -335,7 +336,7 @@ static int mpick_select(mpick_t* pick) {
   int score = pick->scores[best];
   pick->moves[best] = pick->moves[pick->index];
   pick->scores[best] = pick->scores[pick->index];
-  pick->moves[pick->index] = (uint16_t)move;
+  pick->moves[pick->index] = static_cast<uint16_t>(move);
   pick->scores[pick->index] = score;
   pick->index++;
   pick->value = score;
@@ -366,7 +367,7 @@ static int mpick_next(mpick_t* pick, const modern_tables_t* t) {
         pick->size = list_size(list);
         for (int i = 0; i < pick->size; i++) {
           int move = list_move(list, i);
-          pick->moves[i] = (uint16_t)move;
+          pick->moves[i] = static_cast<uint16_t>(move);
           pick->scores[i] = mvv_lva(move, board);
         }
         pick->index = 0;
@@ -433,7 +434,7 @@ static int mpick_next(mpick_t* pick, const modern_tables_t* t) {
             int pt = piece_to(move, board);
             score += t->cont[pick->pt_1][pt] + t->cont[pick->pt_2][pt];
           }
-          pick->moves[i] = (uint16_t)move;
+          pick->moves[i] = static_cast<uint16_t>(move);
           pick->scores[i] = score;
         }
         pick->index = 0;
@@ -482,9 +483,9 @@ static void update_quiet_stats(modern_tables_t* t, const board_t* board, const m
 
   if (t->killer[height][0] != best_move) {
     t->killer[height][1] = t->killer[height][0];
-    t->killer[height][0] = (uint16_t)best_move;
+    t->killer[height][0] = static_cast<uint16_t>(best_move);
   }
-  if (order && pt_1 != PT_NONE) t->counter[pt_1] = (uint16_t)best_move;
+  if (order && pt_1 != PT_NONE) t->counter[pt_1] = static_cast<uint16_t>(best_move);
 
   for (int i = 0; i < quiet_nb; i++) {
     int move = quiets[i];
@@ -741,13 +742,13 @@ static int msearch(search_thread_t* thread, board_t* board, int alpha, int beta,
         if (value >= beta) break;
       }
     }
-    if (!tactical && quiet_nb < 64) quiets[quiet_nb++] = (uint16_t)move;
+    if (!tactical && quiet_nb < 64) quiets[quiet_nb++] = static_cast<uint16_t>(move);
   }
 
   if (move_count == 0) return in_check ? -VALUE_MATE + height : VALUE_DRAW;
 
   if (best >= beta && best_move != 0 && !move_is_tactical(best_move, board)) {
-    if (quiet_nb < 64) quiets[quiet_nb++] = (uint16_t)best_move;
+    if (quiet_nb < 64) quiets[quiet_nb++] = static_cast<uint16_t>(best_move);
     update_quiet_stats(t, board, ss, height, best_move, quiets, quiet_nb, depth);
   }
   return store(board, best_move, depth, height, best, old_alpha, beta);

@@ -205,7 +205,7 @@ void note_moves(const sort_tables_t* tables, list_t* list, const board_t* board,
     } else {
       value = tables->history[history_index(move, board)] + HISTORY_SCORE;
     }
-    list->values[pos] = (int16_t)value;
+    list->values[pos] = static_cast<int16_t>(value);
   }
 }
 
@@ -328,7 +328,7 @@ static void sort_stage_next(sort_t* sort) {
 
 static void note_captures(list_t* list, const board_t* board) {
   for (int pos = 0; pos < list_size(list); pos++) {
-    list->values[pos] = (int16_t)mvv_lva(list_move(list, pos), board);
+    list->values[pos] = static_cast<int16_t>(mvv_lva(list_move(list, pos), board));
   }
 }
 
@@ -344,7 +344,7 @@ static void note_moves_qs(list_t* list, const board_t* board) {
   for (int pos = 0; pos < list_size(list); pos++) {
     int move = list_move(list, pos);
     int value = move_is_tactical(move, board) ? mvv_lva(move, board) : QUIET_QS_SCORE;
-    list->values[pos] = (int16_t)value;
+    list->values[pos] = static_cast<int16_t>(value);
   }
 }
 
