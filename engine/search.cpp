@@ -315,7 +315,7 @@ static void search_iterate(search_thread_t* thread, double go_time) {
     thread->root->changed = false;
     board_copy(thread->current->board, SearchInput->board);
 
-    search_full_root(thread, thread->root->list, thread->current->board, depth,
+    search_full_root(thread, thread->root->list, depth,
                      depth == 1 ? SEARCH_FULL_WINDOW : SEARCH_NORMAL);
     skill_note_iteration(thread->root->list, depth);
 
@@ -477,7 +477,7 @@ static void helper_search(helper_t* helper) {
     for (int depth = 1; depth <= last_depth; depth++) {
       if ((depth + SKIP_PHASE[skip]) / SKIP_SIZE[skip] % 2 != 0) continue;
       board_copy(thread->current->board, SearchInput->board);
-      search_full_root(thread, thread->root->list, thread->current->board, depth,
+      search_full_root(thread, thread->root->list, depth,
                        depth == 1 ? SEARCH_FULL_WINDOW : SEARCH_NORMAL);
       if (thread->best->move != MOVE_NONE && thread->best->flags == BOUND_EXACT) {
         helper->best = *thread->best;

@@ -43,8 +43,8 @@ static int DeltaMargin;
 static int CheckDepth;
 static bool PvKeepsTableBounds;
 
-static int root_move_value(search_thread_t* thread, const root_search_t* kind, board_t* board,
-                           int new_depth, uint16_t pv[], bool one_line, int alpha, int beta);
+static int root_move_value(search_thread_t* thread, const root_search_t* kind, int new_depth,
+                           uint16_t pv[], bool one_line, int alpha, int beta);
 static int root_line_enter(search_thread_t* thread, int line_nb, int* kept, int move, int value,
                            const uint16_t pv[]);
 static void root_best_may_change(search_thread_t* thread);
@@ -54,8 +54,8 @@ static bool move_is_real(int move);
 static bool pawn_reaches_seventh(int move, const board_t* board);
 static bool bare_king_in_corner_stalemate(const board_t* board);
 static int mate_distance_lower(board_t* board, int height, int alpha);
-static int full_verification(search_thread_t* thread, board_t* board, int alpha, int beta,
-                             int depth, int height, int trans_move, uint16_t pv[], int* best_move);
+static int full_verification(search_thread_t* thread, int alpha, int beta, int depth, int height,
+                             int trans_move, uint16_t pv[], int* best_move);
 static void full_cut_history(search_thread_t* thread, int best_move, board_t* board,
                              const uint16_t played[], int played_nb);
 static int full_store(board_t* board, int best_move, int depth, int height, int best, int old_alpha,
@@ -122,9 +122,9 @@ void search_full_init(search_thread_t* thread, list_t* list, board_t* board) {
 }
 
 // The classic root's child: a PV node or an expected cut node.
-static int full_root_child(search_thread_t* thread, board_t* board, int alpha, int beta, int depth,
-                           uint16_t pv[], bool pv_node) {
-  return full_search(thread, board, alpha, beta, depth, 1, pv, pv_node ? NODE_PV : NODE_CUT);
+static int full_root_child(search_thread_t* thread, int alpha, int beta, int depth, uint16_t pv[],
+                           bool pv_node) {
+  return full_search(thread, alpha, beta, depth, 1, pv, pv_node ? NODE_PV : NODE_CUT);
 }
 
 static int full_root_new_depth(int depth, int move, board_t* board, bool single_reply) {
@@ -133,9 +133,8 @@ static int full_root_new_depth(int depth, int move, board_t* board, bool single_
 
 static const root_search_t FULL_ROOT = {full_root_child, full_root_new_depth, nullptr};
 
-int search_full_root(search_thread_t* thread, list_t* list, board_t* board, int depth,
-                     int search_type) {
-  if (SearchModern) return modern_root(thread, list, board, depth, search_type);
+int search_full_root(search_thread_t* thread, list_t* list, int depth, int search_type) {
+  if (SearchModern) return modern_root(thread, list, depth, search_type);
 
   // Step 1. Node count (the root itself does not check the clock)
   thread->current->nodes++;
@@ -144,14 +143,14 @@ int search_full_root(search_thread_t* thread, list_t* list, board_t* board, int 
 
   // Step 2. The moves, with an open window: one line, or as many as asked for
   int line_nb = MultiPv < list_size(list) ? MultiPv : list_size(list);
-  int best_value = root_search(thread, &FULL_ROOT, list, board, depth, search_type, line_nb,
-                               -VALUE_INF, VALUE_INF);
+  int best_value =
+      root_search(thread, &FULL_ROOT, list, depth, search_type, line_nb, -VALUE_INF, VALUE_INF);
 
   // Step 3. The best line written back into the table, so that the next iteration follows it
   // first; a mate's line may end before the mate and is left out
   const uint16_t* best_pv = thread->lines[0].pv;
   if (UseTrans && best_value > -VALUE_MATE && best_value < VALUE_MATE && move_is_real(best_pv[0])) {
-    pv_fill(best_pv, board);
+    pv_fill(best_pv, thread->current->board);
   }
   return best_value;
 }
@@ -166,8 +165,9 @@ int search_full_root(search_thread_t* thread, list_t* list, board_t* board, int 
 // reported at once with one line, and all lines together at the end with several. Returns the
 // best value, which is at most alpha when every move failed low, at least beta when a move
 // failed high (the loop then ends).
-int root_search(search_thread_t* thread, const root_search_t* kind, list_t* list, board_t* board,
-                int depth, int search_type, int line_nb, int alpha, int beta) {
+int root_search(search_thread_t* thread, const root_search_t* kind, list_t* list, int depth,
+                int search_type, int line_nb, int alpha, int beta) {
+  board_t* board = thread->current->board;
   int size = list_size(list);
   for (int pos = 0; pos < size; pos++) list->values[pos] = static_cast<int16_t>(VALUE_NONE);
 
@@ -201,9 +201,9 @@ int root_search(search_thread_t* thread, const root_search_t* kind, list_t* list
     move_do(board, move, undo);
     if (UseTrans) trans_prefetch(Trans, board->key);
     // Principal-variation search: see root_move_value.
-    int value = open ? -kind->child(thread, board, -beta, -move_alpha, new_depth, new_pv, true)
-                     : root_move_value(thread, kind, board, new_depth, new_pv, line_nb == 1,
-                                       move_alpha, beta);
+    int value =
+        open ? -kind->child(thread, -beta, -move_alpha, new_depth, new_pv, true)
+             : root_move_value(thread, kind, new_depth, new_pv, line_nb == 1, move_alpha, beta);
     move_undo(board, move, undo);
     if (value > best_value) best_value = value;
 
@@ -246,15 +246,15 @@ int root_search(search_thread_t* thread, const root_search_t* kind, list_t* list
 // then is it searched with the open window for its exact value. With one line a move that
 // beats the null window is about to become the best: the driver hears of it before the
 // longer search starts.
-static int root_move_value(search_thread_t* thread, const root_search_t* kind, board_t* board,
-                           int new_depth, uint16_t pv[], bool one_line, int alpha, int beta) {
-  int value = -kind->child(thread, board, -alpha - 1, -alpha, new_depth, pv, false);
+static int root_move_value(search_thread_t* thread, const root_search_t* kind, int new_depth,
+                           uint16_t pv[], bool one_line, int alpha, int beta) {
+  int value = -kind->child(thread, -alpha - 1, -alpha, new_depth, pv, false);
   if (value > alpha) {
     if (one_line) {
       root_best_may_change(thread);
       search_update_root(thread);
     }
-    value = -kind->child(thread, board, -beta, -alpha, new_depth, pv, true);
+    value = -kind->child(thread, -beta, -alpha, new_depth, pv, true);
   }
   return value;
 }
@@ -311,10 +311,11 @@ static inline bool mate_distance_prune(board_t* board, int height, int* alpha, i
   return false;
 }
 
-int full_search(search_thread_t* thread, board_t* board, int alpha, int beta, int depth, int height,
-                uint16_t pv[], int node_type) {
+int full_search(search_thread_t* thread, int alpha, int beta, int depth, int height, uint16_t pv[],
+                int node_type) {
   // Step 1. At the horizon the quiescence search takes over
-  if (depth <= 0) return full_quiescence(thread, board, alpha, beta, 0, height, pv);
+  if (depth <= 0) return full_quiescence(thread, alpha, beta, 0, height, pv);
+  board_t* board = thread->current->board;
 
   // Step 2. Node count, time and input check, selective depth
   search_full_bookkeeping(thread, height);
@@ -390,8 +391,8 @@ int full_search(search_thread_t* thread, board_t* board, int alpha, int beta, in
     if (try_null) {
       move_do_null(board, undo);
       if (UseTrans) trans_prefetch(Trans, board->key);
-      int value = -full_search(thread, board, -beta, 1 - beta, depth - NullReduction - 1,
-                               height + 1, new_pv, -node_type);
+      int value = -full_search(thread, -beta, 1 - beta, depth - NullReduction - 1, height + 1,
+                               new_pv, -node_type);
       move_undo_null(board, undo);
 
       bool verify = UseVer && value >= beta && depth > VerReduction &&
@@ -401,8 +402,8 @@ int full_search(search_thread_t* thread, board_t* board, int alpha, int beta, in
       if (verify) {
         pv_t ver_pv;
         int ver_move;
-        int ver_best = full_verification(thread, board, alpha, beta, depth, height, trans_move,
-                                         ver_pv, &ver_move);
+        int ver_best =
+            full_verification(thread, alpha, beta, depth, height, trans_move, ver_pv, &ver_move);
         if (ver_best >= beta) {
           pv_copy(pv, ver_pv);
           played_nb = 0;
@@ -423,9 +424,9 @@ int full_search(search_thread_t* thread, board_t* board, int alpha, int beta, in
   // Step 9. Internal iterative deepening: a PV node with no table move finds one by a
   // shallower search, widened when it fails low
   if (!skip_iid && node_type == NODE_PV && depth >= 3 && trans_move == 0) {
-    int value = full_search(thread, board, alpha, beta, depth - 2, height, new_pv, NODE_PV);
+    int value = full_search(thread, alpha, beta, depth - 2, height, new_pv, NODE_PV);
     if (value <= alpha) {
-      value = full_search(thread, board, -VALUE_INF, beta, depth - 2, height, new_pv, NODE_PV);
+      value = full_search(thread, -VALUE_INF, beta, depth - 2, height, new_pv, NODE_PV);
     }
     trans_move = new_pv[0];
   }
@@ -471,22 +472,18 @@ int full_search(search_thread_t* thread, board_t* board, int alpha, int beta, in
       if (UseTrans) trans_prefetch(Trans, board->key);
       if (node_type == NODE_PV) {
         if (played_nb == 0) {
-          value =
-              -full_search(thread, board, -beta, -alpha, new_depth, height + 1, new_pv, NODE_PV);
+          value = -full_search(thread, -beta, -alpha, new_depth, height + 1, new_pv, NODE_PV);
         } else {
-          value = -full_search(thread, board, -alpha - 1, -alpha, new_depth, height + 1, new_pv,
-                               NODE_CUT);
+          value = -full_search(thread, -alpha - 1, -alpha, new_depth, height + 1, new_pv, NODE_CUT);
           if (value > alpha) {
-            value =
-                -full_search(thread, board, -beta, -alpha, new_depth, height + 1, new_pv, NODE_PV);
+            value = -full_search(thread, -beta, -alpha, new_depth, height + 1, new_pv, NODE_PV);
           }
         }
       } else {
-        value =
-            -full_search(thread, board, -beta, -alpha, new_depth, height + 1, new_pv, -node_type);
+        value = -full_search(thread, -beta, -alpha, new_depth, height + 1, new_pv, -node_type);
         if (reduced && value >= beta) {
-          value = -full_search(thread, board, -beta, -alpha, new_depth + 1, height + 1, new_pv,
-                               -node_type);
+          value =
+              -full_search(thread, -beta, -alpha, new_depth + 1, height + 1, new_pv, -node_type);
         }
       }
       move_undo(board, move, undo);
@@ -521,8 +518,9 @@ int full_search(search_thread_t* thread, board_t* board, int alpha, int beta, in
 
 // The node searched again without a null move, at a depth reduced by VerReduction, with
 // the window (alpha, beta): returns its value (0 with no legal move), its best move and PV.
-static int full_verification(search_thread_t* thread, board_t* board, int alpha, int beta,
-                             int depth, int height, int trans_move, uint16_t pv[], int* best_move) {
+static int full_verification(search_thread_t* thread, int alpha, int beta, int depth, int height,
+                             int trans_move, uint16_t pv[], int* best_move) {
+  board_t* board = thread->current->board;
   int ver_depth = depth - VerReduction;
   search_full_bookkeeping(thread, height);
   attack_t attack[1];
@@ -539,8 +537,7 @@ static int full_verification(search_thread_t* thread, board_t* board, int alpha,
     int child_depth = move_is_check(move, board) ? ver_depth : ver_depth - 1;
     move_do(board, move, undo);
     if (UseTrans) trans_prefetch(Trans, board->key);
-    int value =
-        -full_search(thread, board, -beta, -alpha, child_depth, height + 1, new_pv, NODE_ALL);
+    int value = -full_search(thread, -beta, -alpha, child_depth, height + 1, new_pv, NODE_ALL);
     move_undo(board, move, undo);
     if (value > best) {
       best = value;
@@ -576,8 +573,9 @@ static int full_store(board_t* board, int best_move, int depth, int height, int 
   return best;
 }
 
-int full_quiescence(search_thread_t* thread, board_t* board, int alpha, int beta, int depth,
-                    int height, uint16_t pv[]) {
+int full_quiescence(search_thread_t* thread, int alpha, int beta, int depth, int height,
+                    uint16_t pv[]) {
+  board_t* board = thread->current->board;
   // Step 1. Node count, time and input check, selective depth
   search_full_bookkeeping(thread, height);
   pv_clear(pv);
@@ -650,7 +648,7 @@ int full_quiescence(search_thread_t* thread, board_t* board, int alpha, int beta
 
     // Step 7. Search the move; a fail high returns at once
     move_do(board, move, undo);
-    int value = -full_quiescence(thread, board, -beta, -alpha, depth - 1, height + 1, new_pv);
+    int value = -full_quiescence(thread, -beta, -alpha, depth - 1, height + 1, new_pv);
     move_undo(board, move, undo);
 
     if (value > best) {

@@ -134,11 +134,12 @@ struct mpick_t {
   list_t bad[1];
 };
 
-static int msearch(search_thread_t* thread, board_t* board, int alpha, int beta, int depth,
-                   int height, uint16_t pv[], bool pv_node, bool cut_node);
-static int mquiesce(search_thread_t* thread, board_t* board, int alpha, int beta, int depth,
-                    int height, uint16_t pv[]);
-static void root_fill_pv(search_thread_t* thread, board_t* board, int best_value);
+// The search functions work on the thread's board, thread->current->board.
+static int msearch(search_thread_t* thread, int alpha, int beta, int depth, int height,
+                   uint16_t pv[], bool pv_node, bool cut_node);
+static int mquiesce(search_thread_t* thread, int alpha, int beta, int depth, int height,
+                    uint16_t pv[]);
+static void root_fill_pv(search_thread_t* thread, int best_value);
 
 static inline bool part(int p) {
   return (PartsOn & p) != 0;
@@ -534,9 +535,10 @@ static inline int store(board_t* board, int best_move, int depth, int height, in
   return best;
 }
 
-static int msearch(search_thread_t* thread, board_t* board, int alpha, int beta, int depth,
-                   int height, uint16_t pv[], bool pv_node, bool cut_node) {
-  if (depth <= 0) return mquiesce(thread, board, alpha, beta, 0, height, pv);
+static int msearch(search_thread_t* thread, int alpha, int beta, int depth, int height,
+                   uint16_t pv[], bool pv_node, bool cut_node) {
+  if (depth <= 0) return mquiesce(thread, alpha, beta, 0, height, pv);
+  board_t* board = thread->current->board;
 
   bookkeeping(thread, height);
   pv_clear(pv);
@@ -607,7 +609,7 @@ static int msearch(search_thread_t* thread, board_t* board, int alpha, int beta,
     // Razoring: far below alpha, only captures can help; the quiescence search decides.
     if (part(MODERN_RAZOR) && depth <= RAZOR_DEPTH &&
         value_est + RAZOR_MARGIN + RAZOR_MARGIN_DEPTH * depth * depth <= alpha) {
-      int value = mquiesce(thread, board, alpha, alpha + 1, 0, height, new_pv);
+      int value = mquiesce(thread, alpha, alpha + 1, 0, height, new_pv);
       if (value <= alpha) return value;
     }
 
@@ -625,8 +627,8 @@ static int msearch(search_thread_t* thread, board_t* board, int alpha, int beta,
       int null_depth = depth - r;
       move_do_null(board, undo);
       if (UseTrans) trans_prefetch(Trans, board->key);
-      int value = -msearch(thread, board, -beta, 1 - beta, null_depth, height + 1, new_pv, false,
-                           !cut_node);
+      int value =
+          -msearch(thread, -beta, 1 - beta, null_depth, height + 1, new_pv, false, !cut_node);
       move_undo_null(board, undo);
       if (value >= beta) {
         if (value > VALUE_EVAL_INF) value = beta;  // an unproven mate is not returned
@@ -635,8 +637,7 @@ static int msearch(search_thread_t* thread, board_t* board, int alpha, int beta,
         }
         int saved = t->null_min_height;
         t->null_min_height = height + 3 * (null_depth > 0 ? null_depth : 0) / 4 + 1;
-        int verified =
-            msearch(thread, board, beta - 1, beta, null_depth, height, new_pv, false, false);
+        int verified = msearch(thread, beta - 1, beta, null_depth, height, new_pv, false, false);
         t->null_min_height = saved;
         ss->piece_to = PT_NONE;
         if (verified >= beta) return store(board, 0, depth, height, value, old_alpha, beta);
@@ -719,17 +720,16 @@ static int msearch(search_thread_t* thread, board_t* board, int alpha, int beta,
       int d = new_depth - r;
       if (d > new_depth) d = new_depth;
       if (d < 1) d = 1;
-      value = -msearch(thread, board, -alpha - 1, -alpha, d, height + 1, new_pv, false, true);
+      value = -msearch(thread, -alpha - 1, -alpha, d, height + 1, new_pv, false, true);
       full_null_window = value > alpha && d < new_depth;
     } else {
       full_null_window = !pv_node || move_count > 1;
     }
     if (full_null_window) {
-      value = -msearch(thread, board, -alpha - 1, -alpha, new_depth, height + 1, new_pv, false,
-                       !cut_node);
+      value = -msearch(thread, -alpha - 1, -alpha, new_depth, height + 1, new_pv, false, !cut_node);
     }
     if (pv_node && (move_count == 1 || (value > alpha && value < beta))) {
-      value = -msearch(thread, board, -beta, -alpha, new_depth, height + 1, new_pv, true, false);
+      value = -msearch(thread, -beta, -alpha, new_depth, height + 1, new_pv, true, false);
     }
     move_undo(board, move, undo);
 
@@ -759,8 +759,9 @@ static bool pawn_reaches_seventh(int move, const board_t* board) {
          square_rank_rel(move_to(move), board->turn) >= RANK_7;
 }
 
-static int mquiesce(search_thread_t* thread, board_t* board, int alpha, int beta, int depth,
-                    int height, uint16_t pv[]) {
+static int mquiesce(search_thread_t* thread, int alpha, int beta, int depth, int height,
+                    uint16_t pv[]) {
+  board_t* board = thread->current->board;
   bookkeeping(thread, height);
   pv_clear(pv);
 
@@ -805,7 +806,7 @@ static int mquiesce(search_thread_t* thread, board_t* board, int alpha, int beta
       }
     }
     move_do(board, move, undo);
-    int value = -mquiesce(thread, board, -beta, -alpha, depth - 1, height + 1, new_pv);
+    int value = -mquiesce(thread, -beta, -alpha, depth - 1, height + 1, new_pv);
     move_undo(board, move, undo);
     if (value > best) {
       best = value;
@@ -829,9 +830,9 @@ static int root_new_depth(int depth, int move, board_t* board, bool single_reply
 }
 
 // The modern root's child: a PV node, or a null-window node expected to cut.
-static int modern_root_child(search_thread_t* thread, board_t* board, int alpha, int beta,
-                             int depth, uint16_t pv[], bool pv_node) {
-  return msearch(thread, board, alpha, beta, depth, 1, pv, pv_node, !pv_node);
+static int modern_root_child(search_thread_t* thread, int alpha, int beta, int depth, uint16_t pv[],
+                             bool pv_node) {
+  return msearch(thread, alpha, beta, depth, 1, pv, pv_node, !pv_node);
 }
 
 // The root move, for the continuation histories of the replies.
@@ -841,7 +842,7 @@ static void modern_root_enter(search_thread_t* thread, int move, const board_t* 
 
 static const root_search_t MODERN_ROOT = {modern_root_child, root_new_depth, modern_root_enter};
 
-int modern_root(search_thread_t* thread, list_t* list, board_t* board, int depth, int search_type) {
+int modern_root(search_thread_t* thread, list_t* list, int depth, int search_type) {
   modern_tables_t* t = tables_prepare(thread);
   t->stack[STACK_OFFSET].static_eval = VALUE_NONE;
 
@@ -852,9 +853,9 @@ int modern_root(search_thread_t* thread, list_t* list, board_t* board, int depth
   // Several lines: one pass with the open window, each line exact.
   int line_nb = MultiPv < list_size(list) ? MultiPv : list_size(list);
   if (line_nb > 1) {
-    int best_value = root_search(thread, &MODERN_ROOT, list, board, depth, search_type, line_nb,
-                                 -VALUE_INF, VALUE_INF);
-    root_fill_pv(thread, board, best_value);
+    int best_value =
+        root_search(thread, &MODERN_ROOT, list, depth, search_type, line_nb, -VALUE_INF, VALUE_INF);
+    root_fill_pv(thread, best_value);
     return best_value;
   }
 
@@ -871,8 +872,8 @@ int modern_root(search_thread_t* thread, list_t* list, board_t* board, int depth
   for (;;) {
     if (alpha < -VALUE_INF) alpha = -VALUE_INF;
     if (beta > VALUE_INF) beta = VALUE_INF;
-    int value = root_search(thread, &MODERN_ROOT, list, board, depth, search_type, 1, alpha, beta);
-    root_fill_pv(thread, board, value);
+    int value = root_search(thread, &MODERN_ROOT, list, depth, search_type, 1, alpha, beta);
+    root_fill_pv(thread, value);
     if (value <= alpha && alpha > -VALUE_INF) {
       beta = (alpha + beta) / 2;
       alpha = value - delta;
@@ -891,11 +892,11 @@ int modern_root(search_thread_t* thread, list_t* list, board_t* board, int depth
 
 // The exact best line written back into the table, so that the next pass or iteration
 // follows it first; lines of a mate or a bound are left out.
-static void root_fill_pv(search_thread_t* thread, board_t* board, int best_value) {
+static void root_fill_pv(search_thread_t* thread, int best_value) {
   const search_best_t* best = thread->best;
   if (UseTrans && best_value > -VALUE_EVAL_INF && best_value < VALUE_EVAL_INF &&
       best->flags == BOUND_EXACT && move_is_real(best->pv[0])) {
-    pv_fill(best->pv, board);
+    pv_fill(best->pv, thread->current->board);
   }
 }
 

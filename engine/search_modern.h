@@ -35,7 +35,7 @@ extern bool SearchModern;
 // Reads the modern search's settings; called by search_full_init when "Search" is Modern.
 void modern_init();
 // One iteration at the root, as search_full_root, with the modern search below it.
-int modern_root(search_thread_t* thread, list_t* list, board_t* board, int depth, int search_type);
+int modern_root(search_thread_t* thread, list_t* list, int depth, int search_type);
 // Frees the thread's modern tables (when the thread ends).
 void modern_free(search_thread_t* thread);
 // The evaluation the modern search uses: the static one, scaled towards a draw as the

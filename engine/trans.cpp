@@ -123,13 +123,17 @@ void trans_store(trans_t* trans, uint64_t key, int move, int depth, int min_valu
   trans_entry_t* cluster = &trans->table[(uint32_t)key & trans->mask];
   uint32_t lock = (uint32_t)(key >> 32);
 
-  trans_fields_t fields[TRANS_CLUSTER];
+  // Only the entry of the position is unpacked whole; the others are compared by their head
+  // words (lock, date, depth), kept for the choice of the entry to replace.
+  uint64_t heads[TRANS_CLUSTER];
   for (int i = 0; i < TRANS_CLUSTER; i++) {
     uint64_t data = word_load(&cluster[i].data);
     uint64_t head = word_load(&cluster[i].check) ^ fold(data);
-    unpack(head, data, &fields[i]);
-    trans_fields_t* entry = &fields[i];
-    if (entry->lock != lock) continue;
+    heads[i] = head;
+    if (static_cast<uint32_t>(head) != lock) continue;
+    trans_fields_t fields;
+    unpack(head, data, &fields);
+    trans_fields_t* entry = &fields;
     Counts.write_hit++;
     if (entry->date != trans->date) {
       Counts.used++;
@@ -162,14 +166,15 @@ void trans_store(trans_t* trans, uint64_t key, int move, int depth, int min_valu
   int best = 0;
   int best_score = -1000000;
   for (int i = 0; i < TRANS_CLUSTER; i++) {
-    const trans_fields_t* entry = &fields[i];
-    int score = trans->age[entry->date % TRANS_DATE_NB] * 256 - entry->depth;
+    int date = static_cast<uint8_t>(heads[i] >> 56);
+    int entry_depth = static_cast<int8_t>(heads[i] >> 48);
+    int score = trans->age[date % TRANS_DATE_NB] * 256 - entry_depth;
     if (score > best_score) {
       best = i;
       best_score = score;
     }
   }
-  if (fields[best].date == trans->date) {
+  if (static_cast<uint8_t>(heads[best] >> 56) == trans->date) {
     Counts.write_collision++;
   } else {
     Counts.used++;

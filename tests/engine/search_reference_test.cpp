@@ -454,7 +454,7 @@ uint64_t tables_digest() {
 int64_t compare(const char* fen, int depth, const std::string& what) {
   search_test::init_engine();
   search_clear();
-  board_t board[1];
+  board_t* board = SearchMain->current->board;  // the board the engine's search works on
   board_from_fen(board, fen);
   list_t engine_list[1], ref_list[1];
   gen_legal_moves(engine_list, board);
@@ -483,7 +483,7 @@ int64_t compare(const char* fen, int depth, const std::string& what) {
   SearchMain->current->nodes = 0;
   SearchMain->info->check_countdown = SearchMain->info->check_interval;
   for (int d = 1; d <= depth; d++) {
-    int v = search_full_root(SearchMain, engine_list, board, d, d == 1 ? 1 : 0);
+    int v = search_full_root(SearchMain, engine_list, d, d == 1 ? 1 : 0);
     engine_result[d] = {SearchMain->current->nodes, v, pv_text(SearchMain->best->pv),
                         order_of(engine_list), tables_digest()};
   }

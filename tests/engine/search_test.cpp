@@ -143,7 +143,7 @@ TEST(Search, RootValuesOfTheFirstAndLaterIterations) {
   search_full_init(SearchMain, list, board);
   search_test::capture_t capture;
   search_test::capture_begin(&capture);
-  search_full_root(SearchMain, list, board, 1, SEARCH_FULL_WINDOW);
+  search_full_root(SearchMain, list, 1, SEARCH_FULL_WINDOW);
   // Every move has an exact value, best first.
   for (int i = 0; i < list->move_count; i++) {
     EXPECT_GT(list->values[i], -VALUE_EVAL_INF) << i;
@@ -151,7 +151,7 @@ TEST(Search, RootValuesOfTheFirstAndLaterIterations) {
       EXPECT_LE(list->values[i], list->values[i - 1]);
     }
   }
-  search_full_root(SearchMain, list, board, 3, SEARCH_NORMAL);
+  search_full_root(SearchMain, list, 3, SEARCH_NORMAL);
   search_test::capture_end(&capture);
   int failed = 0;
   for (int i = 1; i < list->move_count; i++) failed += list->values[i] == -VALUE_INF;
@@ -160,33 +160,33 @@ TEST(Search, RootValuesOfTheFirstAndLaterIterations) {
   EXPECT_EQ(list->moves[0], SearchMain->best->move);
 }
 
-// The score of one interior node searched directly.
-int node_value(board_t* board, int depth, int height) {
+// The score of one interior node searched directly on the engine thread's board.
+int node_value(int depth, int height) {
   search_test::init_engine();
   search_clear();
   trans_clear(Trans);
   sort_clear(SearchMain->sort);
-  search_full_init(SearchMain, SearchMain->root->list, board);
+  search_full_init(SearchMain, SearchMain->root->list, SearchMain->current->board);
   pv_t pv;
-  return full_search(SearchMain, board, -VALUE_INF, VALUE_INF, depth, height, pv, NODE_PV);
+  return full_search(SearchMain, -VALUE_INF, VALUE_INF, depth, height, pv, NODE_PV);
 }
 
 TEST(Search, StalemateMateAndRepetitionInTheTree) {
   search_test::init_engine();
   board_t* board = SearchMain->current->board;
   board_from_fen(board, "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
-  EXPECT_EQ(node_value(board, 3, 5), 0) << "stalemate";
+  EXPECT_EQ(node_value(3, 5), 0) << "stalemate";
   board_from_fen(board, "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3");
-  EXPECT_EQ(node_value(board, 3, 5), -VALUE_MATE + 5) << "checkmate at height 5";
+  EXPECT_EQ(node_value(3, 5), -VALUE_MATE + 5) << "checkmate at height 5";
   // The start position again after four knight moves: a repetition scores 0 at once.
   SearchMain->current->nodes = 0;
   parse_position("position startpos moves g1f3 g8f6 f3g1 f6g8");
   board_copy(board, SearchInput->board);
-  EXPECT_EQ(node_value(board, 6, 1), 0);
+  EXPECT_EQ(node_value(6, 1), 0);
   EXPECT_EQ(SearchMain->current->nodes, 1);
   // Bare kings are a recognised draw.
   board_from_fen(board, "8/8/4k3/8/8/3K4/8/8 w - - 0 1");
-  EXPECT_EQ(node_value(board, 4, 1), 0);
+  EXPECT_EQ(node_value(4, 1), 0);
 }
 
 TEST(Search, PvTextIsBounded) {
