@@ -96,6 +96,7 @@ static std::atomic<int64_t> MainNodes;  // the main thread's count, as last publ
 static list_t HelperRootList[1];        // the main thread's ordered root moves
 
 static void search_iterate(search_thread_t* thread, double go_time);
+static bool iteration_ends_search(search_thread_t* thread, int depth);
 static void helpers_start();
 static void helpers_stop();
 static void* helper_loop(void* arg);
@@ -336,27 +337,7 @@ static void search_iterate(search_thread_t* thread, double go_time) {
     }
     thread->root->last_value = thread->best->value;
 
-    if (SearchInput->depth_limited && depth >= SearchInput->depth_limit) {
-      thread->root->stop_due = true;
-    }
-    if (SearchInput->node_limited && thread->current->nodes_all >= SearchInput->node_limit) {
-      thread->root->stop_due = true;
-    }
-    if (SearchInput->time_limited && SearchModern && modern_part_on(MODERN_TIME)) {
-      // The modern search spends by the stability of the root instead.
-      if (modern_iteration_done(thread, depth, thread->current->time, SearchInput->soft_time)) {
-        thread->root->stop_due = true;
-      }
-    } else if (SearchInput->time_limited) {
-      double time = thread->current->time;
-      double soft = SearchInput->soft_time;
-      if (time >= soft && !thread->root->prev_score_drop) thread->root->stop_due = true;
-      if (time >= soft * EASY_TIME_FACTOR && thread->root->easy) thread->root->stop_due = true;
-      if (time >= soft * NO_CHANGE_TIME_FACTOR && !thread->root->prev_score_drop &&
-          !thread->root->changed) {
-        thread->root->stop_due = true;
-      }
-    }
+    if (iteration_ends_search(thread, depth)) thread->root->stop_due = true;
 
     // An infinite search, which only a command ends, reads the commands that came during the
     // iteration now rather than after the next thousands of nodes: a "stop" already waiting
@@ -364,6 +345,37 @@ static void search_iterate(search_thread_t* thread, double go_time) {
     if (SearchInput->infinite && !thread->root->stop_due && list_size(list) > 0) search_poll();
     if (thread->info->stop || (thread->root->stop_due && !SearchInput->infinite)) return;
   }
+}
+
+// After an iteration: whether the limits say no further one should start. The depth and
+// node limits are met; a time limit stops once the soft limit is spent (unless the score
+// just dropped, when the search gets the time to find a remedy), early for an easy move,
+// and at a share of it when the best move neither changed nor dropped in the iteration.
+static bool iteration_ends_search(search_thread_t* thread, int depth) {
+  // Every rule is looked at: the modern time rule keeps a history of the iterations.
+  bool due = false;
+  if (SearchInput->depth_limited && depth >= SearchInput->depth_limit) {
+    due = true;
+  }
+  if (SearchInput->node_limited && thread->current->nodes_all >= SearchInput->node_limit) {
+    due = true;
+  }
+  if (SearchInput->time_limited && SearchModern && modern_part_on(MODERN_TIME)) {
+    // The modern search spends by the stability of the root instead.
+    if (modern_iteration_done(thread, depth, thread->current->time, SearchInput->soft_time)) {
+      due = true;
+    }
+  } else if (SearchInput->time_limited) {
+    double time = thread->current->time;
+    double soft = SearchInput->soft_time;
+    if (time >= soft && !thread->root->prev_score_drop) due = true;
+    if (time >= soft * EASY_TIME_FACTOR && thread->root->easy) due = true;
+    if (time >= soft * NO_CHANGE_TIME_FACTOR && !thread->root->prev_score_drop &&
+        !thread->root->changed) {
+      due = true;
+    }
+  }
+  return due;
 }
 
 // Wakes the helpers this search needs, starting the missing ones.

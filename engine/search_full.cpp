@@ -311,26 +311,37 @@ static inline bool mate_distance_prune(board_t* board, int height, int* alpha, i
   return false;
 }
 
+// One node of the classic search: its value within (alpha, beta), its line in `pv`. It is one
+// function of about 200 lines on purpose: the numbered steps share the node's window, table
+// bounds and check state, and the recursion is the hot path, kept free of calls that would
+// only pass these values around.
 int full_search(search_thread_t* thread, int alpha, int beta, int depth, int height, uint16_t pv[],
                 int node_type) {
-  // Step 1. At the horizon the quiescence search takes over
+  // Step 1. At the horizon the quiescence search takes over: a position is only scored once
+  // its captures have settled, or the horizon would hide every exchange.
   if (depth <= 0) return full_quiescence(thread, alpha, beta, 0, height, pv);
   board_t* board = thread->current->board;
 
-  // Step 2. Node count, time and input check, selective depth
+  // Step 2. Node count, time and input check, selective depth: the count drives the checks
+  // of the clock and of the input (search_check), the depth is reported.
   search_full_bookkeeping(thread, height);
   pv_clear(pv);
 
-  // Step 3. Draws by repetition or by recognised material
+  // Step 3. Draws by repetition or by recognised material: their value is known, and the
+  // subtree below would only cost nodes (and could score a dead draw as a win).
   if (board_is_repetition(board) || recog_draw(board)) return VALUE_DRAW;
 
-  // Step 4. Mate distance pruning
+  // Step 4. Mate distance pruning: no line from here can beat a mate already found nearer
+  // the root, so the window shrinks to what is still possible, and when nothing is left the
+  // whole subtree is saved.
   int bound;
   if (mate_distance_prune(board, height, &alpha, &beta, &bound)) return bound;
   int old_alpha = alpha;
 
-  // Step 5. Transposition table lookup: the move always orders; the bounds cut only outside
-  // the PV, so that the PV is never cut short by an entry, unless PvKeepsTableBounds
+  // Step 5. Transposition table lookup: the move always orders (it was best before, and
+  // tried first it makes the cut at once most often); a bound deep enough saves the whole
+  // subtree. Bounds cut only outside the PV, so that the PV is never cut short by an entry,
+  // unless PvKeepsTableBounds
   int trans_move = 0;
   int table_min = -VALUE_INF;
   int table_max = VALUE_INF;
@@ -364,7 +375,7 @@ int full_search(search_thread_t* thread, int alpha, int beta, int depth, int hei
     }
   }
 
-  // Step 6. Too deep to go on: the static evaluation
+  // Step 6. Too deep to go on: the static evaluation, since the stacks of a line end here
   if (height > HEIGHT_LAST) return eval(board);
 
   attack_t attack[1];
@@ -381,9 +392,12 @@ int full_search(search_thread_t* thread, int alpha, int beta, int depth, int hei
   bool skip_iid = false;
   int me = board->turn;
 
-  // Step 7. Null move pruning: passing and still failing high shows the node is good enough;
-  // not in check, not against a mate bound, and not with king and pawns alone, where
-  // zugzwang is likely
+  // Step 7. Null move pruning: passing and still failing high shows the node is good enough,
+  // which saves the search of every real move for a reduced search of one. Not in the PV
+  // (its value must be exact), not in check (passing would be illegal), not against a mate
+  // bound (a pass proves nothing about mates), not with king and pawns alone, where zugzwang
+  // is likely and passing would be better than any move; with UseNullEval only when the
+  // static evaluation is already above beta, where the cut is likely
   if (UseNull && depth >= 2 && node_type != NODE_PV && !in_check && !value_is_mate(beta) &&
       board->piece_count[me] >= 2) {
     bool try_null = true;
@@ -397,8 +411,10 @@ int full_search(search_thread_t* thread, int alpha, int beta, int depth, int hei
 
       bool verify = UseVer && value >= beta && depth > VerReduction &&
                     !(UseVerEndgame && board->piece_count[me] > 2);
-      // Step 8. Verification search: in the endgame (or always, by option) the cut is
-      // trusted only when a reduced search of the real moves also fails high
+      // Step 8. Verification search: in the endgame (or always, by option), where zugzwang
+      // makes a pass look better than it is, the cut is trusted only when a reduced search
+      // of the real moves also fails high; a failed verification lets the real moves be
+      // searched in full
       if (verify) {
         pv_t ver_pv;
         int ver_move;
@@ -422,7 +438,8 @@ int full_search(search_thread_t* thread, int alpha, int beta, int depth, int hei
   }
 
   // Step 9. Internal iterative deepening: a PV node with no table move finds one by a
-  // shallower search, widened when it fails low
+  // shallower search, widened when it fails low. The PV is searched with an open window,
+  // where a good first move saves the most; the shallow search costs a fraction of that
   if (!skip_iid && node_type == NODE_PV && depth >= 3 && trans_move == 0) {
     int value = full_search(thread, alpha, beta, depth - 2, height, new_pv, NODE_PV);
     if (value <= alpha) {
@@ -431,7 +448,8 @@ int full_search(search_thread_t* thread, int alpha, int beta, int depth, int hei
     trans_move = new_pv[0];
   }
 
-  // Step 10. Loop over the moves, in the order of the move picker
+  // Step 10. Loop over the moves, in the order of the move picker: table move, good
+  // captures, killers, quiet moves by history, bad captures, so that a cut comes early
   {
     sort_init(sort, thread->sort, board, attack, depth, height, trans_move);
     bool single_reply = in_check && list_size(sort->list) == 1;
@@ -439,7 +457,11 @@ int full_search(search_thread_t* thread, int alpha, int beta, int depth, int hei
     int futility_value = 0;
     int move;
     while ((move = sort_next(sort)) != 0) {
-      // Step 11. Extensions, then the reduction of late moves with a poor history outside the PV
+      // Step 11. Extensions (checks, a single reply, and in the PV recaptures and pawns to the
+      // seventh), which keep forcing lines from ending at the horizon; then history pruning:
+      // outside the PV a late quiet move that has seldom cut is searched a ply shallower,
+      // which saves most of the nodes of the moves that fail low anyway, and searched again
+      // at its full depth if it fails high after all
       int new_depth = full_new_depth(depth, move, board, single_reply, node_type == NODE_PV);
       bool reduced = false;
       if (node_type != NODE_PV && new_depth == depth - 1 && UseHistory && depth > 2 && !in_check &&
@@ -449,7 +471,9 @@ int full_search(search_thread_t* thread, int alpha, int beta, int depth, int hei
       }
 
       // Step 12. Futility pruning at the last ply: a quiet move that cannot lift the
-      // evaluation plus a margin to alpha is skipped, its bound kept as the best
+      // evaluation plus a margin to alpha is skipped, its bound kept as the best; this saves
+      // the quiescence search of every such move. Not in the PV, in check, or for a move
+      // that captures, promotes or brings a pawn to the seventh, whose gain the margin misses
       if (node_type != NODE_PV && depth == 1 && UseFutility && new_depth == 0 && !in_check &&
           !move_is_tactical(move, board) && !pawn_reaches_seventh(move, board)) {
         if (!futility_known) {
@@ -465,8 +489,10 @@ int full_search(search_thread_t* thread, int alpha, int beta, int depth, int hei
         }
       }
 
-      // Step 13. Principal-variation search; a reduced move that fails high is searched again
-      // at its full depth
+      // Step 13. Principal-variation search: once a first move has set alpha, the others are
+      // only shown to be worse, with a null window that cuts much sooner, and searched with
+      // the open window only when one is better after all; a reduced move that fails high is
+      // searched again at its full depth
       int value;
       move_do(board, move, undo);
       if (UseTrans) trans_prefetch(Trans, board->key);
@@ -489,7 +515,8 @@ int full_search(search_thread_t* thread, int alpha, int beta, int depth, int hei
       move_undo(board, move, undo);
       played[played_nb++] = static_cast<uint16_t>(move);
 
-      // Step 14. New best move; a fail high ends the loop
+      // Step 14. New best move; a fail high ends the loop, since the opponent will not allow
+      // this node (the killers and histories learn the move that cut)
       if (value > best) {
         best = value;
         pv_cat(pv, new_pv, move);
@@ -509,7 +536,8 @@ int full_search(search_thread_t* thread, int alpha, int beta, int depth, int hei
     }
   }
 
-  // Step 15. No legal move: mate or stalemate
+  // Step 15. No legal move: mate (scored by height, so that the nearer mate is preferred)
+  // or stalemate
   if (best == VALUE_NONE) return in_check ? -VALUE_MATE + height : VALUE_DRAW;
   if (best_move != 0) good_move(thread->sort, best_move, board, depth, height);
   best = value_within(best, table_min, table_max);
@@ -552,7 +580,8 @@ static int full_verification(search_thread_t* thread, int alpha, int beta, int d
   return best == VALUE_NONE ? 0 : best;
 }
 
-// Step 16. History update after a fail high: the quiet move that cut is rewarded, the quiet
+// Step 16. History update after a fail high, for the ordering (step 10) and history pruning
+// (step 11) of the next nodes: the quiet move that cut is rewarded, the quiet
 // moves tried before it are penalised.
 static void full_cut_history(search_thread_t* thread, int best_move, board_t* board,
                              const uint16_t played[], int played_nb) {
@@ -561,7 +590,9 @@ static void full_cut_history(search_thread_t* thread, int best_move, board_t* bo
   history_good(thread->sort, best_move, board);
 }
 
-// Step 17. Transposition table store: a lower bound when the result rose above alpha, an
+// Step 17. Transposition table store, so that the next visit of the position (a
+// transposition, or the next iteration) saves this work: a lower bound when the result rose
+// above alpha, an
 // upper bound when it stayed below beta (both: an exact value). Returns the result.
 static int full_store(board_t* board, int best_move, int depth, int height, int best, int old_alpha,
                       int beta) {
@@ -573,6 +604,9 @@ static int full_store(board_t* board, int best_move, int depth, int height, int 
   return best;
 }
 
+// The quiescence search: only captures and promotions (and checks in the first plies, and
+// every evasion in check), until the position is quiet enough for the static evaluation.
+// One function over 80 lines for the reason given at full_search.
 int full_quiescence(search_thread_t* thread, int alpha, int beta, int depth, int height,
                     uint16_t pv[]) {
   board_t* board = thread->current->board;
@@ -580,10 +614,10 @@ int full_quiescence(search_thread_t* thread, int alpha, int beta, int depth, int
   search_full_bookkeeping(thread, height);
   pv_clear(pv);
 
-  // Step 2. Draws by repetition or by recognised material
+  // Step 2. Draws by repetition or by recognised material: known values, nothing to search
   if (board_is_repetition(board) || recog_draw(board)) return VALUE_DRAW;
 
-  // Step 3. Mate distance pruning
+  // Step 3. Mate distance pruning: the window shrinks to the mates still possible here
   int bound;
   if (mate_distance_prune(board, height, &alpha, &beta, &bound)) return bound;
   int old_alpha = alpha;
@@ -612,7 +646,8 @@ int full_quiescence(search_thread_t* thread, int alpha, int beta, int depth, int
     delta_value = UseDelta ? best + DeltaMargin : VALUE_INF;
   }
 
-  // Step 5. Loop over captures and promotions (and checks in the first plies)
+  // Step 5. Loop over captures and promotions (and checks in the first plies, which find
+  // the short mates a capture-only search misses)
   sort_t sort[1];
   sort_init_qs(sort, board, attack, depth >= CheckDepth);
   int me = board->turn;
@@ -620,8 +655,11 @@ int full_quiescence(search_thread_t* thread, int alpha, int beta, int depth, int
   undo_t undo[1];
   int move;
   while ((move = sort_next_qs(sort)) != 0) {
-    // Step 6. Delta pruning in null-window nodes: a capture whose gain cannot reach alpha is
-    // skipped; capturing a queen or a pawn about to promote is always tried
+    // Step 6. Delta pruning in null-window nodes: a capture whose gain (the piece taken plus
+    // a margin) cannot lift the stand-pat value to alpha is skipped, which saves its whole
+    // exchange sequence; capturing a queen or a pawn about to promote is always tried, and
+    // neither checks nor pawns reaching the seventh are pruned, whose worth is beyond the
+    // piece taken
     if (UseDelta && beta == old_alpha + 1 && !in_check && !move_is_check(move, board) &&
         !pawn_reaches_seventh(move, board)) {
       int captured = move_capture(move, board);
@@ -646,7 +684,7 @@ int full_quiescence(search_thread_t* thread, int alpha, int beta, int depth, int
       }
     }
 
-    // Step 7. Search the move; a fail high returns at once
+    // Step 7. Search the move; a fail high returns at once, as in the main search
     move_do(board, move, undo);
     int value = -full_quiescence(thread, -beta, -alpha, depth - 1, height + 1, new_pv);
     move_undo(board, move, undo);

@@ -349,6 +349,8 @@ static bool mpick_special(const mpick_t* pick, int move) {
          move == pick->counter;
 }
 
+// The next move by stages (see the stage enum), or 0. One switch over the stages, over 80
+// lines: each stage is a few lines and they read best in their order.
 static int mpick_next(mpick_t* pick, const modern_tables_t* t) {
   board_t* board = pick->board;
   for (;;) {
@@ -535,22 +537,30 @@ static inline int store(board_t* board, int best_move, int depth, int height, in
   return best;
 }
 
+// One node of the modern search. Over 80 lines on purpose, as the classic full_search: the
+// pruning steps share the node's window, static value and table bounds, and the recursion
+// is the hot path.
 static int msearch(search_thread_t* thread, int alpha, int beta, int depth, int height,
                    uint16_t pv[], bool pv_node, bool cut_node) {
+  // At the horizon the quiescence search scores the position once its captures settle.
   if (depth <= 0) return mquiesce(thread, alpha, beta, 0, height, pv);
   board_t* board = thread->current->board;
 
   bookkeeping(thread, height);
   pv_clear(pv);
 
+  // Known draws need no search below them.
   if (board_is_repetition(board) || recog_draw(board)) return VALUE_DRAW;
 
+  // Mate distance pruning: no line here beats a nearer mate found already; the window
+  // narrows to what is possible, and an empty one saves the subtree.
   int bound;
   if (mate_distance_prune(board, height, &alpha, &beta, &bound)) return bound;
   int old_alpha = alpha;
 
-  // The table: its move always orders; its bounds cut outside the PV and sharpen the
-  // static value used by the pruning below.
+  // The table: its move always orders (tried first it cuts at once most often); its bounds
+  // cut outside the PV, saving the subtree, and sharpen the static value used by the
+  // pruning below.
   int trans_move = 0;
   int tt_min = -VALUE_INF, tt_max = VALUE_INF;
   if (UseTrans) {
@@ -571,6 +581,7 @@ static int msearch(search_thread_t* thread, int alpha, int beta, int depth, int 
     }
   }
 
+  // Too deep to go on: the stacks of a line end here.
   if (height > HEIGHT_LAST) return modern_eval(thread, board);
 
   modern_tables_t* t = thread->modern;
@@ -580,6 +591,9 @@ static int msearch(search_thread_t* thread, int alpha, int beta, int depth, int 
   bool in_check = attack_is_check(attack);
   int me = board->turn;
 
+  // The static value steers the pruning below; "improving" (better than two plies ago)
+  // makes it bolder, since a side whose position improves is less likely to need the moves
+  // pruned.
   int static_eval = VALUE_NONE;
   int value_est = VALUE_NONE;  // the static value, bounded by the table
   bool improving = false;
@@ -599,23 +613,27 @@ static int msearch(search_thread_t* thread, int alpha, int beta, int depth, int 
   undo_t undo[1];
 
   if (!pv_node && !in_check) {
-    // Static null move: far enough above beta at shallow depth, the node is taken as a cut.
+    // Static null move: far enough above beta at shallow depth, the node is taken as a cut;
+    // it saves the whole subtree of a node whose margin no reply is likely to overcome.
     if (part(MODERN_RFP) && depth <= RFP_DEPTH && !value_is_mate(beta) &&
         value_est - RFP_MARGIN * (depth - (improving ? 1 : 0)) >= beta &&
         value_est < VALUE_EVAL_INF) {
       return value_est;
     }
 
-    // Razoring: far below alpha, only captures can help; the quiescence search decides.
+    // Razoring: far below alpha at shallow depth only captures can help, so the quiescence
+    // search decides and the quiet moves' subtrees are saved.
     if (part(MODERN_RAZOR) && depth <= RAZOR_DEPTH &&
         value_est + RAZOR_MARGIN + RAZOR_MARGIN_DEPTH * depth * depth <= alpha) {
       int value = mquiesce(thread, alpha, alpha + 1, 0, height, new_pv);
       if (value <= alpha) return value;
     }
 
-    // Null move: passing and still failing high shows the node is good enough. The
-    // reduction grows with depth and with the margin over beta; deep cuts and cuts with a
-    // single piece (zugzwang) are verified by a reduced search of the real moves.
+    // Null move: passing and still failing high shows the node is good enough, which saves
+    // the search of every real move for a reduced search of one. The reduction grows with
+    // depth and with the margin over beta; deep cuts and cuts with a single piece (zugzwang,
+    // where passing would be better than any move) are verified by a reduced search of the
+    // real moves. Not twice in a row, and not against a mate bound.
     if (depth >= 2 && value_est >= beta && static_eval >= beta - 20 * depth &&
         !value_is_mate(beta) && board->piece_count[me] >= 2 && ss[-1].piece_to != PT_NONE &&
         height >= t->null_min_height) {
@@ -646,7 +664,8 @@ static int msearch(search_thread_t* thread, int alpha, int beta, int depth, int 
   }
 
   // Internal iterative reduction: with no table move, a node likely to matter is searched
-  // one ply shallower, and the next iteration finds its move in the table.
+  // one ply shallower, and the next iteration finds its move in the table; the badly
+  // ordered full-depth search is what it saves.
   if (part(MODERN_IIR) && depth >= IIR_DEPTH && trans_move == 0 && (pv_node || cut_node)) {
     depth--;
   }
@@ -671,7 +690,11 @@ static int msearch(search_thread_t* thread, int alpha, int beta, int depth, int 
         depth - 1 - Reduction[depth < 64 ? depth : 63][move_count < 64 ? move_count : 63];
     if (lmr_depth < 0) lmr_depth = 0;
 
-    // Shallow-depth pruning, once a move has shown the node is not lost.
+    // Shallow-depth pruning, once a move has shown the node is not lost (and not with king
+    // and pawns alone, where a quiet move may be the only one): late-move pruning drops the
+    // quiet moves after the first few, futility pruning the quiet moves that cannot lift the
+    // static value near alpha, exchange pruning the moves that lose material by SEE. Each
+    // saves the subtree of a move that, at this depth, almost never changes the value.
     if (best > -VALUE_EVAL_INF && has_pieces) {
       if (!tactical && !gives_check) {
         if (part(MODERN_LMP) && !in_check && depth <= LMP_DEPTH &&
@@ -693,7 +716,8 @@ static int msearch(search_thread_t* thread, int alpha, int beta, int depth, int 
       }
     }
 
-    // Extensions: the only reply to a check, and checks (those that do not lose material).
+    // Extensions: the only reply to a check, and checks (those that do not lose material),
+    // so that forcing lines do not end at the horizon.
     int new_depth = depth - 1;
     if (single_reply) {
       new_depth = depth;
@@ -708,8 +732,10 @@ static int msearch(search_thread_t* thread, int alpha, int beta, int depth, int 
     int value = VALUE_NONE;
     bool full_null_window;
     if (part(MODERN_LMR) && depth >= 2 && move_count > 1 + (pv_node ? 1 : 0) && !tactical) {
-      // Late-move reductions: by depth and move number, less for moves with a good history,
-      // the killers and the counter move, more at expected cut nodes.
+      // Late-move reductions: a late quiet move is searched shallower with a null window,
+      // which saves most of the nodes of the many moves that fail low; one that beats alpha
+      // is searched again at full depth. By depth and move number, less for moves with a
+      // good history, the killers and the counter move, more at expected cut nodes.
       int r = Reduction[depth < 64 ? depth : 63][move_count < 64 ? move_count : 63];
       if (!pv_node) r++;
       if (cut_node) r++;
@@ -728,6 +754,8 @@ static int msearch(search_thread_t* thread, int alpha, int beta, int depth, int 
     if (full_null_window) {
       value = -msearch(thread, -alpha - 1, -alpha, new_depth, height + 1, new_pv, false, !cut_node);
     }
+    // Principal-variation search: the PV's first move, and a move that beat the null window,
+    // get the open window for their exact value.
     if (pv_node && (move_count == 1 || (value > alpha && value < beta))) {
       value = -msearch(thread, -beta, -alpha, new_depth, height + 1, new_pv, true, false);
     }
@@ -745,8 +773,11 @@ static int msearch(search_thread_t* thread, int alpha, int beta, int depth, int 
     if (!tactical && quiet_nb < 64) quiets[quiet_nb++] = static_cast<uint16_t>(move);
   }
 
+  // No legal move: mate (nearer mates score higher) or stalemate.
   if (move_count == 0) return in_check ? -VALUE_MATE + height : VALUE_DRAW;
 
+  // A quiet move that cut teaches the killers, the counter move and the histories, which
+  // order the next nodes; the quiet moves tried before it are penalised.
   if (best >= beta && best_move != 0 && !move_is_tactical(best_move, board)) {
     if (quiet_nb < 64) quiets[quiet_nb++] = static_cast<uint16_t>(best_move);
     update_quiet_stats(t, board, ss, height, best_move, quiets, quiet_nb, depth);
@@ -759,12 +790,15 @@ static bool pawn_reaches_seventh(int move, const board_t* board) {
          square_rank_rel(move_to(move), board->turn) >= RANK_7;
 }
 
+// The quiescence search of the modern search: captures and promotions (checks in the first
+// plies, every evasion in check) until the position is quiet enough to be scored.
 static int mquiesce(search_thread_t* thread, int alpha, int beta, int depth, int height,
                     uint16_t pv[]) {
   board_t* board = thread->current->board;
   bookkeeping(thread, height);
   pv_clear(pv);
 
+  // Known draws, and the mates still possible here, as in msearch.
   if (board_is_repetition(board) || recog_draw(board)) return VALUE_DRAW;
 
   int bound;
@@ -775,6 +809,8 @@ static int mquiesce(search_thread_t* thread, int alpha, int beta, int depth, int
   bool in_check = attack_is_check(attack);
   if (height > HEIGHT_LAST) return modern_eval(thread, board);
 
+  // Stand pat: out of check the side need not capture, so the static value is a lower bound
+  // (and may cut at once); in check every evasion is searched.
   int best;
   int stand_pat = VALUE_NONE;
   if (in_check) {
@@ -795,7 +831,9 @@ static int mquiesce(search_thread_t* thread, int alpha, int beta, int depth, int
   undo_t undo[1];
   int move;
   while ((move = sort_next_qs(sort)) != 0) {
-    // Futility: a capture that cannot lift the static value to alpha, even with a margin.
+    // Futility: a capture that cannot lift the static value to alpha, even with a margin, is
+    // skipped, which saves its exchange sequence; promotions, pawns to the seventh and
+    // checks are always searched, being worth more than the piece taken.
     if (!in_check && part(MODERN_QS_FUTILITY) && !move_is_promote(move) &&
         !pawn_reaches_seventh(move, board) && !move_is_check(move, board)) {
       int gain = move_is_en_passant(move) ? VALUE_PAWN : ValuePiece[move_capture(move, board)];
