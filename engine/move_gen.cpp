@@ -188,14 +188,16 @@ static inline void gen_pawns(cursor_t* c, const board_t* board) {
       if ((squares[from + inc - 1] & opp_flag) != 0) pawn_add(c, base, from + inc - 1);
       if ((squares[from + inc + 1] & opp_flag) != 0) pawn_add(c, base, from + inc + 1);
     }
-    if (squares[from + inc] != EMPTY) continue;
+    // The rank is looked at before the square ahead: most pawns are far from promoting, and
+    // the captures and the quiet moves need that square only for some of them.
     bool promotes = square_rank_rel(from, me) == RANK_7;
     if (mode == GEN_CAPTURES) {
-      if (promotes) pawn_add(c, base, from + inc);
+      if (promotes && squares[from + inc] == EMPTY) pawn_add(c, base, from + inc);
       continue;
     }
+    if (mode == GEN_QUIET && promotes) continue;
+    if (squares[from + inc] != EMPTY) continue;
     if (mode == GEN_QUIET) {
-      if (promotes) continue;
       cursor_add(c, base | SquareTo64[from + inc]);
     } else {
       pawn_add(c, base, from + inc);

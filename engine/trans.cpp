@@ -204,17 +204,18 @@ bool trans_retrieve(trans_t* trans, uint64_t key, int* move, int* min_depth, int
     uint64_t head = word_load(&entry->check) ^ fold(data);
     if ((uint32_t)head != lock) continue;
     Counts.read_hit++;
-    trans_fields_t fields;
-    unpack(head, data, &fields);
-    if (fields.date != trans->date) {
-      fields.date = (uint8_t)trans->date;
-      word_store(&entry->check, pack_head(fields) ^ fold(data));
+    // The date lives in the head's top byte: a new date is written there alone.
+    uint64_t date = static_cast<uint8_t>(trans->date);
+    if ((head >> 56) != date) {
+      head = (head & ~(uint64_t{0xFF} << 56)) | date << 56;
+      word_store(&entry->check, head ^ fold(data));
     }
-    *move = fields.move;
-    *min_depth = fields.min_depth;
-    *max_depth = fields.max_depth;
-    *min_value = fields.min_value;
-    *max_value = fields.max_value;
+    // Only the fields the search reads are taken apart (see unpack for the layout).
+    *move = static_cast<uint16_t>(head >> 32);
+    *min_depth = static_cast<int8_t>(data >> 16);
+    *max_depth = static_cast<int8_t>(data >> 24);
+    *min_value = static_cast<int16_t>(data >> 32);
+    *max_value = static_cast<int16_t>(data >> 48);
     return true;
   }
   return false;
