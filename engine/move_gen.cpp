@@ -61,7 +61,7 @@ void gen_legal_moves(list_t* list, board_t* board) {
     }
     if (legal) {
       if (pos != i) {
-        list->moves[pos] = (uint16_t)move;
+        list->moves[pos] = static_cast<uint16_t>(move);
         list->values[pos] = list->values[i];
       }
       pos++;
@@ -79,7 +79,7 @@ struct cursor_t {
 
 static inline void cursor_add(cursor_t* c, int move) {
   assert(c->n < LIST_SIZE - 1);  // room for list_sort's sentinel
-  c->moves[c->n] = (uint16_t)move;
+  c->moves[c->n] = static_cast<uint16_t>(move);
   c->values[c->n] = 0;
   c->n++;
 }
