@@ -5,6 +5,7 @@
 #include <cassert>
 
 #include "engine/attack.h"
+#include "engine/hot.h"
 #include "engine/move.h"
 #include "engine/move_evasion.h"
 #include "engine/move_legal.h"
@@ -218,7 +219,7 @@ void gen_moves(list_t* list, const board_t* board) {
   add_castle_moves(list, board);
 }
 
-void gen_captures(list_t* list, const board_t* board) {
+ENGINE_HOT void gen_captures(list_t* list, const board_t* board) {
   cursor_t c = {list->moves, list->values, 0};
   gen_pieces<GEN_CAPTURES>(&c, board);
   gen_pawns<GEN_CAPTURES>(&c, board);
@@ -227,7 +228,7 @@ void gen_captures(list_t* list, const board_t* board) {
   add_en_passant_moves(list, board);
 }
 
-void gen_quiet_moves(list_t* list, const board_t* board) {
+ENGINE_HOT void gen_quiet_moves(list_t* list, const board_t* board) {
   cursor_t c = {list->moves, list->values, 0};
   gen_pieces<GEN_QUIET>(&c, board);
   gen_pawns<GEN_QUIET>(&c, board);
@@ -271,7 +272,7 @@ static void add_en_passant_moves(list_t* list, const board_t* board) {
 // is empty but for the king and that rook, and the squares the king crosses are not attacked.
 // Its destination is left to pseudo_is_legal, as for any king move, unless the rook itself
 // shields it along the rank (a rook on b1 with an enemy rook or queen on a1).
-void add_castle_moves(list_t* list, const board_t* board) {
+ENGINE_HOT void add_castle_moves(list_t* list, const board_t* board) {
   int me = board->turn;
   int rights = (board->castle_flags >> (2 * me)) & 3;
   if (rights == 0) return;

@@ -4,6 +4,7 @@
 
 #include "engine/attack.h"
 #include "engine/eval.h"
+#include "engine/hot.h"
 #include "engine/move.h"
 #include "engine/move_check.h"
 #include "engine/move_do.h"
@@ -315,8 +316,8 @@ static inline bool mate_distance_prune(board_t* board, int height, int* alpha, i
 // function of about 200 lines on purpose: the numbered steps share the node's window, table
 // bounds and check state, and the recursion is the hot path, kept free of calls that would
 // only pass these values around.
-int full_search(search_thread_t* thread, int alpha, int beta, int depth, int height, uint16_t pv[],
-                int node_type) {
+ENGINE_HOT int full_search(search_thread_t* thread, int alpha, int beta, int depth, int height,
+                           uint16_t pv[], int node_type) {
   // Step 1. At the horizon the quiescence search takes over: a position is only scored once
   // its captures have settled, or the horizon would hide every exchange.
   if (depth <= 0) return full_quiescence(thread, alpha, beta, 0, height, pv);
@@ -607,8 +608,8 @@ static int full_store(board_t* board, int best_move, int depth, int height, int 
 // The quiescence search: only captures and promotions (and checks in the first plies, and
 // every evasion in check), until the position is quiet enough for the static evaluation.
 // One function over 80 lines for the reason given at full_search.
-int full_quiescence(search_thread_t* thread, int alpha, int beta, int depth, int height,
-                    uint16_t pv[]) {
+ENGINE_HOT int full_quiescence(search_thread_t* thread, int alpha, int beta, int depth, int height,
+                               uint16_t pv[]) {
   board_t* board = thread->current->board;
   // Step 1. Node count, time and input check, selective depth
   search_full_bookkeeping(thread, height);

@@ -1,6 +1,7 @@
 // Move ordering: pickers that hand out moves stage by stage, killers and history.
 #include "engine/sort.h"
 
+#include "engine/hot.h"
 #include "engine/move.h"
 #include "engine/move_check.h"
 #include "engine/move_evasion.h"
@@ -44,7 +45,7 @@ static_assert(Code[PosSEE] == STAGE_TRANS && Code[PosEvasionQS] == STAGE_EVASION
 
 static int history_index(int move, const board_t* board);
 static int quiet_merit(const sort_tables_t* tables, int move, const board_t* board);
-static void sort_stage_next(sort_t* sort);
+ENGINE_HOT static void sort_stage_next(sort_t* sort);
 static void note_captures(list_t* list, const board_t* board);
 static void note_quiet_moves(const sort_tables_t* tables, list_t* list, const board_t* board);
 static void note_moves_qs(list_t* list, const board_t* board);
@@ -61,8 +62,8 @@ void sort_clear(sort_tables_t* tables) {
   }
 }
 
-void sort_init(sort_t* sort, const sort_tables_t* tables, board_t* board, const attack_t* attack,
-               int depth, int height, int trans_move) {
+ENGINE_HOT void sort_init(sort_t* sort, const sort_tables_t* tables, board_t* board,
+                          const attack_t* attack, int depth, int height, int trans_move) {
   sort->tables = tables;
   sort->board = board;
   sort->attack = attack;
@@ -87,7 +88,7 @@ void sort_init(sort_t* sort, const sort_tables_t* tables, board_t* board, const 
   }
 }
 
-int sort_next(sort_t* sort) {
+ENGINE_HOT int sort_next(sort_t* sort) {
   board_t* board = sort->board;
   for (;;) {
     while (sort->index < list_size(sort->list)) {
@@ -131,7 +132,7 @@ int sort_next(sort_t* sort) {
   }
 }
 
-void sort_init_qs(sort_t* sort, board_t* board, const attack_t* attack, bool check) {
+ENGINE_HOT void sort_init_qs(sort_t* sort, board_t* board, const attack_t* attack, bool check) {
   sort->board = board;
   sort->attack = attack;
   sort->depth = 0;
@@ -152,7 +153,7 @@ void sort_init_qs(sort_t* sort, board_t* board, const attack_t* attack, bool che
   sort->index = 0;
 }
 
-int sort_next_qs(sort_t* sort) {
+ENGINE_HOT int sort_next_qs(sort_t* sort) {
   board_t* board = sort->board;
   for (;;) {
     while (sort->index < list_size(sort->list)) {
@@ -179,8 +180,8 @@ int sort_next_qs(sort_t* sort) {
   }
 }
 
-void note_moves(const sort_tables_t* tables, list_t* list, const board_t* board, int height,
-                int trans_move) {
+ENGINE_HOT void note_moves(const sort_tables_t* tables, list_t* list, const board_t* board,
+                           int height, int trans_move) {
   int size = list_size(list);
   if (size < 2) return;
   for (int pos = 0; pos < size; pos++) {
@@ -209,7 +210,8 @@ void note_moves(const sort_tables_t* tables, list_t* list, const board_t* board,
   }
 }
 
-void good_move(sort_tables_t* tables, int move, const board_t* board, int depth, int height) {
+ENGINE_HOT void good_move(sort_tables_t* tables, int move, const board_t* board, int depth,
+                          int height) {
   if (move_is_tactical(move, board)) return;
   int* killer = tables->killer[height];
   if (killer[0] != move) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "engine/hot.h"
 #include "engine/option.h"
 #include "engine/util.h"
 #include "engine/value.h"
@@ -123,7 +124,8 @@ void trans_inc_date(trans_t* trans) {
   trans_set_date(trans, (trans->date + 1) % TRANS_DATE_NB);
 }
 
-void trans_store(trans_t* trans, uint64_t key, int move, int depth, int min_value, int max_value) {
+ENGINE_HOT void trans_store(trans_t* trans, uint64_t key, int move, int depth, int min_value,
+                            int max_value) {
   Counts.write_nb++;
   trans_entry_t* cluster = &trans->table[static_cast<uint32_t>(key) & trans->mask];
   uint32_t lock = static_cast<uint32_t>(key >> 32);
@@ -198,8 +200,8 @@ void trans_store(trans_t* trans, uint64_t key, int move, int depth, int min_valu
   entry_write(&cluster[best], entry);
 }
 
-bool trans_retrieve(trans_t* trans, uint64_t key, int* move, int* min_depth, int* max_depth,
-                    int* min_value, int* max_value) {
+ENGINE_HOT bool trans_retrieve(trans_t* trans, uint64_t key, int* move, int* min_depth,
+                               int* max_depth, int* min_value, int* max_value) {
   Counts.read_nb++;
   trans_entry_t* cluster = &trans->table[static_cast<uint32_t>(key) & trans->mask];
   uint32_t lock = static_cast<uint32_t>(key >> 32);
