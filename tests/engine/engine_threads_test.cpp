@@ -50,6 +50,18 @@ bool read_until(int fd, std::string* out, const char* text) {
   return true;
 }
 
+// Whether the thread names satisfy `test`, waiting up to ten seconds for it: a new thread
+// names itself only once it runs, and a joined one may stay listed for a moment.
+template <typename Test>
+bool names_become(Test test, std::multiset<std::string>* names) {
+  for (int i = 0; i < 1000; i++) {
+    *names = thread_names();
+    if (test(*names)) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
 void write_text(int fd, const char* text) {
   size_t len = strlen(text);
   if (write(fd, text, len) != static_cast<ssize_t>(len)) _exit(10);
@@ -72,14 +84,16 @@ void engine_threads_session() {
     fprintf(stderr, "no third iteration:\n%s\n", out.c_str());
     _exit(1);
   }
-  std::multiset<std::string> names = thread_names();
-  for (const char* name : {"engine", "search-1", "search-2", "writer-en>ad"}) {
-    if (names.count(name) != 1) {
-      fprintf(stderr, "no single thread named %s among:", name);
-      for (const std::string& n : names) fprintf(stderr, " %s", n.c_str());
-      fprintf(stderr, "\n");
-      _exit(2);
-    }
+  std::multiset<std::string> names;
+  auto all_named = [](const std::multiset<std::string>& n) {
+    return n.count("engine") == 1 && n.count("search-1") == 1 && n.count("search-2") == 1 &&
+           n.count("writer-en>ad") == 1;
+  };
+  if (!names_become(all_named, &names)) {
+    fprintf(stderr, "not one thread each named engine, search-1, search-2, writer-en>ad:");
+    for (const std::string& n : names) fprintf(stderr, " %s", n.c_str());
+    fprintf(stderr, "\n");
+    _exit(2);
   }
   if (names.count("search-3") != 0) _exit(3);  // Threads 3: two helpers
 
@@ -91,11 +105,17 @@ void engine_threads_session() {
   write_text(to_engine[1], "quit\n");
   engine_thread.join();
 
-  for (const std::string& name : thread_names()) {
-    if (name == "engine" || name == "writer-en>ad" || name.rfind("search-", 0) == 0) {
-      fprintf(stderr, "thread %s still runs after quit\n", name.c_str());
-      _exit(5);
+  auto none_left = [](const std::multiset<std::string>& n) {
+    for (const std::string& name : n) {
+      if (name == "engine" || name == "writer-en>ad" || name.rfind("search-", 0) == 0) return false;
     }
+    return true;
+  };
+  if (!names_become(none_left, &names)) {
+    fprintf(stderr, "threads still run after quit:");
+    for (const std::string& n : names) fprintf(stderr, " %s", n.c_str());
+    fprintf(stderr, "\n");
+    _exit(5);
   }
   _exit(0);
 }
