@@ -102,7 +102,7 @@ int64_t bench_one(const char* fen, const char* go, double* seconds) {
   engine::search();
   std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   *seconds += elapsed.count();
-  return engine::SearchCurrent->nodes_all;
+  return engine::SearchMain->current->nodes_all;
 }
 
 // Glaurung on the same positions: total nodes and seconds from its last info lines.
@@ -273,7 +273,7 @@ int bench_depth(int depth, int threads, int runs) {
       for (int k = 0; k < 2; k++) {
         engine::option_set("Threads", counts[k].c_str());
         all_nodes[k] += bench_one(BENCH_POSITIONS[i], go, &seconds[k]);
-        main_nodes[k] += engine::SearchCurrent->nodes;
+        main_nodes[k] += engine::SearchMain->current->nodes;
       }
     }
   }

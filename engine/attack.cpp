@@ -1,6 +1,7 @@
 // Delta tables and attack detection: attacked squares, pins, checkers, king proximity.
 #include "engine/attack.h"
 
+#include "engine/hot.h"
 #include "engine/piece.h"
 #include "engine/square.h"
 
@@ -82,7 +83,7 @@ void attack_init() {
   }
 }
 
-bool is_attacked(const board_t* board, int square, int colour) {
+ENGINE_HOT bool is_attacked(const board_t* board, int square, int colour) {
   int inc = PawnMoveInc[colour];
   int pawn = PawnMake[colour];
   if (board->squares[square - inc + 1] == pawn) return true;
@@ -115,7 +116,7 @@ bool is_pinned(const board_t* board, int square, int colour) {
   return (piece & ((colour ^ 1) + 1)) != 0 && (piece & IncMask[INC_OFFSET + step]) != 0;
 }
 
-void attack_set(attack_t* attack, const board_t* board) {
+ENGINE_HOT void attack_set(attack_t* attack, const board_t* board) {
   int me = board->turn;
   int opp = me ^ 1;
   int king = board->piece_list[me][0];

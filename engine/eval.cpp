@@ -9,6 +9,7 @@
 
 #include "engine/attack.h"
 #include "engine/colour.h"
+#include "engine/hot.h"
 #include "engine/material.h"
 #include "engine/move.h"
 #include "engine/option.h"
@@ -113,7 +114,7 @@ void eval_init() {
   }
 }
 
-int eval(const board_t* board) {
+ENGINE_HOT int eval(const board_t* board) {
   material_info_t mat_info;
   material_get_info(&mat_info, board);
   int opening = mat_info.opening;

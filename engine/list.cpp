@@ -3,6 +3,7 @@
 
 #include <cassert>
 
+#include "engine/hot.h"
 #include "engine/move.h"
 
 namespace engine {
@@ -28,7 +29,7 @@ void list_copy(list_t* dst, const list_t* src) {
   }
 }
 
-void list_sort(list_t* list) {
+ENGINE_HOT void list_sort(list_t* list) {
   assert(list_is_ok(list));
   // Insertion sort from the end with a sentinel: stable, and quick on the short lists it gets.
   int size = list->move_count;

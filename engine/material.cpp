@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/colour.h"
+#include "engine/hot.h"
 #include "engine/option.h"
 #include "engine/piece.h"
 #include "engine/pst.h"
@@ -55,7 +56,7 @@ void material_free() {
   Material.mask = 0;
 }
 
-void material_get_info(material_info_t* info, const board_t* board) {
+ENGINE_HOT void material_get_info(material_info_t* info, const board_t* board) {
   uint64_t key = board->material_key;
   uint32_t lock = (uint32_t)(key >> 32);
   material_info_t* entry = nullptr;

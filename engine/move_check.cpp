@@ -2,6 +2,7 @@
 #include "engine/move_check.h"
 
 #include "engine/attack.h"
+#include "engine/hot.h"
 #include "engine/move.h"
 #include "engine/move_do.h"
 #include "engine/move_gen.h"
@@ -12,7 +13,7 @@ namespace engine {
 
 static bool gives_check_after_making(int move, board_t* board);
 
-void gen_quiet_checks(list_t* list, board_t* board) {
+ENGINE_HOT void gen_quiet_checks(list_t* list, board_t* board) {
   const int* squares = board->squares;
   int me = board->turn;
   int own_flag = me + 1;
@@ -113,7 +114,7 @@ void gen_quiet_checks(list_t* list, board_t* board) {
   }
 }
 
-bool move_is_check(int move, board_t* board) {
+ENGINE_HOT bool move_is_check(int move, board_t* board) {
   if (move_kind(move) != MOVE_NORMAL) return gives_check_after_making(move, board);
 
   int from = move_from(move);

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "engine/hash.h"
+#include "engine/hot.h"
 #include "engine/move.h"
 #include "engine/piece.h"
 #include "engine/pst.h"
@@ -34,7 +35,7 @@ void move_do_init() {}
 // Ordinary moves, captures included, take a path with no call before its end, so that it needs
 // no saved registers; the other kinds take the general one. The captured man leaves its list
 // last: it belongs to the other side's list, so the result is the same.
-void move_do(board_t* board, int move, undo_t* undo) {
+ENGINE_HOT void move_do(board_t* board, int move, undo_t* undo) {
   assert(board_is_ok(board));
   assert(move_is_ok(move));
   assert(piece_colour(board->squares[move_from(move)]) == board->turn);
@@ -122,7 +123,7 @@ void move_do(board_t* board, int move, undo_t* undo) {
   }
 }
 
-void move_undo(board_t* board, int move, const undo_t* undo) {
+ENGINE_HOT void move_undo(board_t* board, int move, const undo_t* undo) {
   assert(board_is_ok(board));
   assert(move_is_ok(move));
   assert(piece_colour(board->squares[move_to(move)]) == undo->turn);
@@ -455,8 +456,8 @@ __attribute__((noinline)) static void square_clear(board_t* board, int square, i
 }
 
 // The captured man leaves its list, counts, sums and keys; its square already holds the mover.
-__attribute__((noinline)) static void capture_remove(board_t* board, int square, int piece,
-                                                     int index) {
+ENGINE_HOT __attribute__((noinline)) static void capture_remove(board_t* board, int square,
+                                                                int piece, int index) {
   man_remove(board, square, piece, index, true);
 }
 

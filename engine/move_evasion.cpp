@@ -1,6 +1,7 @@
 // Replies to a check: legal and pseudo-legal evasions, and whether any legal one exists.
 #include "engine/move_evasion.h"
 
+#include "engine/hot.h"
 #include "engine/move.h"
 #include "engine/move_gen.h"
 #include "engine/piece.h"
@@ -15,11 +16,11 @@ enum evasion_mode_t { LEGAL, PSEUDO, EXIST };
 template <evasion_mode_t mode>
 static bool gen_evasions(list_t* list, const board_t* board, const attack_t* attack);
 
-void gen_legal_evasions(list_t* list, const board_t* board, const attack_t* attack) {
+ENGINE_HOT void gen_legal_evasions(list_t* list, const board_t* board, const attack_t* attack) {
   gen_evasions<LEGAL>(list, board, attack);
 }
 
-void gen_pseudo_evasions(list_t* list, const board_t* board, const attack_t* attack) {
+ENGINE_HOT void gen_pseudo_evasions(list_t* list, const board_t* board, const attack_t* attack) {
   gen_evasions<PSEUDO>(list, board, attack);
 }
 

@@ -5,6 +5,7 @@
 #include <cassert>
 
 #include "engine/attack.h"
+#include "engine/hot.h"
 #include "engine/move.h"
 #include "engine/move_evasion.h"
 #include "engine/move_legal.h"
@@ -61,7 +62,7 @@ void gen_legal_moves(list_t* list, board_t* board) {
     }
     if (legal) {
       if (pos != i) {
-        list->moves[pos] = (uint16_t)move;
+        list->moves[pos] = static_cast<uint16_t>(move);
         list->values[pos] = list->values[i];
       }
       pos++;
@@ -79,7 +80,7 @@ struct cursor_t {
 
 static inline void cursor_add(cursor_t* c, int move) {
   assert(c->n < LIST_SIZE - 1);  // room for list_sort's sentinel
-  c->moves[c->n] = (uint16_t)move;
+  c->moves[c->n] = static_cast<uint16_t>(move);
   c->values[c->n] = 0;
   c->n++;
 }
@@ -188,14 +189,16 @@ static inline void gen_pawns(cursor_t* c, const board_t* board) {
       if ((squares[from + inc - 1] & opp_flag) != 0) pawn_add(c, base, from + inc - 1);
       if ((squares[from + inc + 1] & opp_flag) != 0) pawn_add(c, base, from + inc + 1);
     }
-    if (squares[from + inc] != EMPTY) continue;
+    // The rank is looked at before the square ahead: most pawns are far from promoting, and
+    // the captures and the quiet moves need that square only for some of them.
     bool promotes = square_rank_rel(from, me) == RANK_7;
     if (mode == GEN_CAPTURES) {
-      if (promotes) pawn_add(c, base, from + inc);
+      if (promotes && squares[from + inc] == EMPTY) pawn_add(c, base, from + inc);
       continue;
     }
+    if (mode == GEN_QUIET && promotes) continue;
+    if (squares[from + inc] != EMPTY) continue;
     if (mode == GEN_QUIET) {
-      if (promotes) continue;
       cursor_add(c, base | SquareTo64[from + inc]);
     } else {
       pawn_add(c, base, from + inc);
@@ -216,7 +219,7 @@ void gen_moves(list_t* list, const board_t* board) {
   add_castle_moves(list, board);
 }
 
-void gen_captures(list_t* list, const board_t* board) {
+ENGINE_HOT void gen_captures(list_t* list, const board_t* board) {
   cursor_t c = {list->moves, list->values, 0};
   gen_pieces<GEN_CAPTURES>(&c, board);
   gen_pawns<GEN_CAPTURES>(&c, board);
@@ -225,7 +228,7 @@ void gen_captures(list_t* list, const board_t* board) {
   add_en_passant_moves(list, board);
 }
 
-void gen_quiet_moves(list_t* list, const board_t* board) {
+ENGINE_HOT void gen_quiet_moves(list_t* list, const board_t* board) {
   cursor_t c = {list->moves, list->values, 0};
   gen_pieces<GEN_QUIET>(&c, board);
   gen_pawns<GEN_QUIET>(&c, board);
@@ -269,7 +272,7 @@ static void add_en_passant_moves(list_t* list, const board_t* board) {
 // is empty but for the king and that rook, and the squares the king crosses are not attacked.
 // Its destination is left to pseudo_is_legal, as for any king move, unless the rook itself
 // shields it along the rank (a rook on b1 with an enemy rook or queen on a1).
-void add_castle_moves(list_t* list, const board_t* board) {
+ENGINE_HOT void add_castle_moves(list_t* list, const board_t* board) {
   int me = board->turn;
   int rights = (board->castle_flags >> (2 * me)) & 3;
   if (rights == 0) return;

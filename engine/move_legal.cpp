@@ -2,6 +2,7 @@
 #include "engine/move_legal.h"
 
 #include "engine/attack.h"
+#include "engine/hot.h"
 #include "engine/list.h"
 #include "engine/move.h"
 #include "engine/move_do.h"
@@ -13,12 +14,12 @@ namespace engine {
 
 static bool pseudo_test(int move, const board_t* board, bool quiet);
 
-bool move_is_pseudo(int move, board_t* board) {
+ENGINE_HOT bool move_is_pseudo(int move, board_t* board) {
   if (move_kind(move) != MOVE_NORMAL) return move_is_pseudo_debug(move, board);
   return pseudo_test(move, board, false);
 }
 
-bool quiet_is_pseudo(int move, board_t* board) {
+ENGINE_HOT bool quiet_is_pseudo(int move, board_t* board) {
   if (move_is_castle(move)) return move_is_pseudo_debug(move, board);
   if (move_kind(move) != MOVE_NORMAL) return false;
   return pseudo_test(move, board, true);
@@ -30,7 +31,7 @@ bool move_is_pseudo_debug(int move, board_t* board) {
   return list_contain(&list, move);
 }
 
-bool pseudo_is_legal(int move, board_t* board) {
+ENGINE_HOT bool pseudo_is_legal(int move, board_t* board) {
   int me = board->turn;
   int from = move_from(move);
   int to = move_to(move);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/colour.h"
+#include "engine/hot.h"
 #include "engine/option.h"
 #include "engine/square.h"
 #include "engine/util.h"
@@ -109,7 +110,7 @@ void pawn_free() {
   Pawn.mask = 0;
 }
 
-void pawn_get_info(pawn_info_t* info, const board_t* board) {
+ENGINE_HOT void pawn_get_info(pawn_info_t* info, const board_t* board) {
   if (Pawn.table == nullptr) {  // before the deferred initialisation: no cache yet
     pawn_comp_info(info, board);
     return;

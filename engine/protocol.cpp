@@ -42,10 +42,20 @@ constexpr size_t SHOWN_SIZE = 33;
 
 bool Quit;
 
+// Where the UCI loop stands. A search runs inside loop_step ("go" calls search), and the
+// search hands the commands arriving meanwhile back to loop_step through search_poll, so the
+// state tells a nested loop_step what it may do.
+enum loop_state_t {
+  LOOP_IDLE,         // no search: every command is taken
+  LOOP_SEARCH,       // a search runs and its best move goes out as soon as it ends
+  LOOP_SEARCH_HELD,  // a "go infinite" or "go ponder" search runs: if it ends by itself, its
+                     // best move waits for "stop" or "ponderhit"
+  LOOP_HELD,         // such a search has ended: its best move waits for "stop" or "ponderhit"
+};
+
+static loop_state_t State;
+// The tables, the caches and the book are set up (at the first "isready", "position" or "go").
 static bool Init;
-static bool Searching;
-static bool Infinite;
-static bool Delay;
 // The last "position" gave a position: a "go" after a refused one answers the null move.
 static bool PositionSet;
 
@@ -61,6 +71,8 @@ static bool InputEof;
 static char* Line;  // the line handed out last
 static size_t LineSize;
 
+static bool loop_searching();
+static void loop_go(const char line[]);
 static bool line_is(const char line[], const char word[]);
 static bool line_begins(const char line[], const char word[]);
 static const char* skip_blanks(const char* text);
@@ -88,9 +100,7 @@ void engine_init() {
 
 void loop() {
   Init = false;
-  Searching = false;
-  Infinite = false;
-  Delay = false;
+  State = LOOP_IDLE;
   Quit = false;
   search_clear();
   board_from_fen(SearchInput->board, StartFen);
@@ -111,58 +121,40 @@ void loop_step() {
   if (line_begins(line, "debug")) {
     // Nothing.
   } else if (line_begins(line, "go")) {
-    if (!Searching && !Delay) {
-      search_mark_start();
-      init_deferred();
-      go_param_t param;
-      parse_go(line, &param);
-      search_set_limits(&param);
-      Searching = true;
-      Infinite = param.infinite || param.ponder;
-      Delay = false;
-      // Nothing to search after a refused position: the best move stays none, which is
-      // answered as for a position without a legal move.
-      if (PositionSet) search();
-      Searching = false;
-      if (SearchInfo->quit) {
-        Quit = true;
-        return;
-      }
-      Delay = Infinite;
-      if (!Infinite) send_best_move();
-    }
+    if (State == LOOP_IDLE) loop_go(line);
   } else if (line_is(line, "isready")) {
-    if (!Searching && !Delay && !Init) init_deferred();
+    if (State == LOOP_IDLE && !Init) init_deferred();
     send("readyok");
   } else if (line_is(line, "ponderhit")) {
-    if (Searching) {
-      Infinite = false;
+    if (State == LOOP_SEARCH_HELD) {
+      // The ponder move was played: the search now ends under its limits.
+      State = LOOP_SEARCH;
       SearchInput->infinite = false;
-    } else if (Delay) {
+    } else if (State == LOOP_HELD) {
       send_best_move();
-      Delay = false;
+      State = LOOP_IDLE;
     }
   } else if (line_begins(line, "position")) {
-    if (!Searching && !Delay) {
+    if (State == LOOP_IDLE) {
       init_deferred();
       PositionSet = parse_position(line);
     }
   } else if (line_is(line, "quit")) {
-    if (Searching) {
-      SearchInfo->quit = true;
-      SearchInfo->stop = true;
+    if (loop_searching()) {
+      SearchMain->info->quit = true;
+      SearchMain->info->stop = true;
     } else {
       Quit = true;
     }
   } else if (line_begins(line, "setoption")) {
-    if (!Searching && !Delay) parse_setoption(line);
+    if (State == LOOP_IDLE) parse_setoption(line);
   } else if (line_is(line, "stop")) {
-    if (Searching) {
-      SearchInfo->stop = true;
-      Infinite = false;
-    } else if (Delay) {
+    if (loop_searching()) {
+      SearchMain->info->stop = true;
+      State = LOOP_SEARCH;
+    } else if (State == LOOP_HELD) {
       send_best_move();
-      Delay = false;
+      State = LOOP_IDLE;
     }
   } else if (line_is(line, "uci")) {
     send("id name Zelvan Chess " ZELVAN_VERSION);
@@ -170,11 +162,40 @@ void loop_step() {
     option_list();
     send("uciok");
   } else if (line_is(line, "ucinewgame")) {
-    if (!Searching && !Delay && Init) trans_clear(Trans);
+    if (State == LOOP_IDLE && Init) trans_clear(Trans);
   } else if (line_is(line, "hashon")) {
     UseTrans = true;
   } else if (line_is(line, "hashoff")) {
     UseTrans = false;
+  }
+}
+
+static bool loop_searching() {
+  return State == LOOP_SEARCH || State == LOOP_SEARCH_HELD;
+}
+
+// "go": the search runs here, on the engine thread, and returns when it ends; the commands
+// that arrive meanwhile come back to loop_step through search_poll.
+static void loop_go(const char line[]) {
+  search_mark_start();
+  init_deferred();
+  go_param_t param;
+  parse_go(line, &param);
+  search_set_limits(&param);
+  State = param.infinite || param.ponder ? LOOP_SEARCH_HELD : LOOP_SEARCH;
+  // Nothing to search after a refused position: the best move stays none, which is
+  // answered as for a position without a legal move.
+  if (PositionSet) search();
+  if (SearchMain->info->quit) {
+    State = LOOP_IDLE;
+    Quit = true;
+    return;
+  }
+  if (State == LOOP_SEARCH_HELD) {
+    State = LOOP_HELD;
+  } else {
+    State = LOOP_IDLE;
+    send_best_move();
   }
 }
 
@@ -224,7 +245,7 @@ void protocol_read_available() {
     InputEof = true;
     return;
   }
-  InputEnd += (size_t)n;
+  InputEnd += static_cast<size_t>(n);
 }
 
 char* protocol_read_line() {
@@ -232,7 +253,7 @@ char* protocol_read_line() {
     long newline = input_find_newline();
     if (newline >= 0 || (InputEof && InputEnd > InputStart)) {
       // A last line without its newline still counts.
-      size_t len = newline >= 0 ? (size_t)newline : InputEnd - InputStart;
+      size_t len = newline >= 0 ? static_cast<size_t>(newline) : InputEnd - InputStart;
       buffer_reserve(&Line, &LineSize, len + 1);
       memcpy(Line, Input + InputStart, len);
       Line[len] = '\0';
@@ -324,11 +345,11 @@ void parse_go(const char line[], go_param_t* param) {
         send("info string go: %s needs a value, ignored", token);
         break;
       }
-      if (time != nullptr) *time = (double)option_parse_int(argument) / 1000.0;
+      if (time != nullptr) *time = static_cast<double>(option_parse_int(argument)) / 1000.0;
       if (number != nullptr) *number = option_parse_int(argument);
       if (nodes) {
         long long count = strtoll(argument, nullptr, 10);
-        param->nodes = count >= 0 ? (int64_t)count : -1;
+        param->nodes = count >= 0 ? static_cast<int64_t>(count) : -1;
       }
     }
     token = strtok_r(nullptr, " ", &save);
@@ -351,7 +372,7 @@ bool parse_position(const char line[]) {
     moves = find_word(fen_start, "moves");
     const char* fen_end = moves != nullptr ? moves : fen_start + strlen(fen_start);
     while (fen_end > fen_start && fen_end[-1] == ' ') fen_end--;
-    size_t len = (size_t)(fen_end - fen_start);
+    size_t len = static_cast<size_t>(fen_end - fen_start);
     if (len == 0) {
       send("info string position refused: no FEN after \"fen\"");
       return false;
@@ -381,7 +402,7 @@ bool parse_position(const char line[]) {
       char move_string[MOVE_STRING_SIZE];
       int move = MOVE_NONE;
       if (len < MOVE_STRING_SIZE) {
-        memcpy(move_string, ptr, (size_t)len);
+        memcpy(move_string, ptr, static_cast<size_t>(len));
         move_string[len] = '\0';
         move = move_from_string(move_string, board);
       }
@@ -394,7 +415,7 @@ bool parse_position(const char line[]) {
         send(
             "info string position: move %d (%s) is not legal here; it and the moves after it "
             "are ignored",
-            number, shown(ptr, (size_t)len, text, sizeof text));
+            number, shown(ptr, static_cast<size_t>(len), text, sizeof text));
         break;
       }
       ptr += len;
@@ -420,7 +441,7 @@ void parse_setoption(const char line[]) {
 
   static char* name_string;
   static size_t name_size;
-  size_t len = (size_t)(name_end - name_start);
+  size_t len = static_cast<size_t>(name_end - name_start);
   buffer_reserve(&name_string, &name_size, len + 1);
   memcpy(name_string, name_start, len);
   name_string[len] = '\0';
@@ -500,8 +521,8 @@ static bool setoption_value_ok(const char name[], const char value[]) {
 static const char* shown(const char* text, size_t len, char out[], size_t size) {
   size_t n = 0;
   for (; n < len && n + 1 < size; n++) {
-    unsigned char c = (unsigned char)text[n];
-    out[n] = c >= ' ' && c < 127 ? (char)c : '?';
+    unsigned char c = static_cast<unsigned char>(text[n]);
+    out[n] = c >= ' ' && c < 127 ? static_cast<char>(c) : '?';
   }
   out[n] = '\0';
   return out;
@@ -516,14 +537,14 @@ static long input_find_newline() {
     InputScanned = InputEnd - InputStart;
     return -1;
   }
-  return (long)((const char*)found - (Input + InputStart));
+  return static_cast<long>(static_cast<const char*>(found) - (Input + InputStart));
 }
 
 static void buffer_reserve(char** buffer, size_t* size, size_t need) {
   if (*size >= need) return;
   size_t grown = *size < READ_SIZE ? READ_SIZE : *size;
   while (grown < need) grown *= 2;
-  char* bigger = (char*)realloc(*buffer, grown);
+  char* bigger = static_cast<char*>(realloc(*buffer, grown));
   if (bigger == nullptr) my_fatal("buffer_reserve(): realloc(): %s\n", strerror(errno));
   *buffer = bigger;
   *size = grown;
@@ -535,7 +556,7 @@ static void board_compact_keys(board_t* board) {
   int keep = board->reversible_plies < KEY_KEEP ? board->reversible_plies : KEY_KEEP;
   if (keep > board->stack_size) keep = board->stack_size;
   memmove(board->key_stack, board->key_stack + board->stack_size - keep,
-          (size_t)keep * sizeof board->key_stack[0]);
+          static_cast<size_t>(keep) * sizeof board->key_stack[0]);
   board->stack_size = keep;
 }
 

@@ -11,7 +11,10 @@ extern bool Quit;
 
 // The fixed tables, built once before any board is set up.
 void engine_init();
+// Reads and answers commands until "quit" (or the end of the input, which ends the process).
 void loop();
+// Reads one command line and answers it. Called by loop, and during a search by search_poll
+// (the search's only way back into the loop), for the lines that are already waiting.
 void loop_step();
 void init_deferred();
 

@@ -16,7 +16,6 @@ inline void pv_clear(uint16_t pv[]) {
   pv[0] = 0;
 }
 
-bool pv_is_ok(const uint16_t pv[]);
 void pv_copy(uint16_t dst[], const uint16_t src[]);
 void pv_cat(uint16_t dst[], const uint16_t src[], int move);
 // `board`: a position of the game, for the castling moves (move_to_string).

@@ -22,8 +22,8 @@
 #include "engine/pawn.h"
 #include "engine/protocol.h"
 #include "engine/search_full.h"
-#include "engine/skill.h"
 #include "engine/search_modern.h"
+#include "engine/skill.h"
 #include "engine/sort.h"
 #include "engine/trans.h"
 #include "engine/util.h"
@@ -65,22 +65,19 @@ constexpr double EASY_TIME_FACTOR = 0.2;
 constexpr double NO_CHANGE_TIME_FACTOR = 0.6;
 
 search_input_t SearchInput[1];
-constinit thread_local search_info_t SearchInfo[1]{};
-constinit thread_local search_root_t SearchRoot[1]{};
-constinit thread_local search_current_t SearchCurrent[1]{};
-constinit thread_local search_best_t SearchBest[1]{};
+search_thread_t SearchMain[1];
 
 static double GoTime;  // when the "go" line was read, 0 when not known
 
 // Helper threads of the parallel search: they search the same root as the main thread,
 // sharing only the transposition table, and report nothing; the main thread decides.
-struct alignas(64) helper_t {  // one cache line each: the counts are written often
-  pthread_t thread;
-  int id;                      // 1 and up; the main thread is 0
+struct alignas(64) helper_t {  // the counts, written often, start a cache line of their own
   std::atomic<int64_t> nodes;  // published every few hundred nodes
+  pthread_t handle;
   // The last iteration it completed with an exact value (depth 0: none); read by the main
   // thread only once the helpers have stopped.
   search_best_t best;
+  search_thread_t thread;  // its search record; thread.id is 1 and up
 };
 
 static helper_t Helpers[THREAD_MAX];
@@ -93,12 +90,13 @@ static pthread_cond_t HelperIdle = PTHREAD_COND_INITIALIZER;
 static int HelperGeneration;  // bumped for each search the helpers join
 static int HelperJoining;     // helpers taking part in the current search
 static int HelperBusy;        // helpers still searching
+static bool HelperQuit;       // the engine thread ends: the helpers leave their loop
 static std::atomic<bool> HelperStop;
 static std::atomic<int64_t> MainNodes;  // the main thread's count, as last published
 static list_t HelperRootList[1];        // the main thread's ordered root moves
-static constinit thread_local int ThreadId{};
 
-static void search_iterate(double go_time);
+static void search_iterate(search_thread_t* thread, double go_time);
+static bool iteration_ends_search(search_thread_t* thread, int depth);
 static void helpers_start();
 static void helpers_stop();
 static void* helper_loop(void* arg);
@@ -111,6 +109,7 @@ static double now_cpu();
 static double time_minus(double time, double less);
 
 void search_clear() {
+  search_thread_t* thread = SearchMain;
   SearchInput->infinite = false;
   SearchInput->depth_limited = false;
   SearchInput->depth_limit = 0;
@@ -122,39 +121,39 @@ void search_clear() {
   list_clear(SearchInput->list);
   list_clear(SearchInput->search_moves);
 
-  SearchInfo->can_stop = false;
-  SearchInfo->stop = false;
-  SearchInfo->quit = false;
-  SearchInfo->check_interval = CHECK_INTERVAL;
-  SearchInfo->check_countdown = SearchInfo->check_interval;
-  SearchInfo->last_report_time = 0.0;
+  thread->info->can_stop = false;
+  thread->info->stop = false;
+  thread->info->quit = false;
+  thread->info->check_interval = CHECK_INTERVAL;
+  thread->info->check_countdown = thread->info->check_interval;
+  thread->info->last_report_time = 0.0;
 
-  list_clear(SearchRoot->list);
-  SearchRoot->depth = 0;
-  SearchRoot->move = 0;
-  SearchRoot->move_index = 0;
-  SearchRoot->move_count = 0;
-  SearchRoot->last_value = 0;
-  SearchRoot->score_drop = false;
-  SearchRoot->prev_score_drop = false;
-  SearchRoot->changed = false;
-  SearchRoot->easy = false;
-  SearchRoot->stop_due = false;
-  SearchRoot->time_scale = 1.0;
+  list_clear(thread->root->list);
+  thread->root->depth = 0;
+  thread->root->move = 0;
+  thread->root->move_index = 0;
+  thread->root->move_count = 0;
+  thread->root->last_value = 0;
+  thread->root->score_drop = false;
+  thread->root->prev_score_drop = false;
+  thread->root->changed = false;
+  thread->root->easy = false;
+  thread->root->stop_due = false;
+  thread->root->time_scale = 1.0;
 
-  my_timer_reset(SearchCurrent->timer);
-  SearchCurrent->seldepth = 0;
-  SearchCurrent->nodes = 0;
-  SearchCurrent->nodes_all = 0;
-  SearchCurrent->time = 0.0;
-  SearchCurrent->nps = 0.0;
-  SearchCurrent->cpu_load = 0.0;
+  my_timer_reset(thread->current->timer);
+  thread->current->seldepth = 0;
+  thread->current->nodes = 0;
+  thread->current->nodes_all = 0;
+  thread->current->time = 0.0;
+  thread->current->nps = 0.0;
+  thread->current->cpu_load = 0.0;
 
-  SearchBest->move = 0;
-  SearchBest->value = 0;
-  SearchBest->flags = BOUND_NONE;
-  SearchBest->depth = 0;
-  pv_clear(SearchBest->pv);
+  thread->best->move = 0;
+  thread->best->value = 0;
+  thread->best->flags = BOUND_NONE;
+  thread->best->depth = 0;
+  pv_clear(thread->best->pv);
 }
 
 void search_mark_start() {
@@ -213,6 +212,7 @@ void search_set_limits(const go_param_t* param) {
 }
 
 void search() {
+  search_thread_t* thread = SearchMain;
   double go_time = GoTime;
   GoTime = 0.0;
   SearchThreads = 1;  // no helper counts before they are started
@@ -225,14 +225,15 @@ void search() {
     int move = book_move(SearchInput->board);
     if (move != 0 && list_size(search_moves) > 0 && !list_contain(search_moves, move)) move = 0;
     if (move != 0) {
-      SearchBest->move = move;
-      SearchBest->value = 1;
-      SearchBest->flags = BOUND_EXACT;
-      SearchBest->depth = 1;
-      SearchBest->pv[0] = (uint16_t)move;
-      SearchBest->pv[1] = 0;
+      thread->best->move = move;
+      thread->best->value = 1;
+      thread->best->flags = BOUND_EXACT;
+      thread->best->depth = 1;
+      thread->best->pv[0] = static_cast<uint16_t>(move);
+      thread->best->pv[1] = 0;
       // One line, whatever MultiPV asks: the book gives one move.
-      search_send_line(0, SearchBest->depth, SearchBest->value, SearchBest->flags, SearchBest->pv);
+      search_send_line(thread, 0, thread->best->depth, thread->best->value, thread->best->flags,
+                       thread->best->pv);
       return;
     }
   }
@@ -259,22 +260,23 @@ void search() {
   // stronger with the deeper ones kept.
   Trans->prefer_tighter = SearchThreads > 1 && SearchInput->depth_limited;
   if (SearchInput->time_limited || SearchInput->node_limited) {
-    SearchInfo->check_interval = CHECK_INTERVAL_LIMITED;
+    thread->info->check_interval = CHECK_INTERVAL_LIMITED;
     // The other threads search meanwhile: a node limit is looked at as much more often.
-    if (SearchInput->node_limited) SearchInfo->check_interval /= SearchThreads;
-    SearchInfo->check_countdown = SearchInfo->check_interval;
-    if (SearchInput->node_limited && SearchInput->node_limit < SearchInfo->check_countdown) {
-      SearchInfo->check_countdown = SearchInput->node_limit > 0 ? (int)SearchInput->node_limit : 1;
+    if (SearchInput->node_limited) thread->info->check_interval /= SearchThreads;
+    thread->info->check_countdown = thread->info->check_interval;
+    if (SearchInput->node_limited && SearchInput->node_limit < thread->info->check_countdown) {
+      thread->info->check_countdown =
+          SearchInput->node_limit > 0 ? static_cast<int>(SearchInput->node_limit) : 1;
     }
   }
 
-  search_iterate(go_time);
+  search_iterate(thread, go_time);
   if (SearchThreads > 1) {
     helpers_stop();
-    search_update_current();
+    search_update_current(thread);
     helpers_take_best();
   }
-  if (!SearchInfo->quit) skill_choose();
+  if (!thread->info->quit) skill_choose(thread);
   trans_flush_counts(Trans);
 }
 
@@ -283,85 +285,97 @@ int search_thread_count() {
 }
 
 // The main thread's iterative deepening; the helpers are started once the root is ordered.
-static void search_iterate(double go_time) {
-  // A stop inside the search jumps back here; the best move so far stays in SearchBest.
+static void search_iterate(search_thread_t* thread, double go_time) {
+  // A stop inside the search jumps back here; the best move so far stays in thread->best.
   // longjmp runs no destructor and releases nothing: no object with a destructor, no lock
   // and no heap allocation may live on any frame between here and search_check (the search
   // functions and what they call). The board left half-moved is copied afresh by the next
   // search; the tables must be consistent wherever search_check is called.
-  if (setjmp(SearchInfo->buf) != 0) {
-    search_update_current();
+  if (setjmp(thread->info->buf) != 0) {
+    search_update_current(thread);
     return;
   }
 
-  list_copy(SearchRoot->list, SearchInput->list);
-  board_copy(SearchCurrent->board, SearchInput->board);
-  my_timer_reset(SearchCurrent->timer);
-  my_timer_start(SearchCurrent->timer);
+  list_copy(thread->root->list, SearchInput->list);
+  board_copy(thread->current->board, SearchInput->board);
+  my_timer_reset(thread->current->timer);
+  my_timer_start(thread->current->timer);
   // The time limits count from the reading of "go", set-up included.
-  if (go_time > 0.0 && go_time < SearchCurrent->timer->start_real) {
-    SearchCurrent->timer->start_real = go_time;
+  if (go_time > 0.0 && go_time < thread->current->timer->start_real) {
+    thread->current->timer->start_real = go_time;
   }
   trans_inc_date(Trans);
-  sort_init();
-  search_full_init(SearchRoot->list, SearchCurrent->board);
+  sort_clear(thread->sort);
+  search_full_init(thread, thread->root->list, thread->current->board);
   skill_set_lines();
   if (SearchThreads > 1) helpers_start();
 
   for (int depth = 1; depth < DEPTH_MAX; depth++) {
     send("info depth %d", depth);
-    SearchRoot->score_drop = false;
-    SearchRoot->changed = false;
-    board_copy(SearchCurrent->board, SearchInput->board);
+    thread->root->score_drop = false;
+    thread->root->changed = false;
+    board_copy(thread->current->board, SearchInput->board);
 
-    search_full_root(SearchRoot->list, SearchCurrent->board, depth,
+    search_full_root(thread, thread->root->list, depth,
                      depth == 1 ? SEARCH_FULL_WINDOW : SEARCH_NORMAL);
-    skill_note_iteration(SearchRoot->list, depth);
+    skill_note_iteration(thread->root->list, depth);
 
-    search_update_current();
-    send("info depth %d seldepth %d time %.0f nodes %lld nps %.0f", depth, SearchCurrent->seldepth,
-         SearchCurrent->time * 1000.0, (long long)SearchCurrent->nodes_all, SearchCurrent->nps);
-    SearchInfo->can_stop = true;
+    search_update_current(thread);
+    send("info depth %d seldepth %d time %.0f nodes %lld nps %.0f", depth,
+         thread->current->seldepth, thread->current->time * 1000.0,
+         static_cast<long long>(thread->current->nodes_all), thread->current->nps);
+    thread->info->can_stop = true;
 
-    list_t* list = SearchRoot->list;
+    list_t* list = thread->root->list;
     if (depth == 1) {
       if (list_size(list) >= 2 && list_value(list, 1) + EASY_MARGIN - 1 < list_value(list, 0)) {
-        SearchRoot->easy = true;
+        thread->root->easy = true;
       }
     } else {
-      SearchRoot->prev_score_drop = SearchRoot->score_drop;
-      SearchRoot->score_drop = false;
+      thread->root->prev_score_drop = thread->root->score_drop;
+      thread->root->score_drop = false;
     }
-    SearchRoot->last_value = SearchBest->value;
+    thread->root->last_value = thread->best->value;
 
-    if (SearchInput->depth_limited && depth >= SearchInput->depth_limit) {
-      SearchRoot->stop_due = true;
-    }
-    if (SearchInput->node_limited && SearchCurrent->nodes_all >= SearchInput->node_limit) {
-      SearchRoot->stop_due = true;
-    }
-    if (SearchInput->time_limited && SearchModern && modern_part_on(MODERN_TIME)) {
-      // The modern search spends by the stability of the root instead.
-      if (modern_iteration_done(depth, SearchCurrent->time, SearchInput->soft_time)) {
-        SearchRoot->stop_due = true;
-      }
-    } else if (SearchInput->time_limited) {
-      double time = SearchCurrent->time;
-      double soft = SearchInput->soft_time;
-      if (time >= soft && !SearchRoot->prev_score_drop) SearchRoot->stop_due = true;
-      if (time >= soft * EASY_TIME_FACTOR && SearchRoot->easy) SearchRoot->stop_due = true;
-      if (time >= soft * NO_CHANGE_TIME_FACTOR && !SearchRoot->prev_score_drop &&
-          !SearchRoot->changed) {
-        SearchRoot->stop_due = true;
-      }
-    }
+    if (iteration_ends_search(thread, depth)) thread->root->stop_due = true;
 
     // An infinite search, which only a command ends, reads the commands that came during the
     // iteration now rather than after the next thousands of nodes: a "stop" already waiting
     // ends it here. With no legal move the iterations cost nothing and read nothing.
-    if (SearchInput->infinite && !SearchRoot->stop_due && list_size(list) > 0) event();
-    if (SearchInfo->stop || (SearchRoot->stop_due && !SearchInput->infinite)) return;
+    if (SearchInput->infinite && !thread->root->stop_due && list_size(list) > 0) search_poll();
+    if (thread->info->stop || (thread->root->stop_due && !SearchInput->infinite)) return;
   }
+}
+
+// After an iteration: whether the limits say no further one should start. The depth and
+// node limits are met; a time limit stops once the soft limit is spent (unless the score
+// just dropped, when the search gets the time to find a remedy), early for an easy move,
+// and at a share of it when the best move neither changed nor dropped in the iteration.
+static bool iteration_ends_search(search_thread_t* thread, int depth) {
+  // Every rule is looked at: the modern time rule keeps a history of the iterations.
+  bool due = false;
+  if (SearchInput->depth_limited && depth >= SearchInput->depth_limit) {
+    due = true;
+  }
+  if (SearchInput->node_limited && thread->current->nodes_all >= SearchInput->node_limit) {
+    due = true;
+  }
+  if (SearchInput->time_limited && SearchModern && modern_part_on(MODERN_TIME)) {
+    // The modern search spends by the stability of the root instead.
+    if (modern_iteration_done(thread, depth, thread->current->time, SearchInput->soft_time)) {
+      due = true;
+    }
+  } else if (SearchInput->time_limited) {
+    double time = thread->current->time;
+    double soft = SearchInput->soft_time;
+    if (time >= soft && !thread->root->prev_score_drop) due = true;
+    if (time >= soft * EASY_TIME_FACTOR && thread->root->easy) due = true;
+    if (time >= soft * NO_CHANGE_TIME_FACTOR && !thread->root->prev_score_drop &&
+        !thread->root->changed) {
+      due = true;
+    }
+  }
+  return due;
 }
 
 // Wakes the helpers this search needs, starting the missing ones.
@@ -370,18 +384,18 @@ static void helpers_start() {
   pthread_mutex_lock(&HelperMutex);
   while (HelperStarted < wanted) {
     helper_t* helper = &Helpers[HelperStarted];
-    helper->id = HelperStarted + 1;
+    helper->thread.id = HelperStarted + 1;
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, HELPER_STACK_SIZE);
-    int error = pthread_create(&helper->thread, &attr, helper_loop, helper);
+    int error = pthread_create(&helper->handle, &attr, helper_loop, helper);
     pthread_attr_destroy(&attr);
     if (error != 0) my_fatal("helpers_start(): pthread_create(): %s\n", strerror(error));
     HelperStarted++;
   }
   for (int i = 0; i < wanted; i++) Helpers[i].nodes.store(0, std::memory_order_relaxed);
   MainNodes.store(0, std::memory_order_relaxed);
-  list_copy(HelperRootList, SearchRoot->list);
+  list_copy(HelperRootList, SearchMain->root->list);
   HelperStop.store(false, std::memory_order_relaxed);
   HelperJoining = wanted;
   HelperBusy = wanted;
@@ -398,50 +412,72 @@ static void helpers_stop() {
   pthread_mutex_unlock(&HelperMutex);
 }
 
+// Ends the helpers once the engine thread ends (search_threads_end joins them).
 static void* helper_loop(void* arg) {
-  helper_t* helper = (helper_t*)arg;
-  ThreadId = helper->id;
+  helper_t* helper = static_cast<helper_t*>(arg);
+  char name[16];
+  snprintf(name, sizeof name, "search-%d", helper->thread.id);
+  pthread_setname_np(pthread_self(), name);
   pawn_alloc();
   material_alloc();
   int seen = 0;
   for (;;) {
     pthread_mutex_lock(&HelperMutex);
-    while (HelperGeneration == seen) pthread_cond_wait(&HelperWake, &HelperMutex);
+    while (HelperGeneration == seen && !HelperQuit) pthread_cond_wait(&HelperWake, &HelperMutex);
     seen = HelperGeneration;
-    bool joins = helper->id <= HelperJoining;
+    bool quit = HelperQuit;
+    bool joins = helper->thread.id <= HelperJoining;
     pthread_mutex_unlock(&HelperMutex);
+    if (quit) break;
     if (!joins) continue;
     helper_search(helper);
     pthread_mutex_lock(&HelperMutex);
     if (--HelperBusy == 0) pthread_cond_signal(&HelperIdle);
     pthread_mutex_unlock(&HelperMutex);
   }
+  // The caches and tables are this thread's own: nothing else frees them.
+  modern_free(&helper->thread);
+  pawn_free();
+  material_free();
   return nullptr;
+}
+
+void search_threads_end() {
+  pthread_mutex_lock(&HelperMutex);
+  HelperQuit = true;
+  pthread_cond_broadcast(&HelperWake);
+  pthread_mutex_unlock(&HelperMutex);
+  for (int i = 0; i < HelperStarted; i++) pthread_join(Helpers[i].handle, nullptr);
+  // A later engine in the same process (the tests run several) starts its helpers afresh.
+  HelperStarted = 0;
+  HelperQuit = false;
+  modern_free(SearchMain);
 }
 
 // One helper's search: its own board, root list, ordering tables and caches; only the table is
 // shared. It deepens until the main thread ends the search.
 static void helper_search(helper_t* helper) {
-  search_info_t* info = SearchInfo;
+  search_thread_t* thread = &helper->thread;
+  search_info_t* info = thread->info;
   info->can_stop = true;
   info->stop = false;
   info->quit = false;
   info->check_interval = HELPER_CHECK_INTERVAL;
   info->check_countdown = info->check_interval;
   info->last_report_time = 0.0;
-  SearchCurrent->nodes = 0;
-  SearchCurrent->seldepth = 0;
-  my_timer_reset(SearchCurrent->timer);
-  list_copy(SearchRoot->list, HelperRootList);
-  SearchRoot->score_drop = false;
-  SearchRoot->prev_score_drop = false;
-  SearchRoot->easy = false;
-  SearchRoot->stop_due = false;
-  SearchBest->move = 0;
-  SearchBest->depth = 0;
-  pv_clear(SearchBest->pv);
+  thread->current->nodes = 0;
+  thread->current->seldepth = 0;
+  my_timer_reset(thread->current->timer);
+  list_copy(thread->root->list, HelperRootList);
+  thread->root->score_drop = false;
+  thread->root->prev_score_drop = false;
+  thread->root->easy = false;
+  thread->root->stop_due = false;
+  thread->best->move = 0;
+  thread->best->depth = 0;
+  pv_clear(thread->best->pv);
   helper->best.depth = 0;
-  sort_init();
+  sort_clear(thread->sort);
 
   // Iterations beyond a depth limit would be of no use (their results are never played),
   // and their deeper table entries would slow down the main thread's last iterations.
@@ -449,19 +485,19 @@ static void helper_search(helper_t* helper) {
                        ? SearchInput->depth_limit
                        : DEPTH_MAX - 1;
   if (setjmp(info->buf) == 0) {
-    int skip = (helper->id - 1) % SKIP_NB;
+    int skip = (thread->id - 1) % SKIP_NB;
     for (int depth = 1; depth <= last_depth; depth++) {
       if ((depth + SKIP_PHASE[skip]) / SKIP_SIZE[skip] % 2 != 0) continue;
-      board_copy(SearchCurrent->board, SearchInput->board);
-      search_full_root(SearchRoot->list, SearchCurrent->board, depth,
+      board_copy(thread->current->board, SearchInput->board);
+      search_full_root(thread, thread->root->list, depth,
                        depth == 1 ? SEARCH_FULL_WINDOW : SEARCH_NORMAL);
-      if (SearchBest->move != MOVE_NONE && SearchBest->flags == BOUND_EXACT) {
-        helper->best = *SearchBest;
+      if (thread->best->move != MOVE_NONE && thread->best->flags == BOUND_EXACT) {
+        helper->best = *thread->best;
       }
       if (HelperStop.load(std::memory_order_relaxed)) break;
     }
   }
-  helper->nodes.store(SearchCurrent->nodes, std::memory_order_relaxed);
+  helper->nodes.store(thread->current->nodes, std::memory_order_relaxed);
   trans_flush_counts(Trans);
 }
 
@@ -470,17 +506,19 @@ static void helper_search(helper_t* helper) {
 // lines, and a depth limit the helper went past, keep the main thread's result; "quit" plays
 // nothing.
 static void helpers_take_best() {
-  if (MultiPv > 1 || SearchBest->move == MOVE_NONE || SearchInfo->quit) return;
-  const search_best_t* chosen = SearchBest;
+  search_thread_t* thread = SearchMain;
+  if (MultiPv > 1 || thread->best->move == MOVE_NONE || thread->info->quit) return;
+  const search_best_t* chosen = thread->best;
   for (int i = 0; i < SearchThreads - 1; i++) {
     const search_best_t* best = &Helpers[i].best;
     if (best->depth == 0) continue;
     if (SearchInput->depth_limited && best->depth > SearchInput->depth_limit) continue;
     if (best->depth > chosen->depth && best->value > chosen->value) chosen = best;
   }
-  if (chosen == SearchBest) return;
-  *SearchBest = *chosen;
-  search_send_line(0, SearchBest->depth, SearchBest->value, SearchBest->flags, SearchBest->pv);
+  if (chosen == thread->best) return;
+  *thread->best = *chosen;
+  search_send_line(thread, 0, thread->best->depth, thread->best->value, thread->best->flags,
+                   thread->best->pv);
 }
 
 static int64_t helper_nodes() {
@@ -490,32 +528,34 @@ static int64_t helper_nodes() {
   return nodes;
 }
 
-void search_update_best() {
-  if (ThreadId != 0) return;  // a helper's root reports nothing and steers no clock
+void search_update_best(search_thread_t* thread) {
+  if (thread->id != 0) return;  // a helper's root reports nothing and steers no clock
   // Several lines are sent together at the end of each iteration; a root of one move has a
   // single line, sent as it comes.
-  if (MultiPv <= 1 || list_size(SearchRoot->list) <= 1) {
-    search_send_line(0, SearchBest->depth, SearchBest->value, SearchBest->flags, SearchBest->pv);
+  if (MultiPv <= 1 || list_size(thread->root->list) <= 1) {
+    search_send_line(thread, 0, thread->best->depth, thread->best->value, thread->best->flags,
+                     thread->best->pv);
   } else {
-    search_update_current();
+    search_update_current(thread);
   }
 
-  if (SearchBest->depth > 1) {
-    if (SearchBest->value <= SearchRoot->last_value - SCORE_DROP_MARGIN) {
-      SearchRoot->score_drop = true;
-      SearchRoot->easy = false;
-      SearchRoot->stop_due = false;
+  if (thread->best->depth > 1) {
+    if (thread->best->value <= thread->root->last_value - SCORE_DROP_MARGIN) {
+      thread->root->score_drop = true;
+      thread->root->easy = false;
+      thread->root->stop_due = false;
     } else {
-      SearchRoot->score_drop = false;
+      thread->root->score_drop = false;
     }
   }
 }
 
-void search_send_line(int multipv, int depth, int value, int flags, const uint16_t pv[]) {
-  if (ThreadId != 0) return;
+void search_send_line(search_thread_t* thread, int multipv, int depth, int value, int flags,
+                      const uint16_t pv[]) {
+  if (thread->id != 0) return;
   multipv = skill_line_shown(multipv);
   if (multipv < 0) return;
-  search_update_current();
+  search_update_current(thread);
   int mate = value_to_mate(value);
   char pv_string[PV_STRING_SIZE];
   pv_to_string(pv, pv_string, sizeof pv_string, SearchInput->board);
@@ -537,94 +577,100 @@ void search_send_line(int multipv, int depth, int value, int flags, const uint16
   char line_field[32] = "";
   if (multipv > 0) snprintf(line_field, sizeof line_field, " multipv %d", multipv);
   send("info depth %d seldepth %d%s score %s %d%s time %.0f nodes %lld pv %s", depth,
-       SearchCurrent->seldepth, line_field, mate != 0 ? "mate" : "cp", mate != 0 ? mate : value,
-       bound, SearchCurrent->time * 1000.0, (long long)SearchCurrent->nodes_all, pv_string);
+       thread->current->seldepth, line_field, mate != 0 ? "mate" : "cp", mate != 0 ? mate : value,
+       bound, thread->current->time * 1000.0, static_cast<long long>(thread->current->nodes_all),
+       pv_string);
 }
 
-void search_update_root() {
-  if (ThreadId != 0) return;
-  search_update_current();
-  if (SearchCurrent->time >= 1.0) {
+void search_update_root(search_thread_t* thread) {
+  if (thread->id != 0) return;
+  search_update_current(thread);
+  if (thread->current->time >= 1.0) {
     char move_string[MOVE_STRING_SIZE];
-    move_to_string(SearchRoot->move, move_string, sizeof move_string, SearchInput->board);
-    send("info currmove %s currmovenumber %d", move_string, SearchRoot->move_index + 1);
+    move_to_string(thread->root->move, move_string, sizeof move_string, SearchInput->board);
+    send("info currmove %s currmovenumber %d", move_string, thread->root->move_index + 1);
   }
 }
 
-void search_update_current() {
-  my_timer_t* timer = SearchCurrent->timer;
+void search_update_current(search_thread_t* thread) {
+  my_timer_t* timer = thread->current->timer;
   double time = my_timer_elapsed_real(timer);
-  SearchCurrent->time = time;
-  int64_t nodes = SearchCurrent->nodes;
+  thread->current->time = time;
+  int64_t nodes = thread->current->nodes;
   if (SearchThreads > 1) {
     MainNodes.store(nodes, std::memory_order_relaxed);
     nodes += helper_nodes();
   }
-  SearchCurrent->nodes_all = nodes;
+  thread->current->nodes_all = nodes;
   // Over the time as reported, in whole milliseconds: 0 only while that reads 0.
   double ms = std::nearbyint(time * 1000.0);
-  SearchCurrent->nps = ms > 0.0 ? (double)nodes * 1000.0 / ms : 0.0;
-  SearchCurrent->cpu_load = my_timer_cpu_usage(timer);
+  thread->current->nps = ms > 0.0 ? static_cast<double>(nodes) * 1000.0 / ms : 0.0;
+  thread->current->cpu_load = my_timer_cpu_usage(timer);
 }
 
-void search_check() {
-  if (ThreadId != 0) {
-    Helpers[ThreadId - 1].nodes.store(SearchCurrent->nodes, std::memory_order_relaxed);
+void search_check(search_thread_t* thread) {
+  if (thread->id != 0) {
+    Helpers[thread->id - 1].nodes.store(thread->current->nodes, std::memory_order_relaxed);
     trans_flush_counts(Trans);  // keeps the main thread's "hashfull" close to the truth
-    if (HelperStop.load(std::memory_order_relaxed)) longjmp(SearchInfo->buf, 1);
+    if (HelperStop.load(std::memory_order_relaxed)) longjmp(thread->info->buf, 1);
     // A node limit holds even while the main thread waits for a processor.
     if (SearchInput->node_limited &&
         MainNodes.load(std::memory_order_relaxed) + helper_nodes() >= SearchInput->node_limit) {
-      longjmp(SearchInfo->buf, 1);
+      longjmp(thread->info->buf, 1);
     }
     return;
   }
-  search_update_current();
-  if (SearchCurrent->time >= SearchInfo->last_report_time + 1.0) {
-    SearchInfo->last_report_time = SearchCurrent->time;
-    send("info time %.0f nodes %lld nps %.0f cpuload %.0f", SearchCurrent->time * 1000.0,
-         (long long)SearchCurrent->nodes_all, SearchCurrent->nps, SearchCurrent->cpu_load * 1000.0);
+  search_update_current(thread);
+  if (thread->current->time >= thread->info->last_report_time + 1.0) {
+    thread->info->last_report_time = thread->current->time;
+    send("info time %.0f nodes %lld nps %.0f cpuload %.0f", thread->current->time * 1000.0,
+         static_cast<long long>(thread->current->nodes_all), thread->current->nps,
+         thread->current->cpu_load * 1000.0);
     trans_stats(Trans);
   }
 
-  event();
+  search_poll();
 
-  if (SearchInput->depth_limited && SearchRoot->depth > SearchInput->depth_limit) {
-    SearchRoot->stop_due = true;
+  if (SearchInput->depth_limited && thread->root->depth > SearchInput->depth_limit) {
+    thread->root->stop_due = true;
   }
   if (SearchInput->node_limited) {
-    int64_t left = SearchInput->node_limit - SearchCurrent->nodes_all;
+    int64_t left = SearchInput->node_limit - thread->current->nodes_all;
     if (left <= 0) {
-      SearchRoot->stop_due = true;
-    } else if (left / SearchThreads < SearchInfo->check_countdown) {
+      thread->root->stop_due = true;
+    } else if (left / SearchThreads < thread->info->check_countdown) {
       // The next check falls on the limit, the other threads' share of the way counted.
-      SearchInfo->check_countdown = left >= SearchThreads ? (int)(left / SearchThreads) : 1;
+      thread->info->check_countdown =
+          left >= SearchThreads ? static_cast<int>(left / SearchThreads) : 1;
     }
   }
   if (SearchInput->time_limited) {
-    if (SearchCurrent->time >= SearchInput->hard_time) SearchRoot->stop_due = true;
-    if (SearchCurrent->time >= SearchInput->soft_time * SearchRoot->time_scale &&
-        !SearchRoot->score_drop && !SearchRoot->prev_score_drop && SearchRoot->move_index == 0) {
-      SearchRoot->stop_due = true;
+    if (thread->current->time >= SearchInput->hard_time) thread->root->stop_due = true;
+    if (thread->current->time >= SearchInput->soft_time * thread->root->time_scale &&
+        !thread->root->score_drop && !thread->root->prev_score_drop &&
+        thread->root->move_index == 0) {
+      thread->root->stop_due = true;
     }
   }
 
   // The jumps below unwind every search frame back to the setjmp in search(): nothing with
   // a destructor, lock or allocation may be alive on them (see there).
   // "quit" ends the thread: the search is abandoned even before its first iteration.
-  if (SearchInfo->quit) longjmp(SearchInfo->buf, 1);
-  if (SearchInfo->can_stop &&
-      (SearchInfo->stop || (SearchRoot->stop_due && !SearchInput->infinite))) {
-    longjmp(SearchInfo->buf, 1);
+  if (thread->info->quit) longjmp(thread->info->buf, 1);
+  if (thread->info->can_stop &&
+      (thread->info->stop || (thread->root->stop_due && !SearchInput->infinite))) {
+    longjmp(thread->info->buf, 1);
   }
 }
 
 void send_best_move() {
-  send("info time %.0f nodes %lld nps %.0f cpuload %.0f", SearchCurrent->time * 1000.0,
-       (long long)SearchCurrent->nodes_all, SearchCurrent->nps, SearchCurrent->cpu_load * 1000.0);
+  const search_thread_t* thread = SearchMain;
+  send("info time %.0f nodes %lld nps %.0f cpuload %.0f", thread->current->time * 1000.0,
+       static_cast<long long>(thread->current->nodes_all), thread->current->nps,
+       thread->current->cpu_load * 1000.0);
   trans_stats(Trans);
 
-  int move = SearchBest->move;
+  int move = thread->best->move;
   if (move == MOVE_NONE) {
     // No legal move: the protocol's null move.
     send("bestmove 0000");
@@ -632,7 +678,7 @@ void send_best_move() {
   }
   char move_string[MOVE_STRING_SIZE];
   move_to_string(move, move_string, sizeof move_string, SearchInput->board);
-  int ponder = SearchBest->pv[0] == move ? SearchBest->pv[1] : MOVE_NONE;
+  int ponder = thread->best->pv[0] == move ? thread->best->pv[1] : MOVE_NONE;
   if (ponder != MOVE_NONE && ponder != MOVE_NULL) {
     char ponder_string[MOVE_STRING_SIZE];
     move_to_string(ponder, ponder_string, sizeof ponder_string, SearchInput->board);
@@ -660,8 +706,9 @@ bool input_available() {
   return protocol_line_ready();
 }
 
-void event() {
-  while (!SearchInfo->stop && !SearchInfo->quit && input_available()) loop_step();
+void search_poll() {
+  const search_info_t* info = SearchMain->info;
+  while (!info->stop && !info->quit && input_available()) loop_step();
 }
 
 void my_timer_reset(my_timer_t* timer) {
@@ -713,7 +760,7 @@ static double now_real() {
   if (gettimeofday(&tv, nullptr) == -1) {
     my_fatal("now_real(): gettimeofday(): %s\n", strerror(errno));
   }
-  return (double)tv.tv_sec + (double)tv.tv_usec * 1.0e-6;
+  return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1.0e-6;
 }
 
 static double now_cpu() {
@@ -721,7 +768,8 @@ static double now_cpu() {
   if (getrusage(RUSAGE_SELF, &usage) == -1) {
     my_fatal("now_cpu(): getrusage(): %s\n", strerror(errno));
   }
-  return (double)usage.ru_utime.tv_sec + (double)usage.ru_utime.tv_usec * 1.0e-6;
+  return static_cast<double>(usage.ru_utime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec) * 1.0e-6;
 }
 
 }  // namespace engine

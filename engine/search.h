@@ -8,6 +8,7 @@
 #include "engine/board.h"
 #include "engine/list.h"
 #include "engine/pv.h"
+#include "engine/sort.h"
 
 namespace engine {
 
@@ -97,30 +98,64 @@ struct go_param_t {
   list_t search_moves[1];  // the legal moves named after "searchmoves"
 };
 
-// The input is shared; every search thread has the rest to itself. The main thread's (the
-// engine thread's) records decide the move and feed the reports.
+constexpr int MULTIPV_MAX = 64;
+
+// One line of a root searched for several lines: its value and principal variation.
+struct root_line_t {
+  int value;
+  pv_t pv;
+};
+
+struct modern_tables_t;  // the modern search's own tables (search_modern.cpp)
+
+// Everything one search thread changes while it searches, passed as the first argument of
+// every search function, so that what a function reads and writes is in its signature. The
+// engine thread's record (SearchMain) decides the move and feeds the reports; each helper
+// thread has a record of its own. Only the input, the table and the helpers' hand-shake are
+// shared.
+struct search_thread_t {
+  int id;  // 0: the engine thread; 1 and up: helper N, which reports nothing
+  search_info_t info[1];
+  search_root_t root[1];
+  search_current_t current[1];
+  search_best_t best[1];
+  sort_tables_t sort[1];           // the classic search's killers and histories
+  modern_tables_t* modern;         // allocated at the thread's first modern search
+  root_line_t lines[MULTIPV_MAX];  // the lines of a root searched for several, best first
+};
+
+// The input is shared by every search thread.
 extern search_input_t SearchInput[1];
-extern constinit thread_local search_info_t SearchInfo[1];
-extern constinit thread_local search_root_t SearchRoot[1];
-extern constinit thread_local search_current_t SearchCurrent[1];
-extern constinit thread_local search_best_t SearchBest[1];
+// The engine thread's record.
+extern search_thread_t SearchMain[1];
 
 void search_clear();
 // Marks the moment the "go" line was read: the search's clock starts there.
 void search_mark_start();
 void search_set_limits(const go_param_t* param);
+// Searches SearchInput on the engine thread (and on helpers with "Threads" above 1); the
+// result is in SearchMain->best.
 void search();
+// Ends and joins the helper threads; called once when the engine thread ends.
+void search_threads_end();
 // The threads of the search running or last run, the engine thread included.
 int search_thread_count();
-void search_update_best();
+void search_update_best(search_thread_t* thread);
 // One "info … pv" line; multipv 0 leaves the "multipv" field out.
-void search_send_line(int multipv, int depth, int value, int flags, const uint16_t pv[]);
-void search_update_root();
-void search_update_current();
-void search_check();
+void search_send_line(search_thread_t* thread, int multipv, int depth, int value, int flags,
+                      const uint16_t pv[]);
+void search_update_root(search_thread_t* thread);
+void search_update_current(search_thread_t* thread);
+// Called every check_interval nodes: publishes a helper's count and ends its search when
+// due; on the engine thread also reports, polls the input (search_poll) and checks the
+// limits. Leaves the search by longjmp to the thread's iterative deepening when it ends.
+void search_check(search_thread_t* thread);
 void send_best_move();
 bool input_available();
-void event();
+// The one place where the search hands control back to the UCI loop: on the engine thread,
+// every command line already waiting is handled (loop_step) before the search goes on, so
+// that "stop", "ponderhit", "quit" and "isready" are answered during a search.
+void search_poll();
 
 void my_timer_reset(my_timer_t* timer);
 void my_timer_start(my_timer_t* timer);

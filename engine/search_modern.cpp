@@ -95,7 +95,6 @@ struct modern_tables_t {
   eval_entry_t eval_cache[EVAL_CACHE_SIZE];
 };
 
-static constinit thread_local modern_tables_t* Tables{};
 static int Generation;  // bumped by modern_init, read by every thread at its root
 static int PartsOn;
 static int CheckDepthQs;
@@ -135,11 +134,12 @@ struct mpick_t {
   list_t bad[1];
 };
 
-static int msearch(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[],
-                   bool pv_node, bool cut_node);
-static int mquiesce(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[]);
-static int root_pass(list_t* list, board_t* board, int depth, int search_type, int alpha, int beta);
-static int root_multipv(list_t* list, board_t* board, int depth, int line_nb);
+// The search functions work on the thread's board, thread->current->board.
+static int msearch(search_thread_t* thread, int alpha, int beta, int depth, int height,
+                   uint16_t pv[], bool pv_node, bool cut_node);
+static int mquiesce(search_thread_t* thread, int alpha, int beta, int depth, int height,
+                    uint16_t pv[]);
+static void root_fill_pv(search_thread_t* thread, int best_value);
 
 static inline bool part(int p) {
   return (PartsOn & p) != 0;
@@ -149,13 +149,14 @@ bool modern_part_on(int p) {
   return part(p);
 }
 
-static inline void bookkeeping(int height) {
-  SearchCurrent->nodes++;
-  if (--SearchInfo->check_countdown <= 0) {
-    SearchInfo->check_countdown += SearchInfo->check_interval;
-    search_check();
+// Node count, time and input check, selective depth.
+static inline void bookkeeping(search_thread_t* thread, int height) {
+  thread->current->nodes++;
+  if (--thread->info->check_countdown <= 0) {
+    thread->info->check_countdown += thread->info->check_interval;
+    search_check(thread);
   }
-  if (height > SearchCurrent->seldepth) SearchCurrent->seldepth = height;
+  if (height > thread->current->seldepth) thread->current->seldepth = height;
 }
 
 static inline int piece_to(int move, const board_t* board) {
@@ -169,7 +170,7 @@ static inline bool move_is_real(int move) {
 static inline void stat_update(int16_t* entry, int bonus) {
   int value = *entry;
   value += bonus - value * std::abs(bonus) / STAT_MAX;
-  *entry = (int16_t)value;
+  *entry = static_cast<int16_t>(value);
 }
 
 static inline int stat_bonus(int depth) {
@@ -183,7 +184,8 @@ void modern_init() {
     tables_built = true;
     for (int d = 0; d < 64; d++) {
       for (int m = 0; m < 64; m++) {
-        Reduction[d][m] = d == 0 || m == 0 ? 0 : (int)(0.75 + std::log(d) * std::log(m) / 2.25);
+        Reduction[d][m] =
+            d == 0 || m == 0 ? 0 : static_cast<int>(0.75 + std::log(d) * std::log(m) / 2.25);
       }
     }
   }
@@ -199,24 +201,14 @@ void modern_init() {
   Generation++;
 }
 
-// The thread's tables, cleared once per search.
-static modern_tables_t* tables_prepare() {
-  if (Tables == nullptr) {
-    // The pointer itself stays a plain thread-local for the nodes' sake; this owner, met only
-    // here, frees the tables when the thread ends.
-    struct tables_owner_t {
-      ~tables_owner_t() {
-        my_free(Tables);
-        Tables = nullptr;
-      }
-    };
-    static thread_local tables_owner_t owner;
-    (void)owner;
-    Tables = (modern_tables_t*)my_malloc(sizeof(modern_tables_t));
-    Tables->generation = Generation - 1;
-    memset(Tables->eval_cache, 0, sizeof Tables->eval_cache);
+// The thread's tables, allocated at its first modern search and cleared once per search.
+static modern_tables_t* tables_prepare(search_thread_t* thread) {
+  if (thread->modern == nullptr) {
+    thread->modern = static_cast<modern_tables_t*>(my_malloc(sizeof(modern_tables_t)));
+    thread->modern->generation = Generation - 1;
+    memset(thread->modern->eval_cache, 0, sizeof thread->modern->eval_cache);
   }
-  modern_tables_t* t = Tables;
+  modern_tables_t* t = thread->modern;
   if (t->generation != Generation) {
     t->generation = Generation;
     memset(t->history, 0, sizeof t->history);
@@ -230,6 +222,11 @@ static modern_tables_t* tables_prepare() {
     t->stack[i].piece_to = PT_NONE;
   }
   return t;
+}
+
+void modern_free(search_thread_t* thread) {
+  my_free(thread->modern);
+  thread->modern = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -260,8 +257,8 @@ static bool wrong_bishop_draw(const board_t* board, int me) {
   return distance(king_pos(board, opp), prom) <= 1;
 }
 
-static int cached_eval(const board_t* board) {
-  modern_tables_t* t = Tables;
+static int cached_eval(const search_thread_t* thread, const board_t* board) {
+  modern_tables_t* t = thread->modern;
   if (t == nullptr || !part(MODERN_EVAL_CACHE)) return eval(board);
   eval_entry_t* entry = &t->eval_cache[board->key & (EVAL_CACHE_SIZE - 1)];
   if (entry->key == board->key) return entry->value;
@@ -271,8 +268,8 @@ static int cached_eval(const board_t* board) {
   return value;
 }
 
-int modern_eval(const board_t* board) {
-  int value = cached_eval(board);
+int modern_eval(const search_thread_t* thread, const board_t* board) {
+  int value = cached_eval(thread, board);
   if (!part(MODERN_ENDGAME)) return value;
   int strong = board->turn;  // the side the value favours
   if (value < 0) strong = colour_opp(strong);
@@ -320,7 +317,7 @@ static void mpick_init(mpick_t* pick, board_t* board, const attack_t* attack, in
           score += t->cont[pick->pt_1][pt] + t->cont[pick->pt_2][pt];
         }
       }
-      pick->moves[i] = (uint16_t)move;
+      pick->moves[i] = static_cast<uint16_t>(move);
       pick->scores[i] = score;
     }
     pick->size = list_size(list);
@@ -340,7 +337,7 @@ static int mpick_select(mpick_t* pick) {
   int score = pick->scores[best];
   pick->moves[best] = pick->moves[pick->index];
   pick->scores[best] = pick->scores[pick->index];
-  pick->moves[pick->index] = (uint16_t)move;
+  pick->moves[pick->index] = static_cast<uint16_t>(move);
   pick->scores[pick->index] = score;
   pick->index++;
   pick->value = score;
@@ -352,6 +349,8 @@ static bool mpick_special(const mpick_t* pick, int move) {
          move == pick->counter;
 }
 
+// The next move by stages (see the stage enum), or 0. One switch over the stages, over 80
+// lines: each stage is a few lines and they read best in their order.
 static int mpick_next(mpick_t* pick, const modern_tables_t* t) {
   board_t* board = pick->board;
   for (;;) {
@@ -371,7 +370,7 @@ static int mpick_next(mpick_t* pick, const modern_tables_t* t) {
         pick->size = list_size(list);
         for (int i = 0; i < pick->size; i++) {
           int move = list_move(list, i);
-          pick->moves[i] = (uint16_t)move;
+          pick->moves[i] = static_cast<uint16_t>(move);
           pick->scores[i] = mvv_lva(move, board);
         }
         pick->index = 0;
@@ -438,7 +437,7 @@ static int mpick_next(mpick_t* pick, const modern_tables_t* t) {
             int pt = piece_to(move, board);
             score += t->cont[pick->pt_1][pt] + t->cont[pick->pt_2][pt];
           }
-          pick->moves[i] = (uint16_t)move;
+          pick->moves[i] = static_cast<uint16_t>(move);
           pick->scores[i] = score;
         }
         pick->index = 0;
@@ -487,9 +486,9 @@ static void update_quiet_stats(modern_tables_t* t, const board_t* board, const m
 
   if (t->killer[height][0] != best_move) {
     t->killer[height][1] = t->killer[height][0];
-    t->killer[height][0] = (uint16_t)best_move;
+    t->killer[height][0] = static_cast<uint16_t>(best_move);
   }
-  if (order && pt_1 != PT_NONE) t->counter[pt_1] = (uint16_t)best_move;
+  if (order && pt_1 != PT_NONE) t->counter[pt_1] = static_cast<uint16_t>(best_move);
 
   for (int i = 0; i < quiet_nb; i++) {
     int move = quiets[i];
@@ -538,21 +537,30 @@ static inline int store(board_t* board, int best_move, int depth, int height, in
   return best;
 }
 
-static int msearch(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[],
-                   bool pv_node, bool cut_node) {
-  if (depth <= 0) return mquiesce(board, alpha, beta, 0, height, pv);
+// One node of the modern search. Over 80 lines on purpose, as the classic full_search: the
+// pruning steps share the node's window, static value and table bounds, and the recursion
+// is the hot path.
+static int msearch(search_thread_t* thread, int alpha, int beta, int depth, int height,
+                   uint16_t pv[], bool pv_node, bool cut_node) {
+  // At the horizon the quiescence search scores the position once its captures settle.
+  if (depth <= 0) return mquiesce(thread, alpha, beta, 0, height, pv);
+  board_t* board = thread->current->board;
 
-  bookkeeping(height);
+  bookkeeping(thread, height);
   pv_clear(pv);
 
+  // Known draws need no search below them.
   if (board_is_repetition(board) || recog_draw(board)) return VALUE_DRAW;
 
+  // Mate distance pruning: no line here beats a nearer mate found already; the window
+  // narrows to what is possible, and an empty one saves the subtree.
   int bound;
   if (mate_distance_prune(board, height, &alpha, &beta, &bound)) return bound;
   int old_alpha = alpha;
 
-  // The table: its move always orders; its bounds cut outside the PV and sharpen the
-  // static value used by the pruning below.
+  // The table: its move always orders (tried first it cuts at once most often); its bounds
+  // cut outside the PV, saving the subtree, and sharpen the static value used by the
+  // pruning below.
   int trans_move = 0;
   int tt_min = -VALUE_INF, tt_max = VALUE_INF;
   if (UseTrans) {
@@ -573,20 +581,24 @@ static int msearch(board_t* board, int alpha, int beta, int depth, int height, u
     }
   }
 
-  if (height > HEIGHT_LAST) return modern_eval(board);
+  // Too deep to go on: the stacks of a line end here.
+  if (height > HEIGHT_LAST) return modern_eval(thread, board);
 
-  modern_tables_t* t = Tables;
+  modern_tables_t* t = thread->modern;
   mstack_t* ss = &t->stack[height + STACK_OFFSET];
   attack_t attack[1];
   attack_set(attack, board);
   bool in_check = attack_is_check(attack);
   int me = board->turn;
 
+  // The static value steers the pruning below; "improving" (better than two plies ago)
+  // makes it bolder, since a side whose position improves is less likely to need the moves
+  // pruned.
   int static_eval = VALUE_NONE;
   int value_est = VALUE_NONE;  // the static value, bounded by the table
   bool improving = false;
   if (!in_check) {
-    static_eval = modern_eval(board);
+    static_eval = modern_eval(thread, board);
     value_est = static_eval;
     if (tt_min > value_est && tt_min < VALUE_EVAL_INF) value_est = tt_min;
     if (tt_max < value_est && tt_max > -VALUE_EVAL_INF) value_est = tt_max;
@@ -601,23 +613,27 @@ static int msearch(board_t* board, int alpha, int beta, int depth, int height, u
   undo_t undo[1];
 
   if (!pv_node && !in_check) {
-    // Static null move: far enough above beta at shallow depth, the node is taken as a cut.
+    // Static null move: far enough above beta at shallow depth, the node is taken as a cut;
+    // it saves the whole subtree of a node whose margin no reply is likely to overcome.
     if (part(MODERN_RFP) && depth <= RFP_DEPTH && !value_is_mate(beta) &&
         value_est - RFP_MARGIN * (depth - (improving ? 1 : 0)) >= beta &&
         value_est < VALUE_EVAL_INF) {
       return value_est;
     }
 
-    // Razoring: far below alpha, only captures can help; the quiescence search decides.
+    // Razoring: far below alpha at shallow depth only captures can help, so the quiescence
+    // search decides and the quiet moves' subtrees are saved.
     if (part(MODERN_RAZOR) && depth <= RAZOR_DEPTH &&
         value_est + RAZOR_MARGIN + RAZOR_MARGIN_DEPTH * depth * depth <= alpha) {
-      int value = mquiesce(board, alpha, alpha + 1, 0, height, new_pv);
+      int value = mquiesce(thread, alpha, alpha + 1, 0, height, new_pv);
       if (value <= alpha) return value;
     }
 
-    // Null move: passing and still failing high shows the node is good enough. The
-    // reduction grows with depth and with the margin over beta; deep cuts and cuts with a
-    // single piece (zugzwang) are verified by a reduced search of the real moves.
+    // Null move: passing and still failing high shows the node is good enough, which saves
+    // the search of every real move for a reduced search of one. The reduction grows with
+    // depth and with the margin over beta; deep cuts and cuts with a single piece (zugzwang,
+    // where passing would be better than any move) are verified by a reduced search of the
+    // real moves. Not twice in a row, and not against a mate bound.
     if (depth >= 2 && value_est >= beta && static_eval >= beta - 20 * depth &&
         !value_is_mate(beta) && board->piece_count[me] >= 2 && ss[-1].piece_to != PT_NONE &&
         height >= t->null_min_height) {
@@ -630,7 +646,7 @@ static int msearch(board_t* board, int alpha, int beta, int depth, int height, u
       move_do_null(board, undo);
       if (UseTrans) trans_prefetch(Trans, board->key);
       int value =
-          -msearch(board, -beta, 1 - beta, null_depth, height + 1, new_pv, false, !cut_node);
+          -msearch(thread, -beta, 1 - beta, null_depth, height + 1, new_pv, false, !cut_node);
       move_undo_null(board, undo);
       if (value >= beta) {
         if (value > VALUE_EVAL_INF) value = beta;  // an unproven mate is not returned
@@ -639,7 +655,7 @@ static int msearch(board_t* board, int alpha, int beta, int depth, int height, u
         }
         int saved = t->null_min_height;
         t->null_min_height = height + 3 * (null_depth > 0 ? null_depth : 0) / 4 + 1;
-        int verified = msearch(board, beta - 1, beta, null_depth, height, new_pv, false, false);
+        int verified = msearch(thread, beta - 1, beta, null_depth, height, new_pv, false, false);
         t->null_min_height = saved;
         ss->piece_to = PT_NONE;
         if (verified >= beta) return store(board, 0, depth, height, value, old_alpha, beta);
@@ -648,7 +664,8 @@ static int msearch(board_t* board, int alpha, int beta, int depth, int height, u
   }
 
   // Internal iterative reduction: with no table move, a node likely to matter is searched
-  // one ply shallower, and the next iteration finds its move in the table.
+  // one ply shallower, and the next iteration finds its move in the table; the badly
+  // ordered full-depth search is what it saves.
   if (part(MODERN_IIR) && depth >= IIR_DEPTH && trans_move == 0 && (pv_node || cut_node)) {
     depth--;
   }
@@ -673,7 +690,11 @@ static int msearch(board_t* board, int alpha, int beta, int depth, int height, u
         depth - 1 - Reduction[depth < 64 ? depth : 63][move_count < 64 ? move_count : 63];
     if (lmr_depth < 0) lmr_depth = 0;
 
-    // Shallow-depth pruning, once a move has shown the node is not lost.
+    // Shallow-depth pruning, once a move has shown the node is not lost (and not with king
+    // and pawns alone, where a quiet move may be the only one): late-move pruning drops the
+    // quiet moves after the first few, futility pruning the quiet moves that cannot lift the
+    // static value near alpha, exchange pruning the moves that lose material by SEE. Each
+    // saves the subtree of a move that, at this depth, almost never changes the value.
     if (best > -VALUE_EVAL_INF && has_pieces) {
       if (!tactical && !gives_check) {
         if (part(MODERN_LMP) && !in_check && depth <= LMP_DEPTH &&
@@ -695,7 +716,8 @@ static int msearch(board_t* board, int alpha, int beta, int depth, int height, u
       }
     }
 
-    // Extensions: the only reply to a check, and checks (those that do not lose material).
+    // Extensions: the only reply to a check, and checks (those that do not lose material),
+    // so that forcing lines do not end at the horizon.
     int new_depth = depth - 1;
     if (single_reply) {
       new_depth = depth;
@@ -710,8 +732,10 @@ static int msearch(board_t* board, int alpha, int beta, int depth, int height, u
     int value = VALUE_NONE;
     bool full_null_window;
     if (part(MODERN_LMR) && depth >= 2 && move_count > 1 + (pv_node ? 1 : 0) && !tactical) {
-      // Late-move reductions: by depth and move number, less for moves with a good history,
-      // the killers and the counter move, more at expected cut nodes.
+      // Late-move reductions: a late quiet move is searched shallower with a null window,
+      // which saves most of the nodes of the many moves that fail low; one that beats alpha
+      // is searched again at full depth. By depth and move number, less for moves with a
+      // good history, the killers and the counter move, more at expected cut nodes.
       int r = Reduction[depth < 64 ? depth : 63][move_count < 64 ? move_count : 63];
       if (!pv_node) r++;
       if (cut_node) r++;
@@ -722,16 +746,18 @@ static int msearch(board_t* board, int alpha, int beta, int depth, int height, u
       int d = new_depth - r;
       if (d > new_depth) d = new_depth;
       if (d < 1) d = 1;
-      value = -msearch(board, -alpha - 1, -alpha, d, height + 1, new_pv, false, true);
+      value = -msearch(thread, -alpha - 1, -alpha, d, height + 1, new_pv, false, true);
       full_null_window = value > alpha && d < new_depth;
     } else {
       full_null_window = !pv_node || move_count > 1;
     }
     if (full_null_window) {
-      value = -msearch(board, -alpha - 1, -alpha, new_depth, height + 1, new_pv, false, !cut_node);
+      value = -msearch(thread, -alpha - 1, -alpha, new_depth, height + 1, new_pv, false, !cut_node);
     }
+    // Principal-variation search: the PV's first move, and a move that beat the null window,
+    // get the open window for their exact value.
     if (pv_node && (move_count == 1 || (value > alpha && value < beta))) {
-      value = -msearch(board, -beta, -alpha, new_depth, height + 1, new_pv, true, false);
+      value = -msearch(thread, -beta, -alpha, new_depth, height + 1, new_pv, true, false);
     }
     move_undo(board, move, undo);
 
@@ -744,13 +770,16 @@ static int msearch(board_t* board, int alpha, int beta, int depth, int height, u
         if (value >= beta) break;
       }
     }
-    if (!tactical && quiet_nb < 64) quiets[quiet_nb++] = (uint16_t)move;
+    if (!tactical && quiet_nb < 64) quiets[quiet_nb++] = static_cast<uint16_t>(move);
   }
 
+  // No legal move: mate (nearer mates score higher) or stalemate.
   if (move_count == 0) return in_check ? -VALUE_MATE + height : VALUE_DRAW;
 
+  // A quiet move that cut teaches the killers, the counter move and the histories, which
+  // order the next nodes; the quiet moves tried before it are penalised.
   if (best >= beta && best_move != 0 && !move_is_tactical(best_move, board)) {
-    if (quiet_nb < 64) quiets[quiet_nb++] = (uint16_t)best_move;
+    if (quiet_nb < 64) quiets[quiet_nb++] = static_cast<uint16_t>(best_move);
     update_quiet_stats(t, board, ss, height, best_move, quiets, quiet_nb, depth);
   }
   return store(board, best_move, depth, height, best, old_alpha, beta);
@@ -761,10 +790,15 @@ static bool pawn_reaches_seventh(int move, const board_t* board) {
          square_rank_rel(move_to(move), board->turn) >= RANK_7;
 }
 
-static int mquiesce(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[]) {
-  bookkeeping(height);
+// The quiescence search of the modern search: captures and promotions (checks in the first
+// plies, every evasion in check) until the position is quiet enough to be scored.
+static int mquiesce(search_thread_t* thread, int alpha, int beta, int depth, int height,
+                    uint16_t pv[]) {
+  board_t* board = thread->current->board;
+  bookkeeping(thread, height);
   pv_clear(pv);
 
+  // Known draws, and the mates still possible here, as in msearch.
   if (board_is_repetition(board) || recog_draw(board)) return VALUE_DRAW;
 
   int bound;
@@ -773,15 +807,17 @@ static int mquiesce(board_t* board, int alpha, int beta, int depth, int height, 
   attack_t attack[1];
   attack_set(attack, board);
   bool in_check = attack_is_check(attack);
-  if (height > HEIGHT_LAST) return modern_eval(board);
+  if (height > HEIGHT_LAST) return modern_eval(thread, board);
 
+  // Stand pat: out of check the side need not capture, so the static value is a lower bound
+  // (and may cut at once); in check every evasion is searched.
   int best;
   int stand_pat = VALUE_NONE;
   if (in_check) {
     best = VALUE_NONE;
     depth++;  // evasions do not use up quiescence depth
   } else {
-    stand_pat = modern_eval(board);
+    stand_pat = modern_eval(thread, board);
     best = stand_pat;
     if (best > alpha) {
       if (best >= beta) return best;
@@ -795,7 +831,9 @@ static int mquiesce(board_t* board, int alpha, int beta, int depth, int height, 
   undo_t undo[1];
   int move;
   while ((move = sort_next_qs(sort)) != 0) {
-    // Futility: a capture that cannot lift the static value to alpha, even with a margin.
+    // Futility: a capture that cannot lift the static value to alpha, even with a margin, is
+    // skipped, which saves its exchange sequence; promotions, pawns to the seventh and
+    // checks are always searched, being worth more than the piece taken.
     if (!in_check && part(MODERN_QS_FUTILITY) && !move_is_promote(move) &&
         !pawn_reaches_seventh(move, board) && !move_is_check(move, board)) {
       int gain = move_is_en_passant(move) ? VALUE_PAWN : ValuePiece[move_capture(move, board)];
@@ -806,7 +844,7 @@ static int mquiesce(board_t* board, int alpha, int beta, int depth, int height, 
       }
     }
     move_do(board, move, undo);
-    int value = -mquiesce(board, -beta, -alpha, depth - 1, height + 1, new_pv);
+    int value = -mquiesce(thread, -beta, -alpha, depth - 1, height + 1, new_pv);
     move_undo(board, move, undo);
     if (value > best) {
       best = value;
@@ -829,30 +867,42 @@ static int root_new_depth(int depth, int move, board_t* board, bool single_reply
   return depth - 1;
 }
 
-static void root_enter_move(int depth, int move, int pos, int size) {
-  SearchRoot->depth = depth;
-  SearchRoot->move = move;
-  SearchRoot->move_index = pos;
-  SearchRoot->move_count = size;
-  search_update_root();
+// The modern root's child: a PV node, or a null-window node expected to cut.
+static int modern_root_child(search_thread_t* thread, int alpha, int beta, int depth, uint16_t pv[],
+                             bool pv_node) {
+  return msearch(thread, alpha, beta, depth, 1, pv, pv_node, !pv_node);
 }
 
-int modern_root(list_t* list, board_t* board, int depth, int search_type) {
-  modern_tables_t* t = tables_prepare();
+// The root move, for the continuation histories of the replies.
+static void modern_root_enter(search_thread_t* thread, int move, const board_t* board) {
+  thread->modern->stack[STACK_OFFSET].piece_to = piece_to(move, board);
+}
+
+static const root_search_t MODERN_ROOT = {modern_root_child, root_new_depth, modern_root_enter};
+
+int modern_root(search_thread_t* thread, list_t* list, int depth, int search_type) {
+  modern_tables_t* t = tables_prepare(thread);
   t->stack[STACK_OFFSET].static_eval = VALUE_NONE;
 
-  int line_nb = MultiPv < list_size(list) ? MultiPv : list_size(list);
-  if (line_nb > 1) return root_multipv(list, board, depth, line_nb);
-
-  SearchCurrent->nodes++;
-  SearchInfo->check_countdown--;
+  thread->current->nodes++;
+  thread->info->check_countdown--;
   if (list_size(list) == 0) return VALUE_NONE;
 
+  // Several lines: one pass with the open window, each line exact.
+  int line_nb = MultiPv < list_size(list) ? MultiPv : list_size(list);
+  if (line_nb > 1) {
+    int best_value =
+        root_search(thread, &MODERN_ROOT, list, depth, search_type, line_nb, -VALUE_INF, VALUE_INF);
+    root_fill_pv(thread, best_value);
+    return best_value;
+  }
+
   // Aspiration: from the fifth iteration on, a window around the last value, widened on
-  // the side where the value falls out of it.
-  int prev = SearchBest->value;
+  // the side where the value falls out of it; a narrow window cuts most of the other moves
+  // at once, and a value outside it costs one more pass.
+  int prev = thread->best->value;
   bool aspire = part(MODERN_ASPIRATION) && depth >= ASPIRATION_DEPTH &&
-                search_type == SEARCH_NORMAL && SearchBest->move != MOVE_NONE &&
+                search_type == SEARCH_NORMAL && thread->best->move != MOVE_NONE &&
                 !value_is_mate(prev);
   int delta = ASPIRATION_DELTA;
   int alpha = aspire ? prev - delta : -VALUE_INF;
@@ -860,7 +910,8 @@ int modern_root(list_t* list, board_t* board, int depth, int search_type) {
   for (;;) {
     if (alpha < -VALUE_INF) alpha = -VALUE_INF;
     if (beta > VALUE_INF) beta = VALUE_INF;
-    int value = root_pass(list, board, depth, search_type, alpha, beta);
+    int value = root_search(thread, &MODERN_ROOT, list, depth, search_type, 1, alpha, beta);
+    root_fill_pv(thread, value);
     if (value <= alpha && alpha > -VALUE_INF) {
       beta = (alpha + beta) / 2;
       alpha = value - delta;
@@ -877,181 +928,32 @@ int modern_root(list_t* list, board_t* board, int depth, int search_type) {
   }
 }
 
-// One pass over the root moves with the window (alpha, beta).
-static int root_pass(list_t* list, board_t* board, int depth, int search_type, int alpha,
-                     int beta) {
-  int size = list_size(list);
-  for (int pos = 0; pos < size; pos++) list->values[pos] = (int16_t)VALUE_NONE;
-
-  attack_t attack[1];
-  attack_set(attack, board);
-  bool single_reply = attack_is_check(attack) && size == 1;
-  modern_tables_t* t = Tables;
-  mstack_t* ss = &t->stack[STACK_OFFSET];
-
-  int best_value = VALUE_NONE;
-  pv_t best_pv;
-  pv_clear(best_pv);
-
-  for (int pos = 0; pos < size; pos++) {
-    int move = list_move(list, pos);
-    root_enter_move(depth, move, pos, size);
-
-    int new_depth = root_new_depth(depth, move, board, single_reply);
-    pv_t new_pv;
-    undo_t undo[1];
-    int value;
-    ss->piece_to = piece_to(move, board);
-    move_do(board, move, undo);
-    if (UseTrans) trans_prefetch(Trans, board->key);
-    if (search_type == SEARCH_FULL_WINDOW || pos == 0) {
-      value = -msearch(board, -beta, -alpha, new_depth, 1, new_pv, true, false);
-    } else {
-      value = -msearch(board, -alpha - 1, -alpha, new_depth, 1, new_pv, false, true);
-      if (value > alpha) {
-        SearchRoot->changed = true;
-        SearchRoot->easy = false;
-        SearchRoot->stop_due = false;
-        search_update_root();
-        value = -msearch(board, -beta, -alpha, new_depth, 1, new_pv, true, false);
-      }
-    }
-    move_undo(board, move, undo);
-
-    list->values[pos] =
-        (int16_t)(value <= alpha ? -VALUE_INF : (value < VALUE_INF ? value : VALUE_INF));
-
-    if (value > best_value) {
-      best_value = value;
-      if (value > alpha || pos == 0) {
-        SearchBest->move = move;
-        SearchBest->value = value;
-        if (value <= alpha) {
-          SearchBest->flags = BOUND_UPPER;
-        } else if (value < beta) {
-          SearchBest->flags = BOUND_EXACT;
-        } else {
-          SearchBest->flags = BOUND_LOWER;
-        }
-        SearchBest->depth = depth;
-        pv_cat(SearchBest->pv, new_pv, move);
-        pv_copy(best_pv, SearchBest->pv);
-        search_update_best();
-      }
-      if (value > alpha && search_type == SEARCH_NORMAL) alpha = value;
-      if (value >= beta) break;
-    }
-  }
-
-  list_sort(list);
+// The exact best line written back into the table, so that the next pass or iteration
+// follows it first; lines of a mate or a bound are left out.
+static void root_fill_pv(search_thread_t* thread, int best_value) {
+  const search_best_t* best = thread->best;
   if (UseTrans && best_value > -VALUE_EVAL_INF && best_value < VALUE_EVAL_INF &&
-      SearchBest->flags == BOUND_EXACT && move_is_real(best_pv[0])) {
-    pv_fill(best_pv, board);
+      best->flags == BOUND_EXACT && move_is_real(best->pv[0])) {
+    pv_fill(best->pv, thread->current->board);
   }
-  return best_value;
-}
-
-// Several lines: each move searched with a window that opens at the worst line kept, so
-// that every line is exact; the lines are sent, best first, at the end of the iteration.
-static int root_multipv(list_t* list, board_t* board, int depth, int line_nb) {
-  SearchCurrent->nodes++;
-  SearchInfo->check_countdown--;
-
-  int size = list_size(list);
-  for (int pos = 0; pos < size; pos++) list->values[pos] = (int16_t)VALUE_NONE;
-
-  attack_t attack[1];
-  attack_set(attack, board);
-  bool single_reply = attack_is_check(attack) && size == 1;
-  mstack_t* ss = &Tables->stack[STACK_OFFSET];
-
-  struct line_t {
-    int value;
-    pv_t pv;
-  };
-  static thread_local line_t lines[MULTIPV_MAX];
-  int kept = 0;
-  int best_value = VALUE_NONE;
-
-  for (int pos = 0; pos < size; pos++) {
-    int move = list_move(list, pos);
-    root_enter_move(depth, move, pos, size);
-
-    int alpha = kept < line_nb ? -VALUE_INF : lines[line_nb - 1].value;
-    int new_depth = root_new_depth(depth, move, board, single_reply);
-    pv_t new_pv;
-    undo_t undo[1];
-    int value;
-    ss->piece_to = piece_to(move, board);
-    move_do(board, move, undo);
-    if (kept < line_nb) {
-      value = -msearch(board, -VALUE_INF, VALUE_INF, new_depth, 1, new_pv, true, false);
-    } else {
-      value = -msearch(board, -alpha - 1, -alpha, new_depth, 1, new_pv, false, true);
-      if (value > alpha) {
-        value = -msearch(board, -VALUE_INF, -alpha, new_depth, 1, new_pv, true, false);
-      }
-    }
-    move_undo(board, move, undo);
-
-    if (value <= alpha) {
-      list->values[pos] = (int16_t)-VALUE_INF;
-      continue;
-    }
-    list->values[pos] = (int16_t)value;
-
-    int at = kept < line_nb ? kept++ : line_nb - 1;
-    while (at > 0 && lines[at - 1].value < value) {
-      lines[at].value = lines[at - 1].value;
-      pv_copy(lines[at].pv, lines[at - 1].pv);
-      at--;
-    }
-    lines[at].value = value;
-    pv_cat(lines[at].pv, new_pv, move);
-
-    if (value > best_value) {
-      best_value = value;
-      if (pos > 0) {
-        SearchRoot->changed = true;
-        SearchRoot->easy = false;
-        SearchRoot->stop_due = false;
-      }
-      SearchBest->move = move;
-      SearchBest->value = value;
-      SearchBest->flags = BOUND_EXACT;
-      SearchBest->depth = depth;
-      pv_copy(SearchBest->pv, lines[at].pv);
-      search_update_best();
-    }
-  }
-
-  list_sort(list);
-  for (int i = 0; i < kept; i++)
-    search_send_line(i + 1, depth, lines[i].value, BOUND_EXACT, lines[i].pv);
-
-  if (UseTrans && best_value > -VALUE_EVAL_INF && best_value < VALUE_EVAL_INF &&
-      move_is_real(lines[0].pv[0])) {
-    pv_fill(lines[0].pv, board);
-  }
-  return best_value;
 }
 
 // ---------------------------------------------------------------------------------------
 // Time
 
-bool modern_iteration_done(int depth, double time, double soft) {
+bool modern_iteration_done(search_thread_t* thread, int depth, double time, double soft) {
   static int last_move;
   static int last_value;
   static int stable;
   static double instability;
   if (depth <= 1) {
-    last_move = SearchBest->move;
-    last_value = SearchBest->value;
+    last_move = thread->best->move;
+    last_value = thread->best->value;
     stable = 0;
     instability = 0.0;
   } else {
     instability *= 0.5;
-    if (SearchBest->move != last_move) {
+    if (thread->best->move != last_move) {
       stable = 0;
       instability += 1.0;
     } else {
@@ -1067,17 +969,17 @@ bool modern_iteration_done(int depth, double time, double soft) {
     } else if (stable >= 3) {
       scale *= 0.85;
     }
-    int drop = last_value - SearchBest->value;
+    int drop = last_value - thread->best->value;
     if (depth > 1 && drop > 0 && !value_is_mate(last_value)) {
       scale *= 1.0 + (drop < 150 ? drop : 150) / 150.0;
     }
-    if (SearchRoot->easy) scale *= 0.4;
+    if (thread->root->easy) scale *= 0.4;
     if (scale < 0.3) scale = 0.3;
     if (scale > 3.0) scale = 3.0;
   }
-  last_move = SearchBest->move;
-  last_value = SearchBest->value;
-  SearchRoot->time_scale = scale;
+  last_move = thread->best->move;
+  last_value = thread->best->value;
+  thread->root->time_scale = scale;
   if (!part(MODERN_TIME)) return false;
   // An iteration takes about twice the one before: one that cannot end in time is not begun.
   return time >= soft * scale * ITERATION_SHARE;

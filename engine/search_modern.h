@@ -5,6 +5,7 @@
 
 #include "engine/board.h"
 #include "engine/list.h"
+#include "engine/search.h"
 
 namespace engine {
 
@@ -34,13 +35,15 @@ extern bool SearchModern;
 // Reads the modern search's settings; called by search_full_init when "Search" is Modern.
 void modern_init();
 // One iteration at the root, as search_full_root, with the modern search below it.
-int modern_root(list_t* list, board_t* board, int depth, int search_type);
+int modern_root(search_thread_t* thread, list_t* list, int depth, int search_type);
+// Frees the thread's modern tables (when the thread ends).
+void modern_free(search_thread_t* thread);
 // The evaluation the modern search uses: the static one, scaled towards a draw as the
 // fifty-move counter grows and in the wrong-bishop endings.
-int modern_eval(const board_t* board);
+int modern_eval(const search_thread_t* thread, const board_t* board);
 // After each iteration of a search with a clock: true when no new iteration should start.
-// Sets SearchRoot->time_scale, by which the soft limit stretches or shrinks.
-bool modern_iteration_done(int depth, double time, double soft);
+// Sets thread->root->time_scale, by which the soft limit stretches or shrinks.
+bool modern_iteration_done(search_thread_t* thread, int depth, double time, double soft);
 // Whether the part is switched on (for the driver's time use).
 bool modern_part_on(int part);
 

@@ -5,6 +5,7 @@
 
 #include "engine/attack.h"
 #include "engine/colour.h"
+#include "engine/hot.h"
 #include "engine/move.h"
 #include "engine/piece.h"
 #include "engine/square.h"
@@ -18,7 +19,7 @@ static void alist_remove(alist_t* alist, int square);
 static int alist_pop(alist_t* alist);
 static void alists_hidden(alists_t* alists, int from, int to, const board_t* board);
 
-int see_move(int move, const board_t* board) {
+ENGINE_HOT int see_move(int move, const board_t* board) {
   int from = move_from(move);
   int to = move_to(move);
   int piece = board->squares[from];
@@ -58,7 +59,7 @@ int see_move(int move, const board_t* board) {
   return value;
 }
 
-void alist_build(alist_t* alist, const board_t* board, int to, int colour) {
+ENGINE_HOT void alist_build(alist_t* alist, const board_t* board, int to, int colour) {
   for (const int* ptr = board->piece_list[colour]; *ptr != SQUARE_NONE; ptr++) {
     int from = *ptr;
     int delta = to - from;
@@ -75,7 +76,8 @@ void alist_build(alist_t* alist, const board_t* board, int to, int colour) {
   if (board->squares[to - inc - 1] == pawn) alist_add(alist, to - inc - 1, board);
 }
 
-int see_rec(alists_t* alists, const board_t* board, int colour, int to, int piece_value) {
+ENGINE_HOT int see_rec(alists_t* alists, const board_t* board, int colour, int to,
+                       int piece_value) {
   alist_t* mine = &alists->alist[colour];
   alist_t* theirs = &alists->alist[colour_opp(colour)];
 

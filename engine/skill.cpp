@@ -122,7 +122,7 @@ void skill_note_iteration(const list_t* list, int depth) {
   CandidateDepth = depth;
 }
 
-void skill_choose() {
+void skill_choose(search_thread_t* thread) {
   if (!Active || CandidateCount == 0) return;
 
   // The same position and seed give the same choice, whatever came before.
@@ -157,16 +157,17 @@ void skill_choose() {
   }
 
   int move = Candidates[chosen].move;
-  if (move != SearchBest->move || SearchBest->depth != CandidateDepth) {
-    SearchBest->move = move;
-    SearchBest->pv[0] = (uint16_t)move;
-    SearchBest->pv[1] = 0;
+  if (move != thread->best->move || thread->best->depth != CandidateDepth) {
+    thread->best->move = move;
+    thread->best->pv[0] = (uint16_t)move;
+    thread->best->pv[1] = 0;
   }
-  SearchBest->value = Candidates[chosen].value;
-  SearchBest->flags = BOUND_EXACT;
-  SearchBest->depth = CandidateDepth;
+  thread->best->value = Candidates[chosen].value;
+  thread->best->flags = BOUND_EXACT;
+  thread->best->depth = CandidateDepth;
   // The last line reported is the move played.
-  search_send_line(0, SearchBest->depth, SearchBest->value, SearchBest->flags, SearchBest->pv);
+  search_send_line(thread, 0, thread->best->depth, thread->best->value, thread->best->flags,
+                   thread->best->pv);
 }
 
 double skill_strength_of_elo(int elo) {

@@ -23,7 +23,7 @@ int skill_line_shown(int multipv);
 // Keeps the root moves and values of a completed iteration within the depth cap.
 void skill_note_iteration(const list_t* list, int depth);
 // Replaces the best move by the chosen candidate and reports its line.
-void skill_choose();
+void skill_choose(search_thread_t* thread);
 
 // The strength, 0 to 20 with fractions, that plays at about `elo`, from the measured ratings.
 double skill_strength_of_elo(int elo);

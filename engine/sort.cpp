@@ -1,6 +1,7 @@
 // Move ordering: pickers that hand out moves stage by stage, killers and history.
 #include "engine/sort.h"
 
+#include "engine/hot.h"
 #include "engine/move.h"
 #include "engine/move_check.h"
 #include "engine/move_evasion.h"
@@ -23,12 +24,6 @@ constexpr int HISTORY_SCORE = -24000;
 constexpr int QUIET_QS_SCORE = -24000;
 constexpr int MERIT_NONE = 16384;
 
-// Each search thread orders its moves with its own killers and history.
-constinit thread_local int Killer[HEIGHT_MAX][2]{};
-constinit thread_local uint16_t History[HISTORY_SIZE]{};
-constinit thread_local uint16_t HistHit[HISTORY_SIZE]{};
-constinit thread_local uint16_t HistTot[HISTORY_SIZE]{};
-
 // The stages in order from each entry point; every chain ends with STAGE_END.
 // clang-format off
 static constexpr int Code[] = {
@@ -49,39 +44,40 @@ static_assert(Code[PosSEE] == STAGE_TRANS && Code[PosEvasionQS] == STAGE_EVASION
               Code[PosCheckQS] == STAGE_CAPTURE_QS && Code[PosCaptureQS + 1] == STAGE_END);
 
 static int history_index(int move, const board_t* board);
-static int quiet_merit(int move, const board_t* board);
-static void sort_stage_next(sort_t* sort);
+static int quiet_merit(const sort_tables_t* tables, int move, const board_t* board);
+ENGINE_HOT static void sort_stage_next(sort_t* sort);
 static void note_captures(list_t* list, const board_t* board);
-static void note_quiet_moves(list_t* list, const board_t* board);
+static void note_quiet_moves(const sort_tables_t* tables, list_t* list, const board_t* board);
 static void note_moves_qs(list_t* list, const board_t* board);
 
-void sort_init() {
+void sort_clear(sort_tables_t* tables) {
   for (int height = 0; height < HEIGHT_MAX; height++) {
-    Killer[height][0] = 0;
-    Killer[height][1] = 0;
+    tables->killer[height][0] = 0;
+    tables->killer[height][1] = 0;
   }
   for (int i = 0; i < HISTORY_SIZE; i++) {
-    History[i] = 0;
-    HistHit[i] = 1;
-    HistTot[i] = 1;
+    tables->history[i] = 0;
+    tables->hist_hit[i] = 1;
+    tables->hist_tot[i] = 1;
   }
 }
 
-void sort_init(sort_t* sort, board_t* board, const attack_t* attack, int depth, int height,
-               int trans_move) {
+ENGINE_HOT void sort_init(sort_t* sort, const sort_tables_t* tables, board_t* board,
+                          const attack_t* attack, int depth, int height, int trans_move) {
+  sort->tables = tables;
   sort->board = board;
   sort->attack = attack;
   sort->depth = depth;
   sort->height = height;
   sort->trans_move = trans_move;
-  sort->killer_1 = Killer[height][0];
-  sort->killer_2 = Killer[height][1];
+  sort->killer_1 = tables->killer[height][0];
+  sort->killer_2 = tables->killer[height][1];
   sort->index = 0;
   sort->value = MERIT_NONE;
 
   if (attack_is_check(attack)) {
     gen_legal_evasions(sort->list, board, attack);
-    note_moves(sort->list, board, height, trans_move);
+    note_moves(tables, sort->list, board, height, trans_move);
     list_sort(sort->list);
     sort->stage = STAGE_LEGAL_EVASION;
     sort->pos = PosLegalEvasion + 1;
@@ -92,7 +88,7 @@ void sort_init(sort_t* sort, board_t* board, const attack_t* attack, int depth, 
   }
 }
 
-int sort_next(sort_t* sort) {
+ENGINE_HOT int sort_next(sort_t* sort) {
   board_t* board = sort->board;
   for (;;) {
     while (sort->index < list_size(sort->list)) {
@@ -122,7 +118,7 @@ int sort_next(sort_t* sort) {
         case STAGE_QUIET:
           if (move == sort->trans_move || move == sort->killer_1 || move == sort->killer_2) break;
           if (pseudo_is_legal(move, board)) {
-            sort->value = quiet_merit(move, board);
+            sort->value = quiet_merit(sort->tables, move, board);
             return move;
           }
           break;
@@ -136,7 +132,7 @@ int sort_next(sort_t* sort) {
   }
 }
 
-void sort_init_qs(sort_t* sort, board_t* board, const attack_t* attack, bool check) {
+ENGINE_HOT void sort_init_qs(sort_t* sort, board_t* board, const attack_t* attack, bool check) {
   sort->board = board;
   sort->attack = attack;
   sort->depth = 0;
@@ -157,7 +153,7 @@ void sort_init_qs(sort_t* sort, board_t* board, const attack_t* attack, bool che
   sort->index = 0;
 }
 
-int sort_next_qs(sort_t* sort) {
+ENGINE_HOT int sort_next_qs(sort_t* sort) {
   board_t* board = sort->board;
   for (;;) {
     while (sort->index < list_size(sort->list)) {
@@ -184,7 +180,8 @@ int sort_next_qs(sort_t* sort) {
   }
 }
 
-void note_moves(list_t* list, const board_t* board, int height, int trans_move) {
+ENGINE_HOT void note_moves(const sort_tables_t* tables, list_t* list, const board_t* board,
+                           int height, int trans_move) {
   int size = list_size(list);
   if (size < 2) return;
   for (int pos = 0; pos < size; pos++) {
@@ -202,50 +199,53 @@ void note_moves(list_t* list, const board_t* board, int height, int trans_move) 
       } else {
         value = mvv_lva(move, board) + BAD_CAPTURE_SCORE;
       }
-    } else if (move == Killer[height][0]) {
+    } else if (move == tables->killer[height][0]) {
       value = KILLER_1_SCORE;
-    } else if (move == Killer[height][1]) {
+    } else if (move == tables->killer[height][1]) {
       value = KILLER_2_SCORE;
     } else {
-      value = History[history_index(move, board)] + HISTORY_SCORE;
+      value = tables->history[history_index(move, board)] + HISTORY_SCORE;
     }
-    list->values[pos] = (int16_t)value;
+    list->values[pos] = static_cast<int16_t>(value);
   }
 }
 
-void good_move(int move, const board_t* board, int depth, int height) {
+ENGINE_HOT void good_move(sort_tables_t* tables, int move, const board_t* board, int depth,
+                          int height) {
   if (move_is_tactical(move, board)) return;
-  if (Killer[height][0] != move) {
-    Killer[height][1] = Killer[height][0];
-    Killer[height][0] = move;
+  int* killer = tables->killer[height];
+  if (killer[0] != move) {
+    killer[1] = killer[0];
+    killer[0] = move;
   }
+  uint16_t* history = tables->history;
   int index = history_index(move, board);
   // Entries stay below 16384 + 63 * 63 before halving, well inside 16 bits.
-  History[index] = (uint16_t)(History[index] + depth * depth);
-  if (History[index] >= HISTORY_MAX) {
-    for (int i = 0; i < HISTORY_SIZE; i++) History[i] = (uint16_t)((History[i] + 1) / 2);
+  history[index] = static_cast<uint16_t>(history[index] + depth * depth);
+  if (history[index] >= HISTORY_MAX) {
+    for (int i = 0; i < HISTORY_SIZE; i++) history[i] = static_cast<uint16_t>((history[i] + 1) / 2);
   }
 }
 
-void history_good(int move, const board_t* board) {
-  if (move_is_tactical(move, board)) return;
-  int index = history_index(move, board);
-  HistHit[index]++;
-  HistTot[index]++;
-  if (HistTot[index] >= HISTORY_MAX) {
-    HistHit[index] = (uint16_t)((HistHit[index] + 1) / 2);
-    HistTot[index] = (uint16_t)((HistTot[index] + 1) / 2);
+// Counts one try of the quiet move at the entry `index`; both counts halve before they
+// overflow, which keeps their ratio.
+static void history_count(sort_tables_t* tables, int index, bool cut) {
+  if (cut) tables->hist_hit[index]++;
+  tables->hist_tot[index]++;
+  if (tables->hist_tot[index] >= HISTORY_MAX) {
+    tables->hist_hit[index] = static_cast<uint16_t>((tables->hist_hit[index] + 1) / 2);
+    tables->hist_tot[index] = static_cast<uint16_t>((tables->hist_tot[index] + 1) / 2);
   }
 }
 
-void history_bad(int move, const board_t* board) {
+void history_good(sort_tables_t* tables, int move, const board_t* board) {
   if (move_is_tactical(move, board)) return;
-  int index = history_index(move, board);
-  HistTot[index]++;
-  if (HistTot[index] >= HISTORY_MAX) {
-    HistHit[index] = (uint16_t)((HistHit[index] + 1) / 2);
-    HistTot[index] = (uint16_t)((HistTot[index] + 1) / 2);
-  }
+  history_count(tables, history_index(move, board), true);
+}
+
+void history_bad(sort_tables_t* tables, int move, const board_t* board) {
+  if (move_is_tactical(move, board)) return;
+  history_count(tables, history_index(move, board), false);
 }
 
 int mvv_lva(int move, const board_t* board) {
@@ -274,9 +274,9 @@ static int history_index(int move, const board_t* board) {
   return PieceTo12[board->squares[move_from(move)]] * 64 + (move & 63);
 }
 
-static int quiet_merit(int move, const board_t* board) {
+static int quiet_merit(const sort_tables_t* tables, int move, const board_t* board) {
   int index = history_index(move, board);
-  return HistHit[index] * MERIT_NONE / HistTot[index];
+  return tables->hist_hit[index] * MERIT_NONE / tables->hist_tot[index];
 }
 
 // Advances to the next stage in Code and fills the list with its moves.
@@ -305,7 +305,7 @@ static void sort_stage_next(sort_t* sort) {
       break;
     case STAGE_QUIET:
       gen_quiet_moves(sort->list, board);
-      note_quiet_moves(sort->list, board);
+      note_quiet_moves(sort->tables, sort->list, board);
       list_sort(sort->list);
       break;
     case STAGE_EVASION_QS:
@@ -330,14 +330,15 @@ static void sort_stage_next(sort_t* sort) {
 
 static void note_captures(list_t* list, const board_t* board) {
   for (int pos = 0; pos < list_size(list); pos++) {
-    list->values[pos] = (int16_t)mvv_lva(list_move(list, pos), board);
+    list->values[pos] = static_cast<int16_t>(mvv_lva(list_move(list, pos), board));
   }
 }
 
-static void note_quiet_moves(list_t* list, const board_t* board) {
+static void note_quiet_moves(const sort_tables_t* tables, list_t* list, const board_t* board) {
   for (int pos = 0; pos < list_size(list); pos++) {
     int move = list_move(list, pos);
-    list->values[pos] = (int16_t)(History[history_index(move, board)] + HISTORY_SCORE);
+    list->values[pos] =
+        static_cast<int16_t>(tables->history[history_index(move, board)] + HISTORY_SCORE);
   }
 }
 
@@ -345,7 +346,7 @@ static void note_moves_qs(list_t* list, const board_t* board) {
   for (int pos = 0; pos < list_size(list); pos++) {
     int move = list_move(list, pos);
     int value = move_is_tactical(move, board) ? mvv_lva(move, board) : QUIET_QS_SCORE;
-    list->values[pos] = (int16_t)value;
+    list->values[pos] = static_cast<int16_t>(value);
   }
 }
 

@@ -27,7 +27,17 @@ enum {
   STAGE_END,
 };
 
+// The killers and histories of the classic move picker: one set per search thread, a part of
+// its record (search_thread_t), handed to the picker and to the updates after each node.
+struct sort_tables_t {
+  int killer[HEIGHT_MAX][2];
+  uint16_t history[HISTORY_SIZE];   // quiet moves' order, by piece and destination
+  uint16_t hist_hit[HISTORY_SIZE];  // how often the move cut, out of hist_tot tries
+  uint16_t hist_tot[HISTORY_SIZE];
+};
+
 struct sort_t {
+  const sort_tables_t* tables;
   int depth;
   int height;
   int trans_move;
@@ -43,23 +53,19 @@ struct sort_t {
   list_t bad[1];
 };
 
-// One set per search thread.
-extern constinit thread_local int Killer[HEIGHT_MAX][2];
-extern constinit thread_local uint16_t History[HISTORY_SIZE];
-extern constinit thread_local uint16_t HistHit[HISTORY_SIZE];
-extern constinit thread_local uint16_t HistTot[HISTORY_SIZE];
-
-void sort_init();
-void sort_init(sort_t* sort, board_t* board, const attack_t* attack, int depth, int height,
-               int trans_move);
+// Clears the tables for a new search.
+void sort_clear(sort_tables_t* tables);
+void sort_init(sort_t* sort, const sort_tables_t* tables, board_t* board, const attack_t* attack,
+               int depth, int height, int trans_move);
 int sort_next(sort_t* sort);
 void sort_init_qs(sort_t* sort, board_t* board, const attack_t* attack, bool check);
 int sort_next_qs(sort_t* sort);
 
-void note_moves(list_t* list, const board_t* board, int height, int trans_move);
-void good_move(int move, const board_t* board, int depth, int height);
-void history_good(int move, const board_t* board);
-void history_bad(int move, const board_t* board);
+void note_moves(const sort_tables_t* tables, list_t* list, const board_t* board, int height,
+                int trans_move);
+void good_move(sort_tables_t* tables, int move, const board_t* board, int depth, int height);
+void history_good(sort_tables_t* tables, int move, const board_t* board);
+void history_bad(sort_tables_t* tables, int move, const board_t* board);
 
 int mvv_lva(int move, const board_t* board);
 bool capture_is_good(int move, const board_t* board);

@@ -2,71 +2,38 @@
 // random numbers.
 #include "engine/util.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
-#include <string>
-#include <thread>
+
+#include "engine/writer.h"
 
 namespace engine {
 
-FILE* EngineInput = nullptr;
 FILE* EngineOutput = nullptr;
 
 constexpr int SEND_SIZE = 4096;
 // How long the last lines may take to leave when the process ends.
 constexpr int EXIT_DRAIN_MS = 2000;
 
-// Lines queued for the adapter and the writer thread that serves them. The queue has no
-// bound: the engine must go on reading its input however long its reader takes.
-struct output_t {
-  int fd = -1;
-  bool open = false;
-  bool closing = false;
-  bool broken = false;   // the reader has gone: lines are dropped from then on
-  bool writing = false;  // the writer holds a batch taken from the queue
-  std::string queue;
-  std::mutex mutex;
-  std::condition_variable wake;     // a line was queued, or the channel closes
-  std::condition_variable drained;  // a batch has been written
-  std::thread writer;
-};
-
-// Never destroyed: the process may end (exit from another thread) while the writer still
-// waits, and neither a running thread nor a waited-on condition may be destroyed.
-static output_t& Output = *new output_t;
-
-static void output_writer();
-static bool write_all(int fd, const char* text, size_t len);
+// The writer queue of the lines to the adapter. Never destroyed: the process may end (exit
+// from another thread) while the writer still waits, and neither a running thread nor a
+// waited-on condition may be destroyed.
+static writer_t& Output = *new writer_t;
 
 void output_open(int fd) {
-  Output.fd = fd;
-  Output.open = true;
-  Output.closing = false;
-  Output.broken = false;
-  Output.writing = false;
-  Output.queue.clear();
-  Output.writer = std::thread(output_writer);
+  writer_start(&Output, fd, "writer-en>ad", nullptr);
 }
 
 void output_close() {
-  if (!Output.open) return;
-  {
-    std::lock_guard<std::mutex> lock(Output.mutex);
-    Output.closing = true;
-  }
-  Output.wake.notify_one();
-  Output.writer.join();  // the writer leaves only with the queue empty
-  Output.open = false;
+  writer_finish(&Output);
 }
 
 void send(const char format[], ...) {
@@ -78,17 +45,13 @@ void send(const char format[], ...) {
   if (len < 0) len = 0;
   if (len > SEND_SIZE - 1) len = SEND_SIZE - 1;  // longer output is cut, never overrun
   string[len++] = '\n';
-  if (Output.open) {
-    {
-      std::lock_guard<std::mutex> lock(Output.mutex);
-      if (!Output.broken) Output.queue.append(string, (size_t)len);
-    }
-    Output.wake.notify_one();
+  if (Output.started) {
+    writer_send(&Output, string, static_cast<size_t>(len));
     return;
   }
   FILE* out = EngineOutput != nullptr ? EngineOutput : stdout;
   // One write per line, so that a reader on a pipe never sees half a line.
-  fwrite(string, 1, (size_t)len, out);
+  fwrite(string, 1, static_cast<size_t>(len), out);
   fflush(out);
 }
 
@@ -115,11 +78,11 @@ void my_fatal(const char format[], ...) {
 // static destructors and atexit handlers while the other threads still use them. The lines
 // already queued go out first, unless the reader takes more than a moment to take them.
 void my_exit(int status) {
-  if (Output.open) {
+  if (Output.started) {
+    // writer_flush, bounded in time: a reader that never reads must not keep the process.
     std::unique_lock<std::mutex> lock(Output.mutex);
-    Output.drained.wait_for(lock, std::chrono::milliseconds(EXIT_DRAIN_MS), [] {
-      return Output.broken || (Output.queue.empty() && !Output.writing);
-    });
+    Output.idle.wait_for(lock, std::chrono::milliseconds(EXIT_DRAIN_MS),
+                         [] { return Output.broken || (Output.queue.empty() && !Output.writing); });
   }
   fflush(stdout);
   _exit(status);
@@ -136,17 +99,17 @@ void my_free(void* address) {
 }
 
 void my_string_set(const char** variable, const char string[]) {
-  if (*variable != nullptr) my_free((void*)*variable);
+  if (*variable != nullptr) my_free(const_cast<char*>(*variable));
   size_t size = strlen(string) + 1;
-  char* copy = (char*)my_malloc(size);
+  char* copy = static_cast<char*>(my_malloc(size));
   memcpy(copy, string, size);
   *variable = copy;
 }
 
 bool my_string_equal(const char string_1[], const char string_2[]) {
   for (;; string_1++, string_2++) {
-    int c1 = tolower((unsigned char)*string_1);
-    int c2 = tolower((unsigned char)*string_2);
+    int c1 = tolower(static_cast<unsigned char>(*string_1));
+    int c2 = tolower(static_cast<unsigned char>(*string_2));
     if (c1 != c2) return false;
     if (c1 == '\0') return true;
   }
@@ -170,7 +133,7 @@ static uint64_t random_next() {
 }
 
 void my_random_init() {
-  my_random_seed((uint64_t)time(nullptr));
+  my_random_seed(static_cast<uint64_t>(time(nullptr)));
 }
 
 void my_random_seed(uint64_t seed) {
@@ -184,53 +147,15 @@ void my_random_seed(uint64_t seed) {
 
 int my_random(int n) {
   // 31 random bits taken as a fraction of 2^31, so the result stays below n.
-  double r = (double)(random_next() >> 33) / 2147483648.0;
-  int result = (int)(r * n);
+  double r = static_cast<double>(random_next() >> 33) / 2147483648.0;
+  int result = static_cast<int>(r * n);
   return result < n ? result : n - 1;
 }
 
 int64_t my_random_below(int64_t n) {
   if (n <= 0) return 0;
-  return (int64_t)(((unsigned __int128)random_next() * (uint64_t)n) >> 64);
-}
-
-static void output_writer() {
-  // A reader that has gone shows as a failed write, not as a signal to the whole process.
-  sigset_t pipe_signal;
-  sigemptyset(&pipe_signal);
-  sigaddset(&pipe_signal, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
-
-  std::string batch;
-  std::unique_lock<std::mutex> lock(Output.mutex);
-  for (;;) {
-    Output.wake.wait(lock, [] { return !Output.queue.empty() || Output.closing; });
-    if (Output.queue.empty()) break;  // closing, and everything is written
-    batch.swap(Output.queue);
-    Output.writing = true;
-    lock.unlock();
-    bool ok = write_all(Output.fd, batch.data(), batch.size());
-    batch.clear();
-    lock.lock();
-    Output.writing = false;
-    if (!ok) {
-      Output.broken = true;
-      Output.queue.clear();
-    }
-    Output.drained.notify_all();
-    if (!ok) break;
-  }
-}
-
-static bool write_all(int fd, const char* text, size_t len) {
-  while (len > 0) {
-    ssize_t n = write(fd, text, len);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    text += n;
-    len -= (size_t)n;
-  }
-  return true;
+  return static_cast<int64_t>(
+      (static_cast<unsigned __int128>(random_next()) * static_cast<uint64_t>(n)) >> 64);
 }
 
 }  // namespace engine

@@ -7,12 +7,13 @@
 
 namespace engine {
 
-// The engine's protocol streams; output goes to standard output until they are set.
-extern FILE* EngineInput;
+// Where `send` writes while no output channel is open (tests, the bench); standard output
+// when null.
 extern FILE* EngineOutput;
 
-// The output channel to the adapter: `send` queues its lines there, and a writer thread of
-// its own writes them to the descriptor, so the engine never blocks on a full pipe.
+// The output channel to the adapter: `send` queues its lines in a writer queue (writer.h),
+// whose thread "writer-en>ad" writes them to the descriptor, so the engine never blocks on a
+// full pipe.
 void output_open(int fd);
 // Writes out every queued line, then stops the writer; the descriptor stays open.
 void output_close();

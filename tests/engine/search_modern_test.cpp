@@ -91,7 +91,7 @@ TEST_P(BothSearches, MatesAreFoundWithTheirDistances) {
   };
   for (const auto& c : cases) {
     std::string text = go(c.fen, "go depth " + std::to_string(c.depth));
-    EXPECT_EQ(SearchBest->value, c.value) << c.fen << "\n" << text;
+    EXPECT_EQ(SearchMain->best->value, c.value) << c.fen << "\n" << text;
     if (c.move != nullptr) {
       EXPECT_EQ(bestmove_of(text), c.move) << c.fen;
     }
@@ -101,9 +101,9 @@ TEST_P(BothSearches, MatesAreFoundWithTheirDistances) {
 TEST_P(BothSearches, FiftyMoveRuleAndPositionsWithoutMoves) {
   // The ninety-ninth reversible ply: every move but a mate ends in a draw.
   go("8/8/8/4k3/8/8/8/KQ6 w - - 99 80", "go depth 6");
-  EXPECT_EQ(SearchBest->value, 0);
+  EXPECT_EQ(SearchMain->best->value, 0);
   go("8/8/8/4k3/8/8/8/KQ6 w - - 0 80", "go depth 6");
-  EXPECT_GT(SearchBest->value, 500);
+  EXPECT_GT(SearchMain->best->value, 500);
   // Mated and stalemated at the root: the protocol's null move.
   std::string text =
       go("rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", "go depth 5");
@@ -125,8 +125,8 @@ TEST_P(BothSearches, LimitsAndSearchMoves) {
 
   // Reached, and not run far past (helper threads, when there are some, count in steps).
   go(MIDDLEGAME, "go nodes 30000");
-  EXPECT_GE(SearchCurrent->nodes_all, 30000 - 1000);
-  EXPECT_LE(SearchCurrent->nodes_all, 30000 + 30000 / 4);
+  EXPECT_GE(SearchMain->current->nodes_all, 30000 - 1000);
+  EXPECT_LE(SearchMain->current->nodes_all, 30000 + 30000 / 4);
 
   text = go(MIDDLEGAME, "go depth 6 searchmoves a2a3 g2g3");
   std::string move = bestmove_of(text);
@@ -175,18 +175,18 @@ TEST_P(BothSearches, SeveralThreadsPlayALegalMove) {
     std::string text = go(fen, "go depth 8");
     EXPECT_TRUE(is_legal(fen, bestmove_of(text))) << fen << "\n" << text;
     EXPECT_NE(text.find("\ninfo depth 8 seldepth"), std::string::npos) << text;
-    EXPECT_GT(SearchCurrent->nodes_all, SearchCurrent->nodes) << fen;
+    EXPECT_GT(SearchMain->current->nodes_all, SearchMain->current->nodes) << fen;
   }
 }
 
 TEST_P(BothSearches, OneThreadIsDeterministic) {
   option_set("Threads", "1");
   go(MIDDLEGAME, "go depth 8");
-  int64_t nodes = SearchCurrent->nodes;
-  int move = SearchBest->move;
+  int64_t nodes = SearchMain->current->nodes;
+  int move = SearchMain->best->move;
   go(MIDDLEGAME, "go depth 8");
-  EXPECT_EQ(SearchCurrent->nodes, nodes);
-  EXPECT_EQ(SearchBest->move, move);
+  EXPECT_EQ(SearchMain->current->nodes, nodes);
+  EXPECT_EQ(SearchMain->best->move, move);
 }
 
 INSTANTIATE_TEST_SUITE_P(Search, BothSearches, ::testing::Values("Classic", "Modern"));
@@ -195,13 +195,13 @@ TEST(ModernSearch, ClassicIsUnchangedAfterAModernSearch) {
   search_test::init_engine();
   option_set("Threads", "1");
   go(MIDDLEGAME, "go depth 7");
-  int64_t classic = SearchCurrent->nodes;
+  int64_t classic = SearchMain->current->nodes;
   option_set("Search", "Modern");
   go(MIDDLEGAME, "go depth 7");
-  int64_t modern = SearchCurrent->nodes;
+  int64_t modern = SearchMain->current->nodes;
   option_set("Search", "Classic");
   go(MIDDLEGAME, "go depth 7");
-  EXPECT_EQ(SearchCurrent->nodes, classic);
+  EXPECT_EQ(SearchMain->current->nodes, classic);
   EXPECT_NE(modern, classic);
   option_set("Threads", default_threads());
 }
@@ -210,10 +210,10 @@ TEST(ModernSearch, ShallowTreesAreSmallerThanTheClassicOnes) {
   search_test::init_engine();
   option_set("Threads", "1");
   go(MIDDLEGAME, "go depth 9");
-  int64_t classic = SearchCurrent->nodes;
+  int64_t classic = SearchMain->current->nodes;
   option_set("Search", "Modern");
   go(MIDDLEGAME, "go depth 9");
-  int64_t modern = SearchCurrent->nodes;
+  int64_t modern = SearchMain->current->nodes;
   option_set("Search", "Classic");
   option_set("Threads", default_threads());
   EXPECT_LT(modern * 2, classic);
@@ -225,7 +225,7 @@ int modern_value(const char* fen) {
   modern_init();
   board_t board[1];
   board_from_fen(board, fen);
-  int value = modern_eval(board);
+  int value = modern_eval(SearchMain, board);
   option_set("Search", "Classic");
   return value;
 }

@@ -153,7 +153,7 @@ int ref_search(board_t* board, int alpha, int beta, int depth, int height, uint1
       attack_t check[1];
       attack_set(check, board);
       sort_t sort[1];
-      sort_init(sort, board, check, d, height, trans_move);
+      sort_init(sort, SearchMain->sort, board, check, d, height, trans_move);
       int vbest = VALUE_NONE, a = alpha, vmove = 0;
       pv_t vpv;
       vpv[0] = 0;
@@ -198,7 +198,7 @@ int ref_search(board_t* board, int alpha, int beta, int depth, int height, uint1
     }
 
     sort_t sort[1];
-    sort_init(sort, board, attack, depth, height, trans_move);
+    sort_init(sort, SearchMain->sort, board, attack, depth, height, trans_move);
     bool single = in_check && list_size(sort->list) == 1;
     bool futility_done = false;
     int futility = 0;
@@ -250,7 +250,7 @@ int ref_search(board_t* board, int alpha, int beta, int depth, int height, uint1
           alpha = value;
           best_move = move;
           if (value >= beta) {
-            good_move(move, board, depth, height);
+            good_move(SearchMain->sort, move, board, depth, height);
             goto cut;
           }
         }
@@ -259,13 +259,14 @@ int ref_search(board_t* board, int alpha, int beta, int depth, int height, uint1
     }
     if (best == VALUE_NONE) return in_check ? -VALUE_MATE + height : 0;
   }
-  if (best_move != 0) good_move(best_move, board, depth, height);
+  if (best_move != 0) good_move(SearchMain->sort, best_move, board, depth, height);
   if (best < beta) goto store;
 
 cut:
   if (best_move != 0 && !move_is_tactical(best_move, board)) {
-    for (int i = 0; i < played_nb && played[i] != best_move; i++) history_bad(played[i], board);
-    history_good(best_move, board);
+    for (int i = 0; i < played_nb && played[i] != best_move; i++)
+      history_bad(SearchMain->sort, played[i], board);
+    history_good(SearchMain->sort, best_move, board);
   }
 
 store:
@@ -379,7 +380,7 @@ void ref_init(list_t* list, board_t* board) {
   if (!UseTrans || !trans_retrieve(Trans, board->key, &trans_move, &d1, &d2, &v1, &v2)) {
     trans_move = 0;
   }
-  note_moves(list, board, 0, trans_move);
+  note_moves(SearchMain->sort, list, board, 0, trans_move);
   list_sort(list);
 }
 
@@ -440,8 +441,11 @@ std::string pv_text(const uint16_t pv[]) {
 uint64_t tables_digest() {
   uint64_t h = 1469598103934665603ULL;
   auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ULL; };
-  for (int i = 0; i < HISTORY_SIZE; i++) mix(History[i]), mix(HistHit[i]), mix(HistTot[i]);
-  for (int i = 0; i < HEIGHT_MAX; i++) mix((uint64_t)Killer[i][0]), mix((uint64_t)Killer[i][1]);
+  for (int i = 0; i < HISTORY_SIZE; i++)
+    mix(SearchMain->sort->history[i]), mix(SearchMain->sort->hist_hit[i]),
+        mix(SearchMain->sort->hist_tot[i]);
+  for (int i = 0; i < HEIGHT_MAX; i++)
+    mix((uint64_t)SearchMain->sort->killer[i][0]), mix((uint64_t)SearchMain->sort->killer[i][1]);
   return h;
 }
 
@@ -450,7 +454,7 @@ uint64_t tables_digest() {
 int64_t compare(const char* fen, int depth, const std::string& what) {
   search_test::init_engine();
   search_clear();
-  board_t board[1];
+  board_t* board = SearchMain->current->board;  // the board the engine's search works on
   board_from_fen(board, fen);
   list_t engine_list[1], ref_list[1];
   gen_legal_moves(engine_list, board);
@@ -474,26 +478,27 @@ int64_t compare(const char* fen, int depth, const std::string& what) {
   search_test::capture_t capture;
   search_test::capture_begin(&capture);
   trans_clear(Trans);
-  sort_init();
-  search_full_init(engine_list, board);
-  SearchCurrent->nodes = 0;
-  SearchInfo->check_countdown = SearchInfo->check_interval;
+  sort_clear(SearchMain->sort);
+  search_full_init(SearchMain, engine_list, board);
+  SearchMain->current->nodes = 0;
+  SearchMain->info->check_countdown = SearchMain->info->check_interval;
   for (int d = 1; d <= depth; d++) {
-    int v = search_full_root(engine_list, board, d, d == 1 ? 1 : 0);
-    engine_result[d] = {SearchCurrent->nodes, v, pv_text(SearchBest->pv), order_of(engine_list),
-                        tables_digest()};
+    int v = search_full_root(SearchMain, engine_list, d, d == 1 ? 1 : 0);
+    engine_result[d] = {SearchMain->current->nodes, v, pv_text(SearchMain->best->pv),
+                        order_of(engine_list), tables_digest()};
   }
   search_test::capture_end(&capture);
   // One countdown step per node; every expiry adds the interval back.
-  int64_t left = SearchInfo->check_countdown;
+  int64_t left = SearchMain->info->check_countdown;
   EXPECT_GT(left, -depth) << what;
-  EXPECT_LE(left, SearchInfo->check_interval) << what;
-  EXPECT_EQ((SearchInfo->check_interval - SearchCurrent->nodes - left) % SearchInfo->check_interval,
+  EXPECT_LE(left, SearchMain->info->check_interval) << what;
+  EXPECT_EQ((SearchMain->info->check_interval - SearchMain->current->nodes - left) %
+                SearchMain->info->check_interval,
             0)
       << what;
 
   trans_clear(Trans);
-  sort_init();
+  sort_clear(SearchMain->sort);
   ref_init(ref_list, board);
   RefNodes = 0;
   for (int d = 1; d <= depth; d++) {

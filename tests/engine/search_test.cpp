@@ -124,26 +124,26 @@ TEST(Search, MateValuesAndDistances) {
   EXPECT_FALSE(value_is_mate(-VALUE_EVAL_INF));
 
   search_test::search_depth("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 3);
-  EXPECT_EQ(SearchBest->value, VALUE_MATE - 1);
+  EXPECT_EQ(SearchMain->best->value, VALUE_MATE - 1);
   search_test::search_depth("r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", 4);
-  EXPECT_EQ(SearchBest->value, VALUE_MATE - 3);
+  EXPECT_EQ(SearchMain->best->value, VALUE_MATE - 3);
   search_test::search_depth("8/8/8/8/8/2k5/8/K1q5 w - - 0 1", 3);
-  EXPECT_EQ(SearchBest->value, -VALUE_MATE + 2);
+  EXPECT_EQ(SearchMain->best->value, -VALUE_MATE + 2);
 }
 
 TEST(Search, RootValuesOfTheFirstAndLaterIterations) {
   search_test::init_engine();
-  board_t* board = SearchCurrent->board;
+  board_t* board = SearchMain->current->board;
   board_from_fen(board, MIDDLEGAME);
   list_t list[1];
   gen_legal_moves(list, board);
   search_clear();
   trans_clear(Trans);
-  sort_init();
-  search_full_init(list, board);
+  sort_clear(SearchMain->sort);
+  search_full_init(SearchMain, list, board);
   search_test::capture_t capture;
   search_test::capture_begin(&capture);
-  search_full_root(list, board, 1, SEARCH_FULL_WINDOW);
+  search_full_root(SearchMain, list, 1, SEARCH_FULL_WINDOW);
   // Every move has an exact value, best first.
   for (int i = 0; i < list->move_count; i++) {
     EXPECT_GT(list->values[i], -VALUE_EVAL_INF) << i;
@@ -151,42 +151,42 @@ TEST(Search, RootValuesOfTheFirstAndLaterIterations) {
       EXPECT_LE(list->values[i], list->values[i - 1]);
     }
   }
-  search_full_root(list, board, 3, SEARCH_NORMAL);
+  search_full_root(SearchMain, list, 3, SEARCH_NORMAL);
   search_test::capture_end(&capture);
   int failed = 0;
   for (int i = 1; i < list->move_count; i++) failed += list->values[i] == -VALUE_INF;
   EXPECT_GT(failed, list->move_count / 2) << "later iterations only bound the other moves";
   EXPECT_GT(list->values[0], -VALUE_EVAL_INF);
-  EXPECT_EQ(list->moves[0], SearchBest->move);
+  EXPECT_EQ(list->moves[0], SearchMain->best->move);
 }
 
-// The score of one interior node searched directly.
-int node_value(board_t* board, int depth, int height) {
+// The score of one interior node searched directly on the engine thread's board.
+int node_value(int depth, int height) {
   search_test::init_engine();
   search_clear();
   trans_clear(Trans);
-  sort_init();
-  search_full_init(SearchRoot->list, board);
+  sort_clear(SearchMain->sort);
+  search_full_init(SearchMain, SearchMain->root->list, SearchMain->current->board);
   pv_t pv;
-  return full_search(board, -VALUE_INF, VALUE_INF, depth, height, pv, NODE_PV);
+  return full_search(SearchMain, -VALUE_INF, VALUE_INF, depth, height, pv, NODE_PV);
 }
 
 TEST(Search, StalemateMateAndRepetitionInTheTree) {
   search_test::init_engine();
-  board_t* board = SearchCurrent->board;
+  board_t* board = SearchMain->current->board;
   board_from_fen(board, "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
-  EXPECT_EQ(node_value(board, 3, 5), 0) << "stalemate";
+  EXPECT_EQ(node_value(3, 5), 0) << "stalemate";
   board_from_fen(board, "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3");
-  EXPECT_EQ(node_value(board, 3, 5), -VALUE_MATE + 5) << "checkmate at height 5";
+  EXPECT_EQ(node_value(3, 5), -VALUE_MATE + 5) << "checkmate at height 5";
   // The start position again after four knight moves: a repetition scores 0 at once.
-  SearchCurrent->nodes = 0;
+  SearchMain->current->nodes = 0;
   parse_position("position startpos moves g1f3 g8f6 f3g1 f6g8");
   board_copy(board, SearchInput->board);
-  EXPECT_EQ(node_value(board, 6, 1), 0);
-  EXPECT_EQ(SearchCurrent->nodes, 1);
+  EXPECT_EQ(node_value(6, 1), 0);
+  EXPECT_EQ(SearchMain->current->nodes, 1);
   // Bare kings are a recognised draw.
   board_from_fen(board, "8/8/4k3/8/8/3K4/8/8 w - - 0 1");
-  EXPECT_EQ(node_value(board, 4, 1), 0);
+  EXPECT_EQ(node_value(4, 1), 0);
 }
 
 TEST(Search, PvTextIsBounded) {
@@ -220,7 +220,7 @@ int64_t nodes_with(const char* option, const char* value) {
   option_set(option, value);
   search_test::search_depth(SWITCH_POSITION, 6);
   option_set(option, saved.c_str());
-  return SearchCurrent->nodes;
+  return SearchMain->current->nodes;
 }
 
 TEST(Search, SwitchesAreReadAtEverySearch) {
@@ -246,11 +246,11 @@ TEST(Search, SwitchesAreReadAtEverySearch) {
 
 TEST(Search, HashOffSearchesWithoutTheTable) {
   search_test::search_depth(MIDDLEGAME, 5);
-  int64_t with = SearchCurrent->nodes;
+  int64_t with = SearchMain->current->nodes;
   int64_t writes = Trans->counts.write_nb;
   UseTrans = false;
   search_test::search_depth(MIDDLEGAME, 5);
-  int64_t without = SearchCurrent->nodes;
+  int64_t without = SearchMain->current->nodes;
   EXPECT_EQ(Trans->counts.write_nb, 0);
   EXPECT_EQ(Trans->counts.read_nb, 0);
   UseTrans = true;

@@ -56,7 +56,7 @@ TEST(SearchThreads, FourThreadsPlayALegalMoveAndSumTheirNodes) {
     gen_legal_moves(legal, board);
     int move = move_from_string(bestmove_of(text).c_str(), board);
     EXPECT_TRUE(move != MOVE_NONE && list_contain(legal, move)) << fen << "\n" << text;
-    EXPECT_GT(SearchCurrent->nodes_all, SearchCurrent->nodes) << fen;
+    EXPECT_GT(SearchMain->current->nodes_all, SearchMain->current->nodes) << fen;
     EXPECT_NE(text.find("\ninfo depth 7 seldepth"), std::string::npos) << text;
   }
   EXPECT_EQ(bestmove_of(search_test::search_depth(POSITIONS[2], 7)), "d1d8");
@@ -67,14 +67,14 @@ TEST(SearchThreads, OneThreadAfterManyIsUnchanged) {
   search_test::init_engine();
   option_set("Threads", "1");
   std::string before = without_times(search_test::search_depth(POSITIONS[0], 6));
-  int64_t nodes = SearchCurrent->nodes;
+  int64_t nodes = SearchMain->current->nodes;
   option_set("Threads", "3");
   search_test::search_depth(POSITIONS[0], 6);
   option_set("Threads", "1");
   std::string after = without_times(search_test::search_depth(POSITIONS[0], 6));
   EXPECT_EQ(after, before);
-  EXPECT_EQ(SearchCurrent->nodes, nodes);
-  EXPECT_EQ(SearchCurrent->nodes_all, nodes);
+  EXPECT_EQ(SearchMain->current->nodes, nodes);
+  EXPECT_EQ(SearchMain->current->nodes_all, nodes);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "engine/move_gen.h"
 #include "engine/move_legal.h"
 #include "engine/piece.h"
+#include "engine/search.h"
 #include "engine/see.h"
 #include "engine/sort.h"
 #include "engine/value.h"
@@ -89,9 +90,9 @@ int ref_note(int move, const board_t* board, int height, int trans) {
     if (move_is_promote(move) && (move >> 12 & 3) != 3) return ref_mvv_lva(move, board) - 28000;
     return ref_mvv_lva(move, board) + (ref_good(move, board) ? 4000 : -28000);
   }
-  if (move == Killer[height][0]) return 4;
-  if (move == Killer[height][1]) return 3;
-  return History[index_of(move, board)] - 24000;
+  if (move == SearchMain->sort->killer[height][0]) return 4;
+  if (move == SearchMain->sort->killer[height][1]) return 3;
+  return SearchMain->sort->history[index_of(move, board)] - 24000;
 }
 
 std::vector<pick_t> ref_main(board_t* board, int trans, int height) {
@@ -109,7 +110,7 @@ std::vector<pick_t> ref_main(board_t* board, int trans, int height) {
     for (int m : sorted(list, values)) out.push_back({m, 16384});
     return out;
   }
-  int k1 = Killer[height][0], k2 = Killer[height][1];
+  int k1 = SearchMain->sort->killer[height][0], k2 = SearchMain->sort->killer[height][1];
   if (trans != 0 && move_is_pseudo(trans, board) && pseudo_is_legal(trans, board)) {
     out.push_back({trans, 16384});
   }
@@ -134,12 +135,12 @@ std::vector<pick_t> ref_main(board_t* board, int trans, int height) {
   gen_quiet_moves(list, board);
   values.clear();
   for (int i = 0; i < list_size(list); i++) {
-    values.push_back(History[index_of(list_move(list, i), board)] - 24000);
+    values.push_back(SearchMain->sort->history[index_of(list_move(list, i), board)] - 24000);
   }
   for (int m : sorted(list, values)) {
     if (m == trans || m == k1 || m == k2 || !pseudo_is_legal(m, board)) continue;
     int i = index_of(m, board);
-    out.push_back({m, HistHit[i] * 16384 / HistTot[i]});
+    out.push_back({m, SearchMain->sort->hist_hit[i] * 16384 / SearchMain->sort->hist_tot[i]});
   }
   for (int m : bad) {
     if (pseudo_is_legal(m, board)) out.push_back({m, 16384});
@@ -184,7 +185,7 @@ std::vector<pick_t> engine_main(board_t* board, int trans, int height) {
   attack_t attack[1];
   attack_set(attack, board);
   sort_t sort[1];
-  sort_init(sort, board, attack, 5, height, trans);
+  sort_init(sort, SearchMain->sort, board, attack, 5, height, trans);
   std::vector<pick_t> out;
   int move;
   while ((move = sort_next(sort)) != 0) out.push_back({move, sort->value});
@@ -221,11 +222,11 @@ TEST(AuditSearchSort, PickersFollowTheOrderingRules) {
         gen_moves(all, &board);
         // Fresh tables with random contents, killers and a transposition move taken from
         // this position's moves (legal or not), from another position, or none.
-        sort_init();
+        sort_clear(SearchMain->sort);
         for (int i = 0; i < HISTORY_SIZE; i++) {
-          History[i] = (uint16_t)(random() % 16384);
-          HistTot[i] = (uint16_t)(1 + random() % 16383);
-          HistHit[i] = (uint16_t)(1 + random() % HistTot[i]);
+          SearchMain->sort->history[i] = (uint16_t)(random() % 16384);
+          SearchMain->sort->hist_tot[i] = (uint16_t)(1 + random() % 16383);
+          SearchMain->sort->hist_hit[i] = (uint16_t)(1 + random() % SearchMain->sort->hist_tot[i]);
         }
         int height = (int)(random() % 255);
         auto pick_any = [&]() -> int {
@@ -240,10 +241,11 @@ TEST(AuditSearchSort, PickersFollowTheOrderingRules) {
               return (int)(random() % 65536) & 0x0FFF;
           }
         };
-        Killer[height][0] = pick_any();
-        Killer[height][1] = pick_any();
-        if (Killer[height][1] == Killer[height][0]) Killer[height][1] = 0;
-        int trans = random() % 3 == 0 ? Killer[height][0] : pick_any();
+        SearchMain->sort->killer[height][0] = pick_any();
+        SearchMain->sort->killer[height][1] = pick_any();
+        if (SearchMain->sort->killer[height][1] == SearchMain->sort->killer[height][0])
+          SearchMain->sort->killer[height][1] = 0;
+        int trans = random() % 3 == 0 ? SearchMain->sort->killer[height][0] : pick_any();
 
         char now[FEN_SIZE];
         board_to_fen(&board, now, sizeof now);
@@ -257,7 +259,7 @@ TEST(AuditSearchSort, PickersFollowTheOrderingRules) {
         // The root's and the evasions' scoring of a whole list.
         list_t noted[1];
         list_copy(noted, legal);
-        note_moves(noted, &board, height, trans);
+        note_moves(SearchMain->sort, noted, &board, height, trans);
         for (int i = 0; list_size(legal) >= 2 && i < list_size(legal); i++) {
           ASSERT_EQ(list_value(noted, i), ref_note(list_move(legal, i), &board, height, trans));
         }
@@ -284,37 +286,37 @@ TEST(AuditSearchSort, CountersAndKillers) {
   int other = move_from_string("e1d2", &board);
   int capture = move_from_string("a1a7", &board);
   int index = index_of(quiet, &board);
-  sort_init();
-  HistTot[index] = 16382;
-  HistHit[index] = 101;
-  history_good(quiet, &board);
-  EXPECT_EQ(HistTot[index], 16383);
-  EXPECT_EQ(HistHit[index], 102);
-  history_good(quiet, &board);
-  EXPECT_EQ(HistTot[index], (16384 + 1) / 2);
-  EXPECT_EQ(HistHit[index], (103 + 1) / 2);
-  HistTot[index] = 16383;
-  HistHit[index] = 6;
-  history_bad(quiet, &board);
-  EXPECT_EQ(HistTot[index], 8192);
-  EXPECT_EQ(HistHit[index], 3);
+  sort_clear(SearchMain->sort);
+  SearchMain->sort->hist_tot[index] = 16382;
+  SearchMain->sort->hist_hit[index] = 101;
+  history_good(SearchMain->sort, quiet, &board);
+  EXPECT_EQ(SearchMain->sort->hist_tot[index], 16383);
+  EXPECT_EQ(SearchMain->sort->hist_hit[index], 102);
+  history_good(SearchMain->sort, quiet, &board);
+  EXPECT_EQ(SearchMain->sort->hist_tot[index], (16384 + 1) / 2);
+  EXPECT_EQ(SearchMain->sort->hist_hit[index], (103 + 1) / 2);
+  SearchMain->sort->hist_tot[index] = 16383;
+  SearchMain->sort->hist_hit[index] = 6;
+  history_bad(SearchMain->sort, quiet, &board);
+  EXPECT_EQ(SearchMain->sort->hist_tot[index], 8192);
+  EXPECT_EQ(SearchMain->sort->hist_hit[index], 3);
   int capture_index = index_of(capture, &board);
-  history_good(capture, &board);
-  history_bad(capture, &board);
-  good_move(capture, &board, 9, 7);
-  EXPECT_EQ(HistTot[capture_index], 1);
-  EXPECT_EQ(HistHit[capture_index], 1);
-  EXPECT_EQ(History[capture_index], 0);
-  EXPECT_EQ(Killer[7][0], 0);
+  history_good(SearchMain->sort, capture, &board);
+  history_bad(SearchMain->sort, capture, &board);
+  good_move(SearchMain->sort, capture, &board, 9, 7);
+  EXPECT_EQ(SearchMain->sort->hist_tot[capture_index], 1);
+  EXPECT_EQ(SearchMain->sort->hist_hit[capture_index], 1);
+  EXPECT_EQ(SearchMain->sort->history[capture_index], 0);
+  EXPECT_EQ(SearchMain->sort->killer[7][0], 0);
 
-  good_move(quiet, &board, 2, 7);
-  good_move(quiet, &board, 3, 7);
-  EXPECT_EQ(Killer[7][0], quiet);
-  EXPECT_EQ(Killer[7][1], 0);
-  EXPECT_EQ(History[index], 4 + 9);
-  good_move(other, &board, 1, 7);
-  EXPECT_EQ(Killer[7][0], other);
-  EXPECT_EQ(Killer[7][1], quiet);
+  good_move(SearchMain->sort, quiet, &board, 2, 7);
+  good_move(SearchMain->sort, quiet, &board, 3, 7);
+  EXPECT_EQ(SearchMain->sort->killer[7][0], quiet);
+  EXPECT_EQ(SearchMain->sort->killer[7][1], 0);
+  EXPECT_EQ(SearchMain->sort->history[index], 4 + 9);
+  good_move(SearchMain->sort, other, &board, 1, 7);
+  EXPECT_EQ(SearchMain->sort->killer[7][0], other);
+  EXPECT_EQ(SearchMain->sort->killer[7][1], quiet);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/move_check.h"
 #include "engine/move_gen.h"
 #include "engine/piece.h"
+#include "engine/search.h"
 #include "engine/see.h"
 #include "search_test_util.h"
 
@@ -41,7 +42,7 @@ std::vector<int> picked(board_t* board, int trans_move, int height = 5) {
   attack_t attack[1];
   attack_set(attack, board);
   sort_t sort[1];
-  sort_init(sort, board, attack, 4, height, trans_move);
+  sort_init(sort, SearchMain->sort, board, attack, 4, height, trans_move);
   std::vector<int> moves;
   int move;
   while ((move = sort_next(sort)) != 0) moves.push_back(move);
@@ -66,14 +67,14 @@ TEST(Sort, PickersReturnEveryLegalMoveOnce) {
     list_t legal[1];
     gen_legal_moves(legal, board);
     std::multiset<int> expected(legal->moves, legal->moves + legal->move_count);
-    sort_init();
+    sort_clear(SearchMain->sort);
     // Killers: one quiet legal move, one that is not pseudo-legal here.
     int quiet = 0;
     for (int i = 0; i < legal->move_count; i++) {
       if (!move_is_tactical(legal->moves[i], board)) quiet = legal->moves[i];
     }
-    Killer[5][0] = quiet;
-    Killer[5][1] = move_make(A3, H7);
+    SearchMain->sort->killer[5][0] = quiet;
+    SearchMain->sort->killer[5][1] = move_make(A3, H7);
     for (int trans : {0, (int)legal->moves[legal->move_count / 2], move_make(A1, A1 + 17)}) {
       std::vector<int> got = picked(board, trans);
       EXPECT_EQ(std::multiset<int>(got.begin(), got.end()), expected) << fen;
@@ -88,9 +89,9 @@ TEST(Sort, PickersReturnEveryLegalMoveOnce) {
 TEST(Sort, StagesComeInTheirOrder) {
   // Rxd5 wins a pawn; Qxb7 loses the queen to the rook: it waits until after the quiet moves.
   board_t* board = board_of("1r2k3/1p6/8/3p4/8/8/8/1Q1RK3 w - - 0 1");
-  sort_init();
-  Killer[5][0] = move_of("e1f2", board);
-  Killer[5][1] = move_of("d1d5", board);  // now a capture: skipped as a killer
+  sort_clear(SearchMain->sort);
+  SearchMain->sort->killer[5][0] = move_of("e1f2", board);
+  SearchMain->sort->killer[5][1] = move_of("d1d5", board);  // now a capture: skipped as a killer
   std::vector<int> got = picked(board, move_of("b1b2", board));
   ASSERT_GE(got.size(), 5u);
   EXPECT_EQ(text_of(got[0]), "b1b2") << "transposition move";
@@ -101,20 +102,20 @@ TEST(Sort, StagesComeInTheirOrder) {
 
 TEST(Sort, QuietMovesCarryTheirHistoryMerit) {
   board_t* board = board_of("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
-  sort_init();
+  sort_clear(SearchMain->sort);
   attack_t attack[1];
   attack_set(attack, board);
   sort_t sort[1];
-  sort_init(sort, board, attack, 4, 0, 0);
+  sort_init(sort, SearchMain->sort, board, attack, 4, 0, 0);
   int move = sort_next(sort);
   ASSERT_NE(move, 0);
   EXPECT_EQ(sort->value, 16384) << "untouched history: 1 x 16384 / 1";
   // Two cut-offs and two failures: merit one half.
   int a1a7 = move_of("a1a7", board);
-  history_good(a1a7, board);
-  history_bad(a1a7, board);
-  history_bad(a1a7, board);
-  sort_init(sort, board, attack, 4, 0, 0);
+  history_good(SearchMain->sort, a1a7, board);
+  history_bad(SearchMain->sort, a1a7, board);
+  history_bad(SearchMain->sort, a1a7, board);
+  sort_init(sort, SearchMain->sort, board, attack, 4, 0, 0);
   while ((move = sort_next(sort)) != 0 && move != a1a7) {
   }
   ASSERT_EQ(move, a1a7);
@@ -123,31 +124,31 @@ TEST(Sort, QuietMovesCarryTheirHistoryMerit) {
 
 TEST(Sort, HistoryHalvesWhenAnEntryReachesTheLimit) {
   board_t* board = board_of("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
-  sort_init();
+  sort_clear(SearchMain->sort);
   int move = move_of("a1a7", board);
   int index = PieceTo12[WHITE_ROOK] * 64 + (move & 63);
-  History[3] = 1;
-  History[4] = 3;
-  History[index] = 16384 - 16;
-  good_move(move, board, 3, 0);  // + 9: still below
-  EXPECT_EQ(History[index], 16384 - 7);
-  EXPECT_EQ(History[4], 3);
-  good_move(move, board, 3, 0);  // reaches 16386: every entry halves, rounding up
-  EXPECT_EQ(History[index], (16386 + 1) / 2);
-  EXPECT_EQ(History[3], 1);
-  EXPECT_EQ(History[4], 2);
-  EXPECT_EQ(Killer[0][0], move);
+  SearchMain->sort->history[3] = 1;
+  SearchMain->sort->history[4] = 3;
+  SearchMain->sort->history[index] = 16384 - 16;
+  good_move(SearchMain->sort, move, board, 3, 0);  // + 9: still below
+  EXPECT_EQ(SearchMain->sort->history[index], 16384 - 7);
+  EXPECT_EQ(SearchMain->sort->history[4], 3);
+  good_move(SearchMain->sort, move, board, 3, 0);  // reaches 16386: every entry halves, rounding up
+  EXPECT_EQ(SearchMain->sort->history[index], (16386 + 1) / 2);
+  EXPECT_EQ(SearchMain->sort->history[3], 1);
+  EXPECT_EQ(SearchMain->sort->history[4], 2);
+  EXPECT_EQ(SearchMain->sort->killer[0][0], move);
   // A capture is no killer.
   board = board_of("4k3/r7/8/8/8/8/8/R3K3 w - - 0 1");
-  good_move(move_of("a1a7", board), board, 3, 0);
-  EXPECT_EQ(Killer[0][0], move);
-  EXPECT_EQ(Killer[0][1], 0);
+  good_move(SearchMain->sort, move_of("a1a7", board), board, 3, 0);
+  EXPECT_EQ(SearchMain->sort->killer[0][0], move);
+  EXPECT_EQ(SearchMain->sort->killer[0][1], 0);
 }
 
 TEST(Sort, SingleEvasionThenNothing) {
   // The rook on a1 checks; only the capture of the rook on d2 gets out.
   board_t* board = board_of("4k3/8/8/8/8/8/3r4/r3K3 w - - 0 1");
-  sort_init();
+  sort_clear(SearchMain->sort);
   std::vector<int> got = picked(board, 0);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(text_of(got[0]), "e1d2");
@@ -156,7 +157,7 @@ TEST(Sort, SingleEvasionThenNothing) {
 TEST(Sort, QuiescencePickerCapturesThenSafeChecks) {
   // Two captures of the free pawn on d5 (knight first), then quiet checks that lose nothing.
   board_t* board = board_of("4k3/5p2/8/3p4/8/4N3/8/2BQK3 w - - 0 1");
-  sort_init();
+  sort_clear(SearchMain->sort);
   attack_t attack[1];
   attack_set(attack, board);
   sort_t sort[1];
