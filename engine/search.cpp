@@ -275,6 +275,7 @@ void search() {
     helpers_take_best();
   }
   if (!SearchInfo->quit) skill_choose();
+  skill_wait();
   trans_flush_counts(Trans);
 }
 
