@@ -43,8 +43,8 @@ constexpr int ELO_OF_LEVEL[SKILL_LEVEL_MAX + 1] = {
 // By level, interpolated between: the depth cap, and the spread of the error in centipawns.
 constexpr int DEPTH_OF_LEVEL[SKILL_LEVEL_MAX] = {1, 1, 2, 2, 3, 4, 4, 4, 5, 5,
                                                  5, 5, 5, 5, 6, 6, 7, 8, 9, 10};
-constexpr int NOISE_OF_LEVEL[SKILL_LEVEL_MAX] = {250, 220, 200, 180, 160, 140, 130, 122, 114, 107,
-                                                 100, 92,  84,  74,  74,  64,  45,  35,  25,  15};
+constexpr int NOISE_OF_LEVEL[SKILL_LEVEL_MAX] = {400, 220, 200, 150, 160, 140, 130, 122, 114, 107,
+                                                 100, 92,  84,  74,  84,  64,  45,  35,  25,  15};
 // Few candidates near the top (the better moves only), nearly all moves at the bottom.
 constexpr int CANDIDATES_MIN = 4;
 constexpr double CANDIDATES_FULL_BELOW = 14.0;
