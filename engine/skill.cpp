@@ -33,10 +33,12 @@
 
 namespace engine {
 
-// Rating of each skill level, measured against reference programs (bench/README.md,
-// "Playing strength"); "UCI_Elo" is mapped through it.
+// Rating of each skill level (bench/README.md, "Playing strength"): measured against reference
+// programs, on a straight line between two measured levels, and below level 6, where no
+// reference program plays, chained from the matches of each level against the next one up.
+// "UCI_Elo" is mapped through it.
 constexpr int ELO_OF_LEVEL[SKILL_LEVEL_MAX + 1] = {
-    353,  472,  591,  707,  823,  946,  1068, 1149, 1230, 1311, 1392,
+    253,  504,  642,  789,  888,  1008, 1068, 1149, 1230, 1311, 1392,
     1459, 1526, 1593, 1660, 1727, 1794, 1862, 1906, 1951, 2037,
 };
 
@@ -63,6 +65,7 @@ constexpr double WAIT_SPREAD = 0.5;
 constexpr double WAIT_FACTOR_MIN = 0.4;
 constexpr double WAIT_FACTOR_MAX = 2.5;
 constexpr double WAIT_ONE_MOVE_SHARE = 0.2;
+constexpr int WAIT_POLL_MAX_MS = 60000;
 constexpr uint64_t WAIT_SALT = 0x5741495454494D45ULL;  // the wait's numbers apart from the choice's
 
 struct candidate_t {
@@ -202,8 +205,10 @@ void skill_wait() {
     if (SearchInfo->stop || SearchInfo->quit) break;
     double left = WaitUntil - my_timer_elapsed_real(SearchCurrent->timer);
     if (left <= 0.0) break;
+    // At most a minute at a time: the time-out has to fit an int whatever the clock.
+    double ms = std::ceil(left * 1000.0);
     struct pollfd input = {fd, POLLIN, 0};
-    poll(&input, 1, (int)std::ceil(left * 1000.0));
+    poll(&input, 1, ms < WAIT_POLL_MAX_MS ? (int)ms : WAIT_POLL_MAX_MS);
   }
   search_update_current();  // the last report's time is the time the move took
 }
