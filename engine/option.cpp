@@ -50,7 +50,7 @@ static option_t Option[] = {
     {"Threads", true, "1", "spin", "min 1 max 64", nullptr},
     {"Skill Level", true, "20", "spin", "min 0 max 20", nullptr},
     {"UCI_LimitStrength", true, "false", "check", "", nullptr},
-    {"UCI_Elo", true, "1500", "spin", "min 350 max 1950", nullptr},
+    {"UCI_Elo", true, "1500", "spin", "min 250 max 1950", nullptr},
     {"Search", true, "Classic", "combo", "var Classic var Modern", nullptr},
     // Letters of the modern search's parts to leave out, for measuring them (not listed).
     {"Search Parts Off", false, "", "string", "", nullptr},

@@ -277,6 +277,7 @@ void search() {
     helpers_take_best();
   }
   if (!thread->info->quit) skill_choose(thread);
+  skill_wait(thread);
   trans_flush_counts(Trans);
 }
 

@@ -7,8 +7,14 @@
 // of the scale a move a few centipawns worse is played now and then, at the bottom a piece is
 // given away. From the middle of the scale up, a candidate that lets the opponent mate at once
 // is never chosen while another does not.
+//
+// Under a clock the move is not given at once, as a player who stops thinking early still
+// looks at the board a while: the answer comes after a share of the time the clock gives a
+// move, a larger share as the strength rises, varied at random; any command is still read
+// and a "stop" or "quit" ends the wait.
 #include "engine/skill.h"
 
+#include <poll.h>
 #include <sys/time.h>
 
 #include <cmath>
@@ -19,6 +25,7 @@
 #include "engine/move_do.h"
 #include "engine/move_gen.h"
 #include "engine/option.h"
+#include "engine/protocol.h"
 #include "engine/pv.h"
 #include "engine/search_full.h"
 #include "engine/util.h"
@@ -26,18 +33,20 @@
 
 namespace engine {
 
-// Rating of each skill level, measured against reference programs (bench/README.md,
-// "Playing strength"); "UCI_Elo" is mapped through it.
+// Rating of each skill level (bench/README.md, "Playing strength"): measured against reference
+// programs, on a straight line between two measured levels, and below level 6, where no
+// reference program plays, chained from the matches of each level against the next one up.
+// "UCI_Elo" is mapped through it.
 constexpr int ELO_OF_LEVEL[SKILL_LEVEL_MAX + 1] = {
-    353,  472,  591,  707,  823,  946,  1068, 1149, 1230, 1311, 1392,
+    253,  504,  642,  789,  888,  1008, 1068, 1149, 1230, 1311, 1392,
     1459, 1526, 1593, 1660, 1727, 1794, 1862, 1906, 1951, 2037,
 };
 
 // By level, interpolated between: the depth cap, and the spread of the error in centipawns.
 constexpr int DEPTH_OF_LEVEL[SKILL_LEVEL_MAX] = {1, 1, 2, 2, 3, 4, 4, 4, 5, 5,
-                                                 5, 5, 5, 6, 6, 6, 7, 8, 9, 10};
-constexpr int NOISE_OF_LEVEL[SKILL_LEVEL_MAX] = {250, 220, 200, 180, 160, 140, 130, 122, 114, 107,
-                                                 100, 92,  84,  77,  70,  64,  45,  35,  25,  15};
+                                                 5, 5, 5, 5, 6, 6, 7, 8, 9, 10};
+constexpr int NOISE_OF_LEVEL[SKILL_LEVEL_MAX] = {400, 220, 200, 150, 160, 140, 130, 122, 114, 107,
+                                                 100, 92,  84,  74,  84,  64,  45,  35,  25,  15};
 // Few candidates near the top (the better moves only), nearly all moves at the bottom.
 constexpr int CANDIDATES_MIN = 4;
 constexpr double CANDIDATES_FULL_BELOW = 14.0;
@@ -46,6 +55,18 @@ constexpr double MATE_GUARD_STRENGTH = 5.0;
 // Share of the usual time a weak search may spend, from TIME_SHARE_MIN at strength 0 up.
 constexpr double TIME_SHARE_MIN = 0.25;
 constexpr double HARD_TIME_OVER_SOFT = 3.0;
+// The answer under a clock: after WAIT_SHARE_MIN (strength 0) up to WAIT_SHARE_MAX (full) of the
+// time the clock gives a move, times e to the power of a normal error of spread WAIT_SPREAD
+// (held between the two bounds below), and only WAIT_ONE_MOVE_SHARE of it with a single
+// legal move; never past the clock's own limit.
+constexpr double WAIT_SHARE_MIN = 0.25;
+constexpr double WAIT_SHARE_MAX = 0.55;
+constexpr double WAIT_SPREAD = 0.5;
+constexpr double WAIT_FACTOR_MIN = 0.4;
+constexpr double WAIT_FACTOR_MAX = 2.5;
+constexpr double WAIT_ONE_MOVE_SHARE = 0.2;
+constexpr int WAIT_POLL_MAX_MS = 60000;
+constexpr uint64_t WAIT_SALT = 0x5741495454494D45ULL;  // the wait's numbers apart from the choice's
 
 struct candidate_t {
   int move;
@@ -61,6 +82,10 @@ static int CandidateCount;
 static int CandidateDepth;
 static uint64_t Seed;
 static bool SeedSet;
+static double WaitUntil;  // seconds after "go" the answer waits for, 0 for none
+
+static double wait_target(const search_input_t* input);
+static bool wait_switched_off();
 
 static double strength_from_options();
 static uint64_t random_next(uint64_t* state);
@@ -71,11 +96,13 @@ bool skill_start(search_input_t* input) {
   Strength = strength_from_options();
   Active = Strength < SKILL_LEVEL_MAX;
   CandidateCount = 0;
+  WaitUntil = 0.0;
   CandidateDepth = 0;
   if (!Active) return false;
 
   DepthCap = skill_depth_cap(Strength);
   CandidateNb = skill_candidates(Strength);
+  WaitUntil = wait_target(input);
   if (!input->depth_limited || input->depth_limit > DepthCap) {
     input->depth_limited = true;
     input->depth_limit = DepthCap;
@@ -170,6 +197,23 @@ void skill_choose(search_thread_t* thread) {
                    thread->best->pv);
 }
 
+void skill_wait(search_thread_t* thread) {
+  int fd = protocol_input_fd();
+  if (!Active || WaitUntil <= 0.0 || fd < 0) return;
+  for (;;) {
+    // The commands that came meanwhile are answered as during the search.
+    search_poll();
+    if (thread->info->stop || thread->info->quit) break;
+    double left = WaitUntil - my_timer_elapsed_real(thread->current->timer);
+    if (left <= 0.0) break;
+    // At most a minute at a time: the time-out has to fit an int whatever the clock.
+    double ms = std::ceil(left * 1000.0);
+    struct pollfd input = {fd, POLLIN, 0};
+    poll(&input, 1, ms < WAIT_POLL_MAX_MS ? (int)ms : WAIT_POLL_MAX_MS);
+  }
+  search_update_current(thread);  // the last report's time is the time the move took
+}
+
 double skill_strength_of_elo(int elo) {
   if (elo <= ELO_OF_LEVEL[0]) return 0.0;
   for (int level = 0; level < SKILL_LEVEL_MAX; level++) {
@@ -215,6 +259,39 @@ uint64_t skill_seed() {
     }
   }
   return Seed;
+}
+
+// Seconds after "go" a weakened search answers, before its time is cut down; 0 for at once. A
+// search the client ends itself (infinite, pondering, analysis) or limits by depth or nodes
+// answers at once; so does one with no legal move.
+static double wait_target(const search_input_t* input) {
+  int moves = list_size(input->list);
+  // With a single legal move the search sets a depth limit of its own.
+  bool depth_given = input->depth_limited && moves > 1;
+  if (!input->time_limited || input->infinite || input->node_limited || depth_given || moves == 0 ||
+      option_get_bool("UCI_AnalyseMode") || wait_switched_off()) {
+    return 0.0;
+  }
+  double move_time = input->soft_time < input->hard_time ? input->soft_time : input->hard_time;
+  double share = WAIT_SHARE_MIN + (WAIT_SHARE_MAX - WAIT_SHARE_MIN) * Strength / SKILL_LEVEL_MAX;
+  uint64_t state = skill_seed() ^ input->board->key ^ WAIT_SALT;
+  double factor = std::exp(WAIT_SPREAD * random_gaussian(&state));
+  if (factor < WAIT_FACTOR_MIN) factor = WAIT_FACTOR_MIN;
+  if (factor > WAIT_FACTOR_MAX) factor = WAIT_FACTOR_MAX;
+  double target = move_time * share * factor;
+  if (moves == 1) target *= WAIT_ONE_MOVE_SHARE;
+  return target < input->hard_time ? target : input->hard_time;
+}
+
+// ZELVANCHESS_SKILL_NO_WAIT set (and not "0"): the answer comes as soon as the move is chosen.
+// The moves are the same; the strength matches set it, to play their games faster.
+static bool wait_switched_off() {
+  static int off = -1;
+  if (off < 0) {
+    const char* text = getenv("ZELVANCHESS_SKILL_NO_WAIT");
+    off = text != nullptr && text[0] != '\0' && strcmp(text, "0") != 0 ? 1 : 0;
+  }
+  return off == 1;
 }
 
 // With "UCI_LimitStrength" the rating decides, otherwise the level.

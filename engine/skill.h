@@ -24,6 +24,9 @@ int skill_line_shown(int multipv);
 void skill_note_iteration(const list_t* list, int depth);
 // Replaces the best move by the chosen candidate and reports its line.
 void skill_choose(search_thread_t* thread);
+// Under a clock, waits until the human-like time of the move has passed since "go", reading
+// and answering commands meanwhile; "stop" and "quit" end the wait.
+void skill_wait(search_thread_t* thread);
 
 // The strength, 0 to 20 with fractions, that plays at about `elo`, from the measured ratings.
 double skill_strength_of_elo(int elo);

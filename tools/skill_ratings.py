@@ -119,6 +119,7 @@ def main():
     vector = [0.0] * n
     print("match                 first  second              games  score   Elo diff")
     ladder = {}
+    ladder_var = {}
     for name, a, b, wins, losses, draws in matches:
         elo, var, score = difference(wins, losses, draws)
         games = wins + losses + draws
@@ -127,6 +128,7 @@ def main():
                "   (self-play)" if ours(a) and ours(b) else ""))
         if ours(a) and ours(b):
             ladder[(a, b)] = elo
+            ladder_var[(a, b)] = var
             continue
         w = 1.0 / var
         # rating(a) - rating(b) = elo
@@ -152,6 +154,7 @@ def main():
         print("%-18s %6.0f +- %.0f" % (p, r, margin))
 
     levels = {int(p[1:]): r for p, (r, _) in ratings.items() if p[0] == "L"}
+    slot = {int(players[i][1:]): k for k, i in enumerate(fitted) if players[i][0] == "L"}
     if len(levels) < 2:
         return
     measured = sorted(levels)
@@ -164,29 +167,46 @@ def main():
         hi = min(m for m in measured if m > lv)
         table[lv] = levels[lo] + (levels[hi] - levels[lo]) * (lv - lo) / (hi - lo)
 
-    def chain(lo, hi):
-        """Self-play difference from level lo up to level hi, from the ladder's steps."""
-        total, at = 0.0, lo
+    def chain_var(lo, hi):
+        """Self-play difference from level lo up to level hi, from the ladder's shortest steps,
+        and its variance; None when the ladder does not connect them."""
+        total, var, at = 0.0, 0.0, lo
         while at < hi:
-            step = [(b, -d) for (a, b), d in ladder.items()
+            step = [(b, -d, ladder_var[(a, b)]) for (a, b), d in ladder.items()
                     if a == "L%d" % at and b[0] == "L" and int(b[1:]) > at]
             if not step:
                 return None
-            b, d = min(step, key=lambda x: int(x[0][1:]))
-            total, at = total + d, int(b[1:])
-        return total if at == hi else None
+            b, d, v = min(step, key=lambda x: int(x[0][1:]))
+            total, var, at = total + d, var + v, int(b[1:])
+        return (total, var) if at == hi else None
+
+    def chain(lo, hi):
+        found = chain_var(lo, hi)
+        return found[0] if found else None
 
     low, second = measured[0], measured[1]
-    span = chain(low, second)
-    scale = (levels[second] - levels[low]) / span if span else None
+    span = chain_var(low, second)
+    scale = (levels[second] - levels[low]) / span[0] if span else None
+    margins = {}
     if scale is not None and low > 0:
+        k_low, k_second = slot[low], slot[second]
+        v_low, v_second = inverse[k_low][k_low], inverse[k_second][k_second]
+        cov = inverse[k_low][k_second]
         print()
-        print("self-play scaled by %.2f below level %d" % (scale, low))
+        print("self-play scaled by %.2f below level %d (the ladder from %d to %d: %+.0f +- %.0f)"
+              % (scale, low, low, second, span[0], 1.96 * math.sqrt(span[1])))
         for lv in range(low - 1, -1, -1):
-            up = chain(lv, low)
+            up = chain_var(lv, low)
             if up is None:
                 continue
-            table[lv] = levels[low] - scale * up
+            table[lv] = levels[low] - scale * up[0]
+            # rating = R_low (1 + k) - R_second k, k = chain(lv, low) / chain(low, second)
+            k = up[0] / span[0]
+            var = ((1 + k) ** 2 * v_low + k * k * v_second - 2 * k * (1 + k) * cov +
+                   scale * scale * (up[1] + k * k * span[1]))
+            margins[lv] = 1.96 * math.sqrt(var)
+        print("chained: " + ", ".join("%d: %.0f +- %.0f" % (lv, table[lv], margins[lv])
+                                      for lv in sorted(margins)))
     # Levels the ladder skipped, between two that have a rating.
     for lv in range(0, max(table) + 1 if table else 0):
         if lv in table:

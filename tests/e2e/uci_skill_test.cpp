@@ -140,20 +140,22 @@ TEST(UciSkill, GoLimitsHoldAndWeakLevelsStopEarly) {
   EXPECT_GE(counted, 0) << text;
   EXPECT_LE(counted, 21000) << text;
 
-  // With ten minutes on the clock and a fixed time per move, a weak level still stops at its
-  // own shallow depth instead of thinking for the time it was given.
+  // With a clock or a fixed time per move, and in an infinite search, a weak level stops
+  // at its own shallow depth instead of thinking for the time it was given. Under the clock
+  // it then waits (see below): the "stop" after the last iteration takes its move.
   harness_send(p, set_level(2));
   for (const char* go : {"go wtime 600000 btime 600000", "go movetime 60000", "go infinite"}) {
-    bool infinite = std::string(go) == "go infinite";
     harness_send(p, position + go + "\n");
-    if (infinite) {
-      ASSERT_TRUE(harness_expect(p, "info depth 3\n", 20000)) << p.out;
-      harness_send(p, "stop\n");
+    ASSERT_TRUE(harness_expect(p, "info depth 2 seldepth", 20000)) << go << p.out;
+    if (std::string(go) == "go infinite") {
+      ASSERT_TRUE(harness_expect(p, "info depth 3\n", 20000));
     }
+    harness_send(p, "stop\n");
     text = harness_take_line(p, "bestmove", 20000);
     ASSERT_FALSE(text.empty()) << go << p.out;
-    if (!infinite) {
-      EXPECT_EQ(deepest_iteration(text), 2) << go << text;
+    // No iteration after the second.
+    if (std::string(go) != "go infinite") {
+      EXPECT_EQ(deepest_iteration(text), 0) << go << text;
     }
     // An infinite search goes on until "stop", but plays a move of the level's depth.
     std::vector<std::string> lines = score_lines(text);
@@ -161,6 +163,80 @@ TEST(UciSkill, GoLimitsHoldAndWeakLevelsStopEarly) {
     EXPECT_NE(lines.back().find("info depth 2 "), std::string::npos) << go << text;
   }
   harness_quit(p);
+}
+
+// A clock of 23 days: the time the clock gives a move is hours, so the human-like wait of a
+// weak level is many minutes, far longer than any answer below may take.
+const std::string HUGE_CLOCK = "wtime 2000000000 btime 2000000000";
+
+// The move of the search of level 2 at depth 2, once the engine reports it done.
+std::string take_move_after_stop(proc_t& p) {
+  harness_send(p, "stop\n");
+  return harness_bestmove(harness_take_line(p, "bestmove", 30000));
+}
+
+TEST(UciSkill, WeakLevelUnderAClockWaitsAndAnswersCommandsMeanwhile) {
+  const std::string position = "position " + std::string(POSITIONS[2]) + "\n";
+  proc_t p = start_engine();
+  harness_send(p, set_level(2));
+  std::string chosen;
+  for (const std::string& go : {"go " + HUGE_CLOCK, std::string("go movetime 2000000000")}) {
+    harness_send(p, position + go + "\n");
+    // The last iteration's line (depth 2), its summary, then the line of the move played.
+    ASSERT_TRUE(harness_expect(p, "info depth 2 seldepth", 20000)) << go << p.out;
+    ASSERT_TRUE(harness_expect(p, " nps ", 20000)) << go << p.out;
+    ASSERT_TRUE(harness_expect(p, " pv ", 20000)) << go << p.out;
+    // The search is over, but no move comes for a while; commands are answered meanwhile.
+    EXPECT_FALSE(harness_expect(p, "bestmove", 1500)) << go << p.out;
+    harness_send(p, "isready\n");
+    std::string ready = harness_take_line(p, "readyok", 30000);
+    EXPECT_NE(ready, "") << go << p.out;
+    EXPECT_EQ(ready.find("bestmove"), std::string::npos) << go << ready;
+    // "stop" ends the wait long before the target and plays the move chosen.
+    std::string move = take_move_after_stop(p);
+    EXPECT_NE(move, "") << go << p.out;
+    if (chosen.empty()) chosen = move;
+    EXPECT_EQ(move, chosen) << go;
+  }
+  // "quit" ends a wait as well, and the program.
+  harness_send(p, position + "go " + HUGE_CLOCK + "\n");
+  ASSERT_TRUE(harness_expect(p, "info depth 2 seldepth", 20000)) << p.out;
+  harness_send(p, "quit\n");
+  EXPECT_EQ(harness_wait(p, 30000), 0) << p.out;
+  EXPECT_EQ(harness_rest(p).find("bestmove"), std::string::npos) << harness_rest(p);
+
+  // The same move comes at once with the wait switched off (as the strength matches do),
+  // and without waiting when the client limits the search otherwise or ends it itself.
+  struct case_t {
+    std::vector<std::string> env;
+    std::string lines;  // before "go"
+    std::string go;
+    std::string after;  // sent once the search has reported its move
+  };
+  const case_t cases[] = {
+      {{"ZELVANCHESS_SKILL_NO_WAIT=1"}, "", "go " + HUGE_CLOCK, ""},
+      {{}, "", "go depth 2 " + HUGE_CLOCK, ""},
+      {{}, "", "go nodes 100000 " + HUGE_CLOCK, ""},
+      {{}, "setoption name UCI_AnalyseMode value true\n", "go " + HUGE_CLOCK, ""},
+      {{}, "setoption name Ponder value true\n", "go ponder " + HUGE_CLOCK, "ponderhit\n"},
+  };
+  for (const case_t& c : cases) {
+    std::string dir = harness_tempdir();
+    std::vector<std::string> env = {"ZELVANCHESS_PKGDATADIR=" + dir, "ZELVANCHESS_SKILL_SEED=7"};
+    env.insert(env.end(), c.env.begin(), c.env.end());
+    proc_t q = harness_start({"-u"}, false, dir, env);
+    harness_send(q, "uci\n" + set_level(2) + c.lines + position + c.go + "\n");
+    if (!c.after.empty()) {
+      ASSERT_TRUE(harness_expect(q, "info depth 2 seldepth", 20000)) << c.go << q.out;
+      harness_send(q, c.after);
+    }
+    std::string text = harness_take_line(q, "bestmove", 30000);
+    ASSERT_NE(text, "") << c.lines << c.go << q.out;
+    if (c.after.empty()) {
+      EXPECT_EQ(harness_bestmove(text), chosen) << c.lines << c.go;
+    }
+    harness_quit(q);
+  }
 }
 
 TEST(UciSkill, WeakLevelSometimesPlaysAnotherMoveThanItsBestRepeatably) {

@@ -82,7 +82,7 @@ TEST(Uci, HandshakeListsTheOptionsInOrder) {
       "option name Threads type spin default 1 min 1 max 64\n"
       "option name Skill Level type spin default 20 min 0 max 20\n"
       "option name UCI_LimitStrength type check default false\n"
-      "option name UCI_Elo type spin default 1500 min 350 max 1950\n"
+      "option name UCI_Elo type spin default 1500 min 250 max 1950\n"
       "option name Search type combo default Classic var Classic var Modern\n"
       "uciok\n";
   size_t id = text.find("id name Zelvan Chess " ZELVAN_VERSION "\n");

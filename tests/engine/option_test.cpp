@@ -57,7 +57,7 @@ TEST(EngineOption, ListShowsTheOptionsInOrder) {
                       "option name UCI_LimitStrength type check default false\n"),
             std::string::npos);
   std::string last =
-      "option name UCI_Elo type spin default 1500 min 350 max 1950\n"
+      "option name UCI_Elo type spin default 1500 min 250 max 1950\n"
       "option name Search type combo default Classic var Classic var Modern\n";
   ASSERT_GT(text.size(), last.size());
   EXPECT_EQ(text.substr(text.size() - last.size()), last);
