@@ -15,6 +15,7 @@
 #include "engine/search.h"
 #include "engine/search_modern.h"
 #include "engine/see.h"
+#include "engine/skill.h"
 #include "engine/sort.h"
 #include "engine/square.h"
 #include "engine/trans.h"
@@ -100,7 +101,10 @@ void search_full_init(search_thread_t* thread, list_t* list, board_t* board) {
   // With several threads and a depth limit the engine thread has to complete its last
   // iteration itself, while the helpers fill the table with deeper bounds (see full_search).
   PvKeepsTableBounds = search_thread_count() > 1 && SearchInput->depth_limited;
-  SearchModern = my_string_equal(option_get_string("Search"), "Modern");
+  // A weakened level always searches the classic way: its depth caps, line counts and
+  // errors were measured with that search, and the modern one reaches a capped depth with a
+  // small fraction of the nodes, which would make every level far weaker than its rating.
+  SearchModern = my_string_equal(option_get_string("Search"), "Modern") && !skill_active();
   if (SearchModern) modern_init();
 
   // A fixed base order (origin, destination, promotion), then the ordering knowledge.

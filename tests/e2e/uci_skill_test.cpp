@@ -1,7 +1,7 @@
 // The strength dial through "zelvanchess -u": "Skill Level", "UCI_LimitStrength" and
 // "UCI_Elo" give legal moves at every setting, keep the "go" limits, choose a move other than
 // the best now and then (repeatably for a fixed seed), never hang a mate in one at the middle
-// levels, and leave full strength exactly as it was.
+// levels, leave full strength exactly as it was, and search the classic way when weakened.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -328,6 +328,35 @@ TEST(UciSkill, FullStrengthIsUnchangedAndTheRatingDecidesWhenLimited) {
   text = ask(p, "setoption name UCI_LimitStrength value false\nposition startpos\ngo depth 4\n");
   EXPECT_EQ(deepest_iteration(text), 4) << text;
   harness_quit(p);
+}
+
+TEST(UciSkill, WeakenedLevelsSearchTheClassicWayUnderEitherSearch) {
+  // The ratings of the levels were measured with the classic search: a weakened level uses it
+  // whatever "Search" says, line for line, while full strength follows the option.
+  auto search = [](const std::string& search_option, const std::string& setting) {
+    proc_t p = start_engine();
+    std::string text = ask(p, "setoption name Search value " + search_option + "\n" + setting +
+                                  "position " + std::string(POSITIONS[2]) + "\ngo depth 8\n");
+    harness_quit(p);
+    static const std::regex timing(R"( (time|nps|cpuload) \d+)");
+    return std::regex_replace(text, timing, "");
+  };
+  const std::string settings[] = {
+      set_level(3),
+      set_level(12),
+      set_level(19),
+      "setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 1700\n",
+  };
+  for (const auto& setting : settings) {
+    std::string classic = search("Classic", setting);
+    ASSERT_NE(classic.find("bestmove"), std::string::npos) << setting;
+    EXPECT_EQ(search("Modern", setting), classic) << setting;
+  }
+  std::string full = set_level(20);
+  std::string classic = search("Classic", full);
+  std::string modern = search("Modern", full);
+  ASSERT_NE(modern.find("bestmove"), std::string::npos);
+  EXPECT_NE(modern, classic);
 }
 
 }  // namespace
