@@ -291,6 +291,18 @@ TEST(UciSkill, MiddleLevelsNeverLeaveAMateInOne) {
   }
 }
 
+// The lines of a search that do not depend on the clock: the iterations' lines without their
+// times and speeds, and the best move. The node-count, hash-fill and current-move reports
+// come on a timer, so a slow machine (a sanitizer build) shows them at other places.
+std::string search_lines(const std::string& text) {
+  static const std::regex timing(R"( (time|nps|cpuload) \d+)");
+  std::string kept;
+  for (const std::string& line : harness_lines(text))
+    if (line.rfind("info depth ", 0) == 0 || line.rfind("bestmove", 0) == 0)
+      kept += std::regex_replace(line, timing, "") + "\n";
+  return kept;
+}
+
 TEST(UciSkill, FullStrengthIsUnchangedAndTheRatingDecidesWhenLimited) {
   // Times and speeds aside, the search of an engine set to full strength explicitly is the
   // default's, line for line.
@@ -298,8 +310,7 @@ TEST(UciSkill, FullStrengthIsUnchangedAndTheRatingDecidesWhenLimited) {
     proc_t p = start_engine();
     std::string text = ask(p, setting + "position " + std::string(POSITIONS[1]) + "\ngo depth 7\n");
     harness_quit(p);
-    static const std::regex timing(R"( (time|nps|cpuload) \d+)");
-    return std::regex_replace(text, timing, "");
+    return search_lines(text);
   };
   std::string plain = search("");
   ASSERT_NE(plain.find("bestmove"), std::string::npos);
@@ -338,8 +349,7 @@ TEST(UciSkill, WeakenedLevelsSearchTheClassicWayUnderEitherSearch) {
     std::string text = ask(p, "setoption name Search value " + search_option + "\n" + setting +
                                   "position " + std::string(POSITIONS[2]) + "\ngo depth 8\n");
     harness_quit(p);
-    static const std::regex timing(R"( (time|nps|cpuload) \d+)");
-    return std::regex_replace(text, timing, "");
+    return search_lines(text);
   };
   const std::string settings[] = {
       set_level(3),
