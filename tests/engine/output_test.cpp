@@ -7,20 +7,13 @@
 #include <thread>
 
 #include "engine/util.h"
+#include "harness/pipe_read.h"
 
 using namespace engine;
 
 namespace {
 
 constexpr int BURST_LINES = 20000;  // about 240 KB, several times a pipe's capacity
-
-std::string read_to_end(int fd) {
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, (size_t)n);
-  return text;
-}
 
 TEST(EngineOutput, BurstBeyondThePipeIsQueuedKeptInOrderAndDrainedAtClose) {
   int fds[2];
@@ -29,7 +22,7 @@ TEST(EngineOutput, BurstBeyondThePipeIsQueuedKeptInOrderAndDrainedAtClose) {
   // Nobody reads yet: with a blocking write the engine would stop here for good.
   for (int i = 0; i < BURST_LINES; i++) send("info string line %d", i);
   std::string text;
-  std::thread reader([&] { text = read_to_end(fds[0]); });
+  std::thread reader([&] { text = pipe_read_all(fds[0]); });
   output_close();
   close(fds[1]);
   reader.join();
@@ -56,7 +49,7 @@ TEST(EngineOutput, AReaderThatHasGoneEndsTheWriterQuietly) {
   send("readyok");
   output_close();
   close(fds[1]);
-  EXPECT_EQ(read_to_end(fds[0]), "readyok\n");
+  EXPECT_EQ(pipe_read_all(fds[0]), "readyok\n");
   close(fds[0]);
 }
 

@@ -12,6 +12,7 @@
 
 #include "frontend/components.h"
 #include "frontend/engine.h"
+#include "harness/pipe_read.h"
 
 using namespace frontend;
 
@@ -20,14 +21,6 @@ namespace {
 std::string numbered_lines(int from, int to) {
   std::string text;
   for (int i = from; i < to; i++) text += "line " + std::to_string(i) + "\n";
-  return text;
-}
-
-std::string read_all(int fd) {
-  std::string text;
-  char buf[65536];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0) text.append(buf, (size_t)n);
   return text;
 }
 
@@ -42,7 +35,7 @@ TEST(WriterQueue, BurstBeyondThePipeIsQueuedInOrderAndDrainedAtTheEnd) {
   for (size_t at = 0; at < first.size(); at += 100)
     WriterSend(&ch, first.data() + at, std::min<size_t>(100, first.size() - at));
   std::string got;
-  std::thread reader([&] { got = read_all(fds[0]); });
+  std::thread reader([&] { got = pipe_read_all(fds[0]); });
   std::string last = numbered_lines(40000, 41000);
   WriterSend(&ch, last.data(), last.size());
   // Everything queued is written before the writer ends; then the reader sees the end.
@@ -88,7 +81,7 @@ TEST(WriterQueue, FrontEndKeepsReadingWhileItsOutputWaits) {
       if (n <= 0) return;
       done += (size_t)n;
     }
-    received = read_all(pipefd_f2a[0]);
+    received = pipe_read_all(pipefd_f2a[0]);
   });
   alarm(60);  // a deadlock ends the test program instead of hanging it
   std::string expected;
