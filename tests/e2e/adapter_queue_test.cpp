@@ -11,14 +11,6 @@
 
 namespace {
 
-proc_t start_gui() {
-  std::string dir = harness_tempdir();
-  proc_t p = harness_start({"-x"}, false, dir, {"ZELVANCHESS_PKGDATADIR=" + dir});
-  harness_send(p, "xboard\nprotover 2\n");
-  EXPECT_TRUE(harness_expect(p, "feature done=1\n")) << p.out;
-  return p;
-}
-
 int count_of(const std::string& text, const std::string& what) {
   int n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
@@ -36,7 +28,7 @@ std::string memory_storm() {
 }  // namespace
 
 TEST(AdapterQueue, MemoryStormThenQuitEndsAtOnce) {
-  proc_t p = start_gui();
+  proc_t p = harness_start_xboard();
   harness_send(p, memory_storm() + "quit\n");
   EXPECT_EQ(harness_wait(p, 10000), 0) << harness_rest(p);
   // Every "memory" still got its answer, with the size of its time.
@@ -45,7 +37,7 @@ TEST(AdapterQueue, MemoryStormThenQuitEndsAtOnce) {
 }
 
 TEST(AdapterQueue, MemoryStormThenEndOfInputEndsAtOnce) {
-  proc_t p = start_gui();
+  proc_t p = harness_start_xboard();
   harness_send(p, memory_storm());
   harness_close_input(p);
   EXPECT_EQ(harness_wait(p, 10000), 0) << harness_rest(p);
@@ -53,7 +45,7 @@ TEST(AdapterQueue, MemoryStormThenEndOfInputEndsAtOnce) {
 
 // The storm is carried out, not dropped: the program answers and plays afterwards.
 TEST(AdapterQueue, MemoryStormLeavesAWorkingProgram) {
-  proc_t p = start_gui();
+  proc_t p = harness_start_xboard();
   harness_send(p, memory_storm() + "ping 1\n");
   ASSERT_TRUE(harness_expect(p, "pong 1\n", 10000)) << harness_rest(p);
   harness_send(p, "new\nsd 2\nusermove e2e4\n");
@@ -64,7 +56,7 @@ TEST(AdapterQueue, MemoryStormLeavesAWorkingProgram) {
 
 // A hint asked again in the same position is answered at once, with the same move.
 TEST(AdapterQueue, HintBurstIsAnsweredByOneSearch) {
-  proc_t p = start_gui();
+  proc_t p = harness_start_xboard();
   std::string burst = "force\nsetboard 4k3/pp3ppp/2n5/8/3P4/2N5/PP3PPP/4K3 w - - 0 20\n";
   for (int i = 0; i < 100; i++) burst += "hint\n";
   harness_send(p, burst + "ping 1\n");
@@ -81,7 +73,7 @@ TEST(AdapterQueue, HintBurstIsAnsweredByOneSearch) {
 // Hints in 84 different positions, each a search of its own, and "quit" behind them: the
 // program ends without searching for the hints still waiting.
 TEST(AdapterQueue, QuitBehindHintsInManyPositionsEndsAtOnce) {
-  proc_t p = start_gui();
+  proc_t p = harness_start_xboard();
   std::string burst = "force\n";
   int positions = 0;
   // A white rook on a file from a to g and a rank from 2 to 7, the kings in the corners.

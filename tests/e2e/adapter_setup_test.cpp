@@ -8,10 +8,8 @@
 #include "harness/harness.h"
 
 TEST(AdapterSetup, TripleCheckIsRefusedAndTheProgramPlaysOn) {
-  std::string dir = harness_tempdir();
-  proc_t p = harness_start({"-x"}, false, dir, {"ZELVANCHESS_PKGDATADIR=" + dir});
-  harness_send(p, "xboard\nprotover 2\n");
-  ASSERT_TRUE(harness_expect(p, "feature done=1\n")) << p.out;
+  proc_t p = harness_start_xboard();
+  ASSERT_FALSE(HasFailure()) << p.out;
 
   // Knight, pawn and rook all give check: no move leads to this position.
   harness_send(p, "force\nsetboard 7k/8/8/8/8/5n2/3p4/4K2r w - - 0 1\nping 1\n");

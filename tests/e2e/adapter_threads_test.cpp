@@ -25,12 +25,10 @@ std::set<std::string> thread_names(int pid) {
 }  // namespace
 
 TEST(AdapterThreads, AdapterAndItsWritersAreNamed) {
-  std::string dir = harness_tempdir();
-  proc_t p = harness_start({"-x"}, false, dir, {"ZELVANCHESS_PKGDATADIR=" + dir});
   // The features came through the writer to the front end, after the engine's hand-shake
   // went through the writer to the engine: all three threads have run.
-  harness_send(p, "xboard\nprotover 2\n");
-  ASSERT_TRUE(harness_expect(p, "feature done=1\n")) << p.out;
+  proc_t p = harness_start_xboard();
+  ASSERT_FALSE(HasFailure()) << p.out;
   std::set<std::string> names = thread_names(p.pid);
   for (const char* name : {"adapter", "writer-ad>fe", "writer-ad>en"})
     EXPECT_EQ(names.count(name), 1u) << name;

@@ -11,14 +11,6 @@
 
 namespace {
 
-proc_t start_gui() {
-  std::string dir = harness_tempdir();
-  proc_t p = harness_start({"-x"}, false, dir, {"ZELVANCHESS_PKGDATADIR=" + dir});
-  harness_send(p, "xboard\nprotover 2\n");
-  EXPECT_TRUE(harness_expect(p, "feature done=1\n")) << p.out;
-  return p;
-}
-
 int Ping = 0;
 
 // Sends a ping and waits for its pong.
@@ -40,7 +32,7 @@ std::string next_move(proc_t& p, int timeout_ms = 30000) {
 }  // namespace
 
 TEST(HostileXboard, OverlongBinaryEmptyAndSplitLines) {
-  proc_t p = start_gui();
+  proc_t p = harness_start_xboard();
   for (size_t len : {127, 128, 4094, 4095, 4096, 4097, 16383, 16384, 16385, 70000}) {
     harness_send(p, std::string(len, 'x') + "\n");
     ASSERT_TRUE(pong(p)) << "after a line of " << len << " bytes:\n" << harness_rest(p);
@@ -64,7 +56,7 @@ TEST(HostileXboard, OverlongBinaryEmptyAndSplitLines) {
 }
 
 TEST(HostileXboard, GarbagePositionsAndMovesAreRefused) {
-  proc_t p = start_gui();
+  proc_t p = harness_start_xboard();
   harness_send(p, "new\nforce\nusermove e2e4\n");
   ASSERT_TRUE(pong(p));
   for (const char* move : {"z9z9", "e2e5", "e1e2", "e7e8q", "a2a4", "0000", "@@@@", ""}) {
@@ -105,7 +97,7 @@ TEST(HostileXboard, GarbagePositionsAndMovesAreRefused) {
 }
 
 TEST(HostileXboard, CommandsDuringASearchAndStorms) {
-  proc_t p = start_gui();
+  proc_t p = harness_start_xboard();
   // A long search, with commands arriving while it runs.
   harness_send(p, "new\npost\nst 2\nusermove e2e4\n");
   ASSERT_TRUE(harness_expect(p, "\n1 ", 10000)) << harness_rest(p);
@@ -134,7 +126,7 @@ TEST(HostileXboard, CommandsDuringASearchAndStorms) {
 // After a refused setboard the adapter keeps the previous game while the front end's board
 // is marked wrong; a "go" must still be answered.
 TEST(HostileXboard, GoAfterARefusedPositionIsAnswered) {
-  proc_t p = start_gui();
+  proc_t p = harness_start_xboard();
   harness_send(p, "new\nforce\nusermove e2e4\nsetboard garbage\nsd 2\ngo\n");
   EXPECT_TRUE(harness_expect(p, "Error (board is wrong): go\n")) << harness_rest(p);
   harness_quit(p);

@@ -347,6 +347,14 @@ void harness_quit(proc_t& p, int timeout_ms) {
   harness_kill(p);
 }
 
+proc_t harness_start_xboard(std::string dir) {
+  if (dir.empty()) dir = harness_tempdir();
+  proc_t p = harness_start({"-x"}, false, dir, {"ZELVANCHESS_PKGDATADIR=" + dir});
+  harness_send(p, "xboard\nprotover 2\n");
+  EXPECT_TRUE(harness_expect(p, "feature done=1\n")) << p.out;
+  return p;
+}
+
 std::string harness_bestmove(const std::string& text) {
   size_t at = text.rfind("bestmove ");
   if (at == std::string::npos) return "";

@@ -76,6 +76,10 @@ void harness_say(proc_t& p, const std::string& line, const std::vector<std::stri
 // Sends "quit", expects the program to end with status 0 within `timeout_ms`, then frees it.
 void harness_quit(proc_t& p, int timeout_ms = 20000);
 
+// Starts "-x" in `dir` (a fresh directory when empty) with no package data to fall back on,
+// sends the xboard hand-shake and waits for "feature done=1".
+proc_t harness_start_xboard(std::string dir = "");
+
 // The move of the last "bestmove" in `text`, or "" when there is none.
 std::string harness_bestmove(const std::string& text);
 
