@@ -330,7 +330,8 @@ const char* const helpstr[] = {
     " an argument it shows the strength in force, as 'show strength' does.",
     "search",
     " classic - the engine searches as it always has (the default)",
-    " modern - the engine uses its stronger, more selective search",
+    " modern - the engine uses its stronger, more selective search\n"
+    " A weakened strength always plays the classic search it was measured with.",
     nullptr,
 };
 

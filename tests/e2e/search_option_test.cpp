@@ -78,7 +78,10 @@ TEST(SearchOption, ConsoleCommandSetsIt) {
   harness_send(p, "search fastest\n");
   EXPECT_TRUE(harness_expect(p, "Incorrect search option: classic or modern\n")) << harness_rest(p);
   harness_send(p, "help search\n");
-  EXPECT_TRUE(harness_expect(p, " modern - the engine uses its stronger, more selective search\n"))
+  EXPECT_TRUE(harness_expect(p,
+                             " modern - the engine uses its stronger, more selective search\n"
+                             " A weakened strength always plays the classic search it was "
+                             "measured with.\n"))
       << harness_rest(p);
   harness_quit(p);
 }
