@@ -14,6 +14,7 @@
 set -eu
 
 PATH="$PATH:/usr/games"
+. "$(dirname "$0")/xvfb_lib.sh"
 program=$(readlink -f "${1:-build/zelvanchess}")
 out=${2:-$(mktemp -d /tmp/zelvan-xboard960-XXXXXX)}
 mkdir -p "$out"
@@ -23,26 +24,17 @@ games=${GAMES:-2}
 time_control=${TIME_CONTROL:-1}
 increment=${INCREMENT:-0}
 
-for tool in xboard Xvfb; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing (apt-get install xboard xvfb)" >&2; exit 2; }
-done
+need_tools "xboard xvfb" xboard Xvfb
 [ -x "$program" ] || { echo "no program at $program" >&2; exit 2; }
 
-if [ -z "${ZELVANCHESS_PKGDATADIR:-}" ] && [ -d "$(dirname "$program")/share/zelvanchess" ]; then
-  ZELVANCHESS_PKGDATADIR="$(dirname "$program")/share/zelvanchess"
-  export ZELVANCHESS_PKGDATADIR
-fi
+use_build_data "$program"
 mkdir -p "$out/first" "$out/second"
 start="-lpf $out/start.fen"
 if [ "$fen" = random ]; then start=; else printf '%s\n' "$fen" >"$out/start.fen"; fi
 
-display=:$(( ($$ % 400) + 500 ))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
-xvfb=$!
+start_xvfb "$out" 500
 trap 'kill "$xvfb" 2>/dev/null || true' EXIT INT TERM
 sleep 1
-DISPLAY=$display
-export DISPLAY
 
 echo "xboard fischerandom: $program -x against itself, $games games, $time_control min + $increment s; output in $out"
 status=0

@@ -15,6 +15,7 @@
 set -eu
 
 PATH="$PATH:/usr/games"
+. "$(dirname "$0")/xvfb_lib.sh"
 program=$(readlink -f "${1:-build/zelvanchess}")
 out=${2:-$(mktemp -d /tmp/zelvan-xboard-XXXXXX)}
 mkdir -p "$out"
@@ -23,23 +24,15 @@ opponent=${OPPONENT:-"$program -x"}
 time_control=${TIME_CONTROL:-1}
 increment=${INCREMENT:-0}
 
-for tool in xboard Xvfb xwd; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing (apt-get install xboard xvfb x11-apps)" >&2; exit 2; }
-done
+need_tools "xboard xvfb x11-apps" xboard Xvfb xwd
 [ -x "$program" ] || { echo "no program at $program" >&2; exit 2; }
 
-# The books and configuration of an uninstalled build, unless told otherwise.
-if [ -z "${ZELVANCHESS_PKGDATADIR:-}" ] && [ -d "$(dirname "$program")/share/zelvanchess" ]; then
-  ZELVANCHESS_PKGDATADIR="$(dirname "$program")/share/zelvanchess"
-  export ZELVANCHESS_PKGDATADIR
-fi
+use_build_data "$program"
 
 # Each engine runs in a directory of its own, where it writes its files.
 mkdir -p "$out/first" "$out/second"
 
-display=:$(( ($$ % 400) + 100 ))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
-xvfb=$!
+start_xvfb "$out" 100
 shooter=
 cleanup() {
   [ -n "$shooter" ] && kill "$shooter" 2>/dev/null || true
@@ -47,8 +40,6 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 sleep 1
-DISPLAY=$display
-export DISPLAY
 
 # A screenshot every second while the game runs; the last ones show its end.
 (

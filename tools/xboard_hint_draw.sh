@@ -11,24 +11,18 @@
 set -eu
 
 PATH="$PATH:/usr/games"
+. "$(dirname "$0")/xvfb_lib.sh"
 program=$(readlink -f "${1:-build/zelvanchess}")
 out=${2:-$(mktemp -d /tmp/zelvan-xboard-XXXXXX)}
 mkdir -p "$out/first"
 out=$(readlink -f "$out")
 fen=${FEN:-"8/8/4k3/3n4/8/3NK3/8/8 w - - 0 1"}
 
-for tool in xboard Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing (apt-get install xboard xvfb xdotool)" >&2; exit 2; }
-done
-if [ -z "${ZELVANCHESS_PKGDATADIR:-}" ] && [ -d "$(dirname "$program")/share/zelvanchess" ]; then
-  ZELVANCHESS_PKGDATADIR="$(dirname "$program")/share/zelvanchess"
-  export ZELVANCHESS_PKGDATADIR
-fi
+need_tools "xboard xvfb xdotool" xboard Xvfb xdotool
+use_build_data "$program"
 echo "$fen" >"$out/position.fen"
 
-display=:$(( ($$ % 400) + 100 ))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
-xvfb=$!
+start_xvfb "$out" 100
 xb=
 cleanup() {
   [ -n "$xb" ] && kill "$xb" 2>/dev/null || true
@@ -36,8 +30,6 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 sleep 1
-DISPLAY=$display
-export DISPLAY
 
 # The program plays Black; the player (these clicks) has White and the move.
 xboard -fcp "$program -x" -fd "$out/first" -lpf "$out/position.fen" -materialDraws false \
